@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up a new machine, builds, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+cd build
+ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,20 @@
+#pragma once
+// Every text in the core is Windows-1250 bytes, as the tables and files hold
+// them. These convert at the edges: forms, the command line, file names.
+#include <string>
+#include <string_view>
+
+namespace tarabuk {
+
+// Windows-1250 to UTF-8. The five codes that Windows-1250 leaves undefined
+// (0x81, 0x83, 0x88, 0x90, 0x98) become U+FFFD.
+std::string cp1250ToUtf8(std::string_view text);
+
+// UTF-8 to Windows-1250. A character that Windows-1250 lacks becomes "?",
+// and so does every byte of a malformed UTF-8 sequence.
+std::string utf8ToCp1250(std::string_view text);
+
+// A UTF-8 literal of the source as Windows-1250: W("Správa").
+inline std::string W(std::string_view utf8) { return utf8ToCp1250(utf8); }
+
+}  // namespace tarabuk
