@@ -1,0 +1,119 @@
+#include "store/binary_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/store_error.h"
+#include "util/cp1250.h"
+
+namespace tarabuk {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+  const int err = errno;
+  throw StoreError(W(what) + " " + PathText(path) + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+std::string PathText(const std::string& utf8Path) { return utf8ToCp1250(utf8Path); }
+
+File::File(const std::string& path, Mode mode) : path_(path) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  fd_ = ::open(path.c_str(), flags, 0644);
+  if (fd_ < 0) fail("Súbor sa nedá otvoriť:", path);
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::uint64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail("Súbor sa nedá čítať:", path_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail("Súbor sa nedá čítať:", path_);
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+void File::readExact(std::uint64_t offset, void* buffer, std::size_t n) const {
+  if (readAt(offset, buffer, n) != n)
+    throw StoreError(W("Súbor ") + PathText(path_) + W(" je poškodený: končí skôr, ako má."));
+}
+
+void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
+  const auto* in = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail("Do súboru sa nedá zapisovať:", path_);
+    }
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("Do súboru sa nedá zapisovať:", path_);
+}
+
+void File::sync() {
+  if (fd_ >= 0 && ::fdatasync(fd_) != 0) fail("Do súboru sa nedá zapisovať:", path_);
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool File::tryLock(bool exclusive) {
+  return ::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,62 @@
+#pragma once
+// Little-endian numbers in byte buffers, and whole reads and writes at a
+// position of an open file, for the dBASE files.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tarabuk {
+
+inline std::uint16_t GetU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t GetU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void PutU16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void PutU32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// An open file descriptor that closes itself. Reads and writes are whole or
+// throw a StoreError naming the file.
+class File {
+public:
+  enum class Mode { Read, ReadWrite, Create };
+  File() = default;
+  File(const std::string& path, Mode mode);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  std::uint64_t size() const;
+  // Reads up to n bytes at offset; returns how many were there.
+  std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const;
+  // Reads exactly n bytes or throws "damaged file".
+  void readExact(std::uint64_t offset, void* buffer, std::size_t n) const;
+  void writeAt(std::uint64_t offset, const void* data, std::size_t n);
+  void truncate(std::uint64_t size);
+  void sync();
+  void close();
+  // flock: false when another process holds a conflicting lock.
+  bool tryLock(bool exclusive);
+
+private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Makes a rename in the folder survive a crash.
+void SyncFolder(const std::string& folder);
+
+}  // namespace tarabuk

@@ -1,0 +1,365 @@
+#include "store/filter.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "store/store_error.h"
+#include "store/table.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/text.h"
+
+namespace tarabuk {
+namespace {
+
+// UpperCaseCE byte by byte, as a table, so comparisons allocate nothing.
+const std::array<unsigned char, 256>& upperTable() {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t {};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<unsigned char>(UpperCaseCE(std::string(1, static_cast<char>(c)))[0]);
+    return t;
+  }();
+  return table;
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+// -1, 0, 1 comparing a field value, upper-cased, with an upper-cased constant.
+int compareUpper(std::string_view value, std::string_view upperConst) {
+  const auto& up = upperTable();
+  const std::size_t n = std::min(value.size(), upperConst.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char a = up[static_cast<unsigned char>(value[i])];
+    const unsigned char b = static_cast<unsigned char>(upperConst[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (value.size() == upperConst.size()) return 0;
+  return value.size() < upperConst.size() ? -1 : 1;
+}
+
+// The first characters of the field, padded with blanks as the record holds
+// it, equal the prefix.
+bool prefixEquals(std::string_view value, std::string_view upperPrefix) {
+  const auto& up = upperTable();
+  for (std::size_t i = 0; i < upperPrefix.size(); ++i) {
+    const unsigned char a = i < value.size() ? up[static_cast<unsigned char>(value[i])] : ' ';
+    if (a != static_cast<unsigned char>(upperPrefix[i])) return false;
+  }
+  return true;
+}
+
+template <class T>
+bool compareOrdered(Filter::Op op, const T& a, const T& b) {
+  switch (op) {
+    case Filter::Op::Eq: return a == b;
+    case Filter::Op::Ne: return a != b;
+    case Filter::Op::Ge: return a >= b;
+    case Filter::Op::Le: return a <= b;
+    case Filter::Op::Gt: return a > b;
+    case Filter::Op::Lt: return a < b;
+  }
+  return false;
+}
+
+std::vector<std::uint32_t> unite(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::vector<std::uint32_t> out;
+  out.reserve(a.size() + b.size());
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+}  // namespace
+
+class FilterParser {
+public:
+  FilterParser(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates,
+               Filter& out)
+      : text_(text), fields_(fields), dates_(dates), out_(out) {}
+
+  void run() {
+    skipBlanks();
+    if (pos_ == text_.size()) return;  // a blank filter selects everything
+    out_.root_ = parseOr();
+    skipBlanks();
+    if (pos_ != text_.size()) fail("za koncom výrazu nasleduje ďalší text");
+  }
+
+private:
+  using Node = Filter::Node;
+
+  [[noreturn]] void fail(const std::string& utf8Why) {
+    throw StoreError(W("Neplatný filter „") + std::string(text_) + W("“: ") + W(utf8Why) +
+                     W(" (znak ") + std::to_string(pos_ + 1) + ").");
+  }
+
+  void skipBlanks() {
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= 32) ++pos_;
+  }
+
+  // The word at the current place, without moving.
+  std::string_view peekWord() {
+    skipBlanks();
+    std::size_t e = pos_;
+    while (e < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[e])) || text_[e] == '_'))
+      ++e;
+    return text_.substr(pos_, e - pos_);
+  }
+
+  static bool isWord(std::string_view w, std::string_view keyword) {
+    return w.size() == keyword.size() &&
+           std::equal(w.begin(), w.end(), keyword.begin(), [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == b;
+           });
+  }
+
+  int add(Node n) {
+    out_.nodes_.push_back(std::move(n));
+    return static_cast<int>(out_.nodes_.size() - 1);
+  }
+
+  int join(Node::Kind kind, int first, int (FilterParser::*next)(), std::string_view keyword) {
+    std::vector<int> parts{first};
+    while (isWord(peekWord(), keyword)) {
+      pos_ += keyword.size();
+      parts.push_back((this->*next)());
+    }
+    if (parts.size() == 1) return first;
+    Node n{};
+    n.kind = kind;
+    n.children = std::move(parts);
+    return add(std::move(n));
+  }
+
+  int parseOr() { return join(Node::Kind::Or, parseAnd(), &FilterParser::parseAnd, "OR"); }
+  int parseAnd() { return join(Node::Kind::And, parseUnary(), &FilterParser::parseUnary, "AND"); }
+
+  int parseUnary() {
+    skipBlanks();
+    if (pos_ == text_.size()) fail("výraz končí predčasne");
+    if (isWord(peekWord(), "NOT")) {
+      pos_ += 3;
+      Node n{};
+      n.kind = Node::Kind::Not;
+      n.children = {parseUnary()};
+      return add(std::move(n));
+    }
+    if (text_[pos_] == '(') {
+      ++pos_;
+      const int inner = parseOr();
+      skipBlanks();
+      if (pos_ >= text_.size() || text_[pos_] != ')') fail("chýba zátvorka „)“");
+      ++pos_;
+      return inner;
+    }
+    return parseComparison();
+  }
+
+  int parseComparison() {
+    const std::string_view name = peekWord();
+    if (name.empty()) fail("očakáva sa názov poľa");
+    int field = -1;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (isWordUpper(name, fields_[i].name)) field = static_cast<int>(i);
+    if (field < 0) fail("neznáme pole „" + cp1250ToUtf8(name) + "“");
+    pos_ += name.size();
+    Node n{};
+    n.kind = Node::Kind::Compare;
+    n.field = field;
+    n.type = fields_[field].type;
+    n.op = parseOperator();
+    skipBlanks();
+    if (pos_ >= text_.size()) fail("chýba hodnota za operátorom");
+    const std::string fieldName = cp1250ToUtf8(fields_[field].name);
+    if (text_[pos_] == '\'') {
+      const std::string value = parseQuoted();
+      switch (n.type) {
+        case FieldType::Character: {
+          if (value.size() >= 2 && value.back() == '*' && (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
+            n.prefix = true;
+            n.text = UpperCaseCE(std::string_view(value).substr(0, value.size() - 1));
+          } else {
+            n.text = UpperCaseCE(trimRight(value));
+          }
+          break;
+        }
+        case FieldType::Date: {
+          if (!trimRight(value).empty()) {
+            const auto d = dates_.parse(value);
+            if (!d) fail("„" + cp1250ToUtf8(value) + "“ nie je dátum");
+            n.day = d->dayNumber();
+          }
+          break;
+        }
+        default:
+          fail("pole " + fieldName + " sa nedá porovnať s textom");
+      }
+    } else if (isWord(peekWord(), "TRUE") || isWord(peekWord(), "FALSE")) {
+      if (n.type != FieldType::Logical) fail("pole " + fieldName + " nie je logické");
+      if (n.op != Filter::Op::Eq && n.op != Filter::Op::Ne) fail("logické pole sa porovnáva len = a <>");
+      n.truth = isWord(peekWord(), "TRUE");
+      pos_ += peekWord().size();
+    } else {
+      if (n.type != FieldType::Float && n.type != FieldType::Numeric)
+        fail("pole " + fieldName + " sa nedá porovnať s číslom");
+      n.number = parseNumber();
+    }
+    if (n.type == FieldType::Memo) fail("text správy sa nedá použiť vo filtri");
+    return add(std::move(n));
+  }
+
+  static bool isWordUpper(std::string_view w, std::string_view upperName) {
+    return isWord(w, upperName);
+  }
+
+  Filter::Op parseOperator() {
+    skipBlanks();
+    auto next = [&](std::size_t k) { return pos_ + k < text_.size() ? text_[pos_ + k] : '\0'; };
+    const char a = next(0), b = next(1);
+    if (a == '=') { pos_ += 1; return Filter::Op::Eq; }
+    if (a == '<' && b == '>') { pos_ += 2; return Filter::Op::Ne; }
+    if (a == '>' && b == '=') { pos_ += 2; return Filter::Op::Ge; }
+    if (a == '<' && b == '=') { pos_ += 2; return Filter::Op::Le; }
+    if (a == '>') { pos_ += 1; return Filter::Op::Gt; }
+    if (a == '<') { pos_ += 1; return Filter::Op::Lt; }
+    fail("očakáva sa operátor =, <>, >= alebo <=");
+  }
+
+  // A text between apostrophes; two apostrophes inside stand for one.
+  std::string parseQuoted() {
+    std::string value;
+    ++pos_;
+    for (;;) {
+      if (pos_ >= text_.size()) fail("text nie je ukončený apostrofom");
+      const char c = text_[pos_++];
+      if (c != '\'') {
+        value += c;
+        continue;
+      }
+      if (pos_ < text_.size() && text_[pos_] == '\'') {
+        value += '\'';
+        ++pos_;
+        continue;
+      }
+      return value;
+    }
+  }
+
+  double parseNumber() {
+    std::size_t e = pos_;
+    if (e < text_.size() && (text_[e] == '-' || text_[e] == '+')) ++e;
+    const std::size_t digits = e;
+    while (e < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[e])) || text_[e] == '.')) ++e;
+    if (e == digits) fail("očakáva sa hodnota: text v apostrofoch, True alebo číslo");
+    const std::string number(text_.substr(pos_, e - pos_));
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (!end || *end != '\0') fail("„" + number + "“ nie je číslo");
+    pos_ = e;
+    return v;
+  }
+
+  std::string_view text_;
+  const std::vector<FieldDef>& fields_;
+  const DateFormat& dates_;
+  Filter& out_;
+  std::size_t pos_ = 0;
+};
+
+Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates) {
+  Filter f;
+  FilterParser(text, fields, dates, f).run();
+  return f;
+}
+
+bool Filter::matches(const Table& table, std::uint32_t row) const {
+  return root_ < 0 || eval(root_, table, row);
+}
+
+bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
+  const Node& n = nodes_[static_cast<std::size_t>(index)];
+  switch (n.kind) {
+    case Node::Kind::Not: return !eval(n.children[0], table, row);
+    case Node::Kind::And:
+      for (const int c : n.children)
+        if (!eval(c, table, row)) return false;
+      return true;
+    case Node::Kind::Or:
+      for (const int c : n.children)
+        if (eval(c, table, row)) return true;
+      return false;
+    case Node::Kind::Compare: break;
+  }
+  switch (n.type) {
+    case FieldType::Character: {
+      const std::string& value = table.text(row, n.field);
+      if (n.prefix) return prefixEquals(value, n.text) == (n.op == Op::Eq);
+      return compareOrdered(n.op, compareUpper(trimRight(value), n.text), 0);
+    }
+    case FieldType::Date: return compareOrdered(n.op, table.day(row, n.field), n.day);
+    case FieldType::Logical: return (table.logical(row, n.field) == 1) == n.truth ? n.op == Op::Eq : n.op == Op::Ne;
+    case FieldType::Float:
+    case FieldType::Numeric: {
+      const auto v = table.number(row, n.field);
+      if (!v) return n.op == Op::Ne;
+      return compareOrdered(n.op, *v, n.number);
+    }
+    case FieldType::Memo: return false;
+  }
+  return false;
+}
+
+std::optional<std::vector<std::uint32_t>> Filter::candidates(Table& table) const {
+  if (root_ < 0) return std::nullopt;
+  return candidatesOf(root_, table);
+}
+
+std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table& table) const {
+  const Node& n = nodes_[static_cast<std::size_t>(index)];
+  switch (n.kind) {
+    case Node::Kind::Not: return std::nullopt;
+    case Node::Kind::And: {
+      std::optional<std::vector<std::uint32_t>> best;
+      for (const int c : n.children) {
+        auto rows = candidatesOf(c, table);
+        if (rows && (!best || rows->size() < best->size())) best = std::move(rows);
+      }
+      return best;
+    }
+    case Node::Kind::Or: {
+      std::vector<std::uint32_t> all;
+      for (const int c : n.children) {
+        auto rows = candidatesOf(c, table);
+        if (!rows) return std::nullopt;
+        all = unite(all, *rows);
+      }
+      return all;
+    }
+    case Node::Kind::Compare: break;
+  }
+  if (n.op != Op::Eq || n.prefix) return std::nullopt;
+  std::string key;
+  switch (n.type) {
+    case FieldType::Character: key = n.text; break;
+    case FieldType::Date: key = Table::DayKey(n.day); break;
+    case FieldType::Float:
+    case FieldType::Numeric: key = Table::NumberKey(n.number); break;
+    case FieldType::Logical:
+      if (!n.truth) return std::nullopt;
+      key = "1";
+      break;
+    case FieldType::Memo: return std::nullopt;
+  }
+  std::vector<std::uint32_t> rows = table.rowsWithKey(n.field, key);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+}  // namespace tarabuk

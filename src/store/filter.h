@@ -1,0 +1,58 @@
+#pragma once
+// The filter language of the table cursors: comparisons of a field with a
+// constant, joined by AND, OR and not, with parentheses. Parsed once into a
+// tree when the text is set, then evaluated per record; equality on a field
+// is answered from the table's lookups, so a filter such as the importers'
+// duplicate test costs the size of its answer, not of the table.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/field.h"
+
+namespace tarabuk {
+
+class DateFormat;
+class Table;
+
+class Filter {
+public:
+  // Throws a StoreError with the reason and the place when text is not a
+  // valid filter for these fields. A blank text selects every record.
+  static Filter Parse(std::string_view text, const std::vector<FieldDef>& fields,
+                      const DateFormat& dates);
+
+  bool selectsAll() const { return nodes_.empty(); }
+  bool matches(const Table& table, std::uint32_t row) const;
+  // The rows that can match, in record order, when lookups can tell; empty
+  // when every row must be tested.
+  std::optional<std::vector<std::uint32_t>> candidates(Table& table) const;
+
+  enum class Op { Eq, Ne, Ge, Le, Gt, Lt };
+  struct Node {
+    enum class Kind { Compare, Not, And, Or } kind;
+    // Compare
+    int field = -1;
+    FieldType type = FieldType::Character;
+    Op op = Op::Eq;
+    std::string text;       // upper-cased text constant (prefix without its "*")
+    bool prefix = false;
+    std::int32_t day = 0;   // 0: the empty date
+    double number = 0;
+    bool truth = false;
+    // Not, And, Or
+    std::vector<int> children;
+  };
+
+private:
+  bool eval(int node, const Table& table, std::uint32_t row) const;
+  std::optional<std::vector<std::uint32_t>> candidatesOf(int node, Table& table) const;
+  std::vector<Node> nodes_;
+  int root_ = -1;
+  friend class FilterParser;
+};
+
+}  // namespace tarabuk

@@ -1,0 +1,48 @@
+#pragma once
+// The memo file (.dbt) of a dBASE table: 512-byte blocks after a 512-byte
+// header. A dBASE IV memo starts with an 8-byte block header (FF FF 08 00 and
+// the length counting that header); a dBASE III memo ends with 0x1A 0x1A.
+// New texts always go to fresh blocks at the end, so a text that was stored
+// before is never overwritten by a later post.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/binary_io.h"
+
+namespace tarabuk {
+
+class MemoFile {
+public:
+  static constexpr std::uint32_t kBlockSize = 512;
+
+  // An empty memo file for the table baseName (the header names it).
+  static void Create(const std::string& path, std::string_view baseName, bool dbase3);
+
+  MemoFile() = default;
+  MemoFile(const std::string& path, bool dbase3, bool writable);
+
+  bool isOpen() const { return file_.isOpen(); }
+  const std::string& path() const { return file_.path(); }
+  std::uint32_t nextFreeBlock() const { return nextFree_; }
+
+  // The text of the memo that starts at block; "" for block 0. Throws a
+  // StoreError naming the file when the block or its length leaves the file.
+  std::string read(std::uint32_t block) const;
+  // How many blocks the memo at block occupies (0 for block 0).
+  std::uint32_t blocksOf(std::uint32_t block) const;
+  // Stores text in new blocks at the end and returns the first; 0 for "".
+  std::uint32_t append(std::string_view text);
+
+  void sync() { file_.sync(); }
+  void close() { file_.close(); }
+
+private:
+  std::uint32_t lengthOf(std::uint32_t block, std::string* text) const;
+  File file_;
+  bool dbase3_ = false;
+  std::uint32_t nextFree_ = 1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace tarabuk

@@ -1,0 +1,71 @@
+#include "store/post_tables.h"
+
+namespace tarabuk {
+
+const TableDef& SortedTableDef() {
+  static const TableDef def{
+      {
+          {"OD", FieldType::Character, 20},
+          {"REPLY_TO", FieldType::Character, 25},
+          {"DATUM", FieldType::Date, 8},
+          {"VEC", FieldType::Character, 40},
+          {"SPRAVA", FieldType::Memo, 10},
+          {"DISKUSIA", FieldType::Character, 20},
+          {"OBLUBENE", FieldType::Logical, 1},
+          {"EVCIS", FieldType::Float, 20},
+      },
+      {
+          {"VEC", {"VEC", "DATUM"}},
+          {"DATUM", {"DATUM", "VEC"}},
+          {"OD", {"OD", "VEC", "DATUM"}},
+          {"DISKUSIA", {"DISKUSIA", "VEC", "DATUM"}},
+      }};
+  return def;
+}
+
+const TableDef& UnsortedTableDef() {
+  static const TableDef def{
+      {
+          {"OD", FieldType::Character, 20},
+          {"REPLY_TO", FieldType::Character, 25},
+          {"DATUM", FieldType::Date, 8},
+          {"VEC", FieldType::Character, 40},
+          {"SPRAVA", FieldType::Memo, 10},
+          {"EVCIS", FieldType::Float, 20},
+      },
+      {
+          {"DATUM", {"DATUM", "VEC"}},
+          {"VEC", {"VEC", "DATUM"}},
+          {"OD", {"OD", "VEC", "DATUM"}},
+      }};
+  return def;
+}
+
+void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::filesystem::path& folder,
+                    const std::function<void()>& betweenSteps) {
+  auto pause = [&] {
+    if (betweenSteps) betweenSteps();
+  };
+  sorted.setFolder(folder);
+  sorted.setTableName(kSortedTableName);
+  if (!sorted.tableExists()) {
+    sorted.close();
+    sorted.createTable();
+  }
+  pause();
+  if (sorted.ExclusiveTable()) sorted.PackTable();
+  pause();
+  sorted.close();
+  sorted.open();
+  pause();
+  unsorted.setFolder(folder);
+  unsorted.setTableName(kUnsortedTableName);
+  if (!unsorted.tableExists()) {
+    unsorted.close();
+    unsorted.createTable();
+  }
+  pause();
+  unsorted.open();
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,101 @@
+#include "store/production_index.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "store/mdx_file.h"
+#include "store/store_error.h"
+#include "store/table.h"
+#include "util/date.h"
+
+namespace tarabuk {
+namespace {
+
+// The key of a row: each text field padded to its width, each date as
+// YYYYMMDD (blanks when unset), as dBASE builds VEC+DTOS(DATUM).
+std::string keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row) {
+  std::string key;
+  for (const int f : fields) {
+    const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
+    if (def.type == FieldType::Date) {
+      const auto day = table.day(row, f);
+      if (day > 0) {
+        const Date d = Date::fromDayNumber(day);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+        key += buf;
+      } else {
+        key.append(8, ' ');
+      }
+    } else {
+      std::string text = table.text(row, f).substr(0, static_cast<std::size_t>(def.width));
+      text.resize(static_cast<std::size_t>(def.width), ' ');
+      key += text;
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+std::string IndexExpression(const IndexDef& index, const std::vector<FieldDef>& fields) {
+  std::string expr;
+  for (const auto& name : index.fields) {
+    if (!expr.empty()) expr += "+";
+    bool isDate = false;
+    for (const auto& f : fields)
+      if (f.name == name) isDate = f.type == FieldType::Date;
+    expr += isDate ? "DTOS(" + name + ")" : name;
+  }
+  return expr;
+}
+
+namespace {
+
+std::vector<int> fieldNumbers(const Table& table, const IndexDef& index) {
+  std::vector<int> out;
+  for (const auto& name : index.fields) out.push_back(table.fieldIndex(name));
+  return out;
+}
+
+}  // namespace
+
+void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, const std::string& baseName,
+                          const std::vector<std::vector<std::uint32_t>>& orders) {
+  std::vector<MdxTag> tags;
+  for (std::size_t i = 0; i < table.indexes().size(); ++i) {
+    const IndexDef& index = table.indexes()[i];
+    const auto fields = fieldNumbers(table, index);
+    MdxTag tag;
+    tag.name = index.name;
+    tag.expression = IndexExpression(index, table.fields());
+    tag.keys.reserve(orders[i].size());
+    for (const auto row : orders[i]) tag.keys.push_back({keyOf(table, fields, row), row + 1});
+    tag.keyLength = 0;
+    for (const int f : fields) {
+      const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
+      tag.keyLength += def.type == FieldType::Date ? 8 : def.width;
+    }
+    tags.push_back(std::move(tag));
+  }
+  try {
+    writeMdx(mdx, baseName, tags);
+  } catch (const MdxError& e) {
+    throw StoreError(e.what());
+  }
+}
+
+bool ProductionIndexMatches(const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes,
+                            std::uint32_t liveRows) {
+  try {
+    const MdxInfo info = readMdx(mdx);
+    if (info.tags.size() != indexes.size()) return false;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+      if (info.tags[i].name != indexes[i].name || info.tags[i].records.size() != liveRows) return false;
+    return true;
+  } catch (const MdxError&) {
+    return false;
+  }
+}
+
+}  // namespace tarabuk

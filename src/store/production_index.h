@@ -1,0 +1,29 @@
+#pragma once
+// The production index file (.mdx) of a table, written whole from the
+// working indexes so that other dBASE tools find the named tags in order.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/field.h"
+
+namespace tarabuk {
+
+class Table;
+
+// orders[i]: the rows of index i in its order.
+void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx,
+                          const std::string& baseName,
+                          const std::vector<std::vector<std::uint32_t>>& orders);
+
+// True when the file holds exactly the tags of indexes, each over rowCount
+// records (a file another tool left stale, or a damaged one, does not).
+bool ProductionIndexMatches(const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes,
+                            std::uint32_t liveRows);
+
+// The key expression of an index as dBASE writes it: text fields as they
+// are, date fields through DTOS.
+std::string IndexExpression(const IndexDef& index, const std::vector<FieldDef>& fields);
+
+}  // namespace tarabuk

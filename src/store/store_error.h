@@ -1,0 +1,17 @@
+#pragma once
+// An error of the table engine: invalid filter text, unreadable or damaged
+// file, refused write. The text is Windows-1250, ready for an error box.
+#include <stdexcept>
+#include <string>
+
+namespace tarabuk {
+
+class StoreError : public std::runtime_error {
+public:
+  explicit StoreError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The text of a path for a message, in Windows-1250.
+std::string PathText(const std::string& utf8Path);
+
+}  // namespace tarabuk

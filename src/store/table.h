@@ -1,0 +1,129 @@
+#pragma once
+// One open dBASE table: the fixed-width part of every record held in memory
+// by column, memo texts read from the .dbt on demand, working indexes and
+// equality lookups built when first needed and kept current on every write.
+// Rows are numbered from 0 here; the record number of row r is r + 1.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/binary_io.h"
+#include "store/dbf_format.h"
+#include "store/field.h"
+#include "store/memo_file.h"
+#include "store/store_error.h"
+
+namespace tarabuk {
+
+class Table {
+public:
+  // Creates an empty table file, memo file and production index file.
+  static void Create(const std::filesystem::path& folder, std::string_view name, const TableDef& def);
+  // The files of a table: base name in the folder plus .dbf, .dbt, .mdx, as
+  // they are spelled on disk when they exist.
+  struct Files {
+    std::filesystem::path dbf, dbt, mdx;
+  };
+  static Files FilesOf(const std::filesystem::path& folder, std::string_view name);
+
+  // Opens an existing table. indexes are the named indexes the program keeps
+  // for it; throws a StoreError naming the file when a file is missing,
+  // damaged or not a table, and Locked when another program holds a lock
+  // that conflicts (exclusive asks for sole use).
+  Table(const std::filesystem::path& folder, std::string_view name, std::vector<IndexDef> indexes,
+        bool exclusive);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Thrown by the constructor when another program holds the table.
+  class Locked : public StoreError {
+  public:
+    using StoreError::StoreError;
+  };
+
+  bool exclusive() const { return exclusive_; }
+  const Files& files() const { return files_; }
+  const std::vector<FieldDef>& fields() const { return layout_.fields; }
+  const std::vector<IndexDef>& indexes() const { return indexes_; }
+  int fieldIndex(std::string_view name) const;  // -1 when missing; letter case ignored
+  int indexNumber(std::string_view name) const; // -1 when missing; letter case ignored
+
+  std::uint32_t rowCount() const { return static_cast<std::uint32_t>(deleted_.size()); }
+  bool deleted(std::uint32_t row) const { return deleted_[row] != 0; }
+
+  const std::string& text(std::uint32_t row, int field) const { return columns_[field].text[row]; }
+  std::int32_t day(std::uint32_t row, int field) const { return columns_[field].day[row]; }
+  std::int8_t logical(std::uint32_t row, int field) const { return columns_[field].logical[row]; }
+  std::optional<double> number(std::uint32_t row, int field) const;
+  std::uint32_t memoBlock(std::uint32_t row, int field) const { return columns_[field].memo[row]; }
+  std::string memo(std::uint32_t row, int field) const { return memoText(memoBlock(row, field)); }
+  std::string memoText(std::uint32_t block) const;
+
+  // All fields of a row, memo texts not loaded.
+  std::vector<FieldValue> loadRow(std::uint32_t row) const;
+  // Writes a new record at the end; returns its row.
+  std::uint32_t appendRow(std::vector<FieldValue>& values);
+  void updateRow(std::uint32_t row, std::vector<FieldValue>& values);
+
+  // Rows whose field equals key: text fields by TextKey, dates by DayKey,
+  // numbers by NumberKey. In no particular order.
+  const std::vector<std::uint32_t>& rowsWithKey(int field, const std::string& key);
+  static std::string TextKey(std::string_view text);
+  static std::string DayKey(std::int32_t day);
+  static std::string NumberKey(double value);
+
+  // Every row that is not deleted, in the order of index (record-number order
+  // for -1).
+  const std::vector<std::uint32_t>& order(int index);
+  bool indexLess(int index, std::uint32_t a, std::uint32_t b);
+
+  // Removes deleted records and unused memo blocks (rewriting the files only
+  // when there is something to remove) and rebuilds the production index.
+  void pack();
+  // Makes everything written so far durable.
+  void flush();
+  // Writes the production index when it is not current.
+  void writeIndexFile();
+  bool indexFileCurrent() const { return indexFileCurrent_; }
+
+private:
+  struct Column {
+    std::vector<std::string> text;
+    std::vector<std::int32_t> day;
+    std::vector<std::int8_t> logical;
+    std::vector<double> number;  // NaN when blank
+    std::vector<std::uint32_t> memo;
+  };
+  void load();
+  void setRow(std::uint32_t row, const std::vector<FieldValue>& values);
+  void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
+  std::string keyOf(std::uint32_t row, int field) const;
+  const std::string& sortKey(std::uint32_t row, int field);
+  void forgetOrders();
+  bool checkIndexFile() const;
+  void finishInterruptedPack();
+
+  std::filesystem::path folder_;
+  std::string name_;
+  Files files_;
+  std::vector<IndexDef> indexes_;
+  std::vector<std::vector<int>> indexFields_;
+  bool exclusive_;
+  File dbf_;
+  MemoFile dbt_;
+  DbfLayout layout_;
+  std::vector<Column> columns_;
+  std::vector<char> deleted_;
+  std::vector<std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>>> hashes_;
+  std::vector<std::optional<std::vector<std::string>>> sortKeys_;
+  std::vector<std::optional<std::vector<std::uint32_t>>> orders_;  // [0] = record order
+  bool indexFileCurrent_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace tarabuk

@@ -1,0 +1,129 @@
+// Our tables as other dBASE tools see them, and their tables as we see them:
+// Python's dbfread reads what we write, and a dBASE III table written by
+// Python's dbf package opens here with the same values.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "store/post_fixture.h"
+#include "util/cp1250.h"
+
+namespace tarabuk::test {
+namespace {
+
+const std::string kScripts = std::string(TARABUK_TEST_DATA) + "/scripts/";
+// Debian's interpreter, where python3-dbfread and python3-dbf live.
+const std::string kPython = "/usr/bin/python3";
+
+std::string jsonText(const std::string& utf8) {
+  std::string out = "\"";
+  for (const unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST_F(PostTablesTest, DbfreadReadsOurTablesWithTheSameFieldsAndValues) {
+  const std::string longText = "Dobrý deň,\r\nšťastný nový rok! „úvodzovky“ – pomlčka\r\n" +
+                               std::string(3000, 'x') + "\r\nkoniec";
+  add(*sorted, {"Ján Novák", "jan@novak.sk", "12.1.2003", "Tlač faktúr", longText});
+  add(*sorted, {"Eva", "", "", "", ""});
+  sorted->first();
+  sorted->edit();
+  sorted->setFieldText("DISKUSIA", W("Účtovníctvo"));
+  sorted->setFieldBool("OBLUBENE", true);
+  sorted->post();
+  // A text rewritten longer goes to new blocks; the reader must see the new one.
+  sorted->next();
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", W("najprv krátky"));
+  sorted->post();
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", W("potom dlhší text: ") + std::string(600, 'y'));
+  sorted->post();
+  closeAll();
+
+  int code = 0;
+  const std::string out =
+      RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + (dir / "zaradene.dbf").string(), &code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string expected =
+      "F OD C 20 0\nF REPLY_TO C 25 0\nF DATUM D 8 0\nF VEC C 40 0\nF SPRAVA M 10 0\n"
+      "F DISKUSIA C 20 0\nF OBLUBENE L 1 0\nF EVCIS F 20 0\n"
+      "R 1\nOD \"Ján Novák\"\nREPLY_TO \"jan@novak.sk\"\nDATUM \"2003-01-12\"\nVEC \"Tlač faktúr\"\n"
+      "SPRAVA " + jsonText(longText) + "\nDISKUSIA \"Účtovníctvo\"\nOBLUBENE true\nEVCIS 1.0\n"
+      "R 2\nOD \"Eva\"\nREPLY_TO \"\"\nDATUM null\nVEC \"\"\n"
+      "SPRAVA " + jsonText("potom dlhší text: " + std::string(600, 'y')) +
+      "\nDISKUSIA \"\"\nOBLUBENE null\nEVCIS 2.0\n";
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(PostTablesTest, DbaseThreeTableFromPythonDbfOpensWithTheSameValues) {
+  closeAll();
+  int code = 0;
+  const auto base = dir / "cudzia";
+  const std::string out = RunCommand(kPython + " " + kScripts + "dbf_write_db3.py " + base.string() + " 2>&1", &code);
+  ASSERT_EQ(code, 0) << out;
+  TableCursor c(UnsortedTableDef());
+  c.setFolder(dir.path());
+  c.setTableName("cudzia.DBF");
+  c.open();
+  ASSERT_EQ(c.recordCount(), 3);
+  struct Expected {
+    const char *od, *replyTo, *datum, *vec;
+    std::string sprava;
+    double evcis;
+  };
+  const Expected rows[] = {
+      {"Ján Novák", "jan@novak.sk", "12.1.2003", "RE: Tlač faktúr",
+       "Dobrý deň,\r\nšťastný nový rok!\r\n" + [] {
+         std::string s;
+         for (int i = 0; i < 700; ++i) s += "ľ";
+         return s;
+       }(),
+       1},
+      {"Eva", "*", "", "Otázka", "", 2},
+      {"Čestmír Ďurčo", "c@x.cz", "31.12.1999", "Žltý kôň", "krátky", 3},
+  };
+  c.first();
+  for (const auto& e : rows) {
+    EXPECT_EQ(cp1250ToUtf8(c.fieldText("OD")), e.od);
+    EXPECT_EQ(cp1250ToUtf8(c.fieldText("REPLY_TO")), e.replyTo);
+    EXPECT_EQ(c.fieldDateText("DATUM"), e.datum);
+    EXPECT_EQ(cp1250ToUtf8(c.fieldText("VEC")), e.vec);
+    EXPECT_EQ(cp1250ToUtf8(c.fieldText("SPRAVA")), e.sprava);
+    EXPECT_EQ(c.fieldNumber("EVCIS"), e.evcis);
+    c.next();
+  }
+  // The filter language and the record-number step work on it as on ours.
+  c.setFiltered(true);
+  c.setFilterText(W("VEC='žltý*'"));
+  EXPECT_EQ(c.recNo(), 3);
+  c.setFilterText("");
+  EXPECT_EQ(add(c, {"Nový", "n@x.sk", "1.1.2004", "Ďalší", "text za koncom"}), 4);
+  c.close();
+  c.open();
+  c.setFilterText("EVCIS=4");
+  EXPECT_EQ(cp1250ToUtf8(c.fieldText("SPRAVA")), "text za koncom");
+  c.close();
+  const std::string dump = RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + base.string() + ".dbf", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(dump.find("SPRAVA \"text za koncom\""), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace tarabuk::test

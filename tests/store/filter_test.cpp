@@ -1,0 +1,133 @@
+// What each filter text selects, over one small unsorted table.
+#include <gtest/gtest.h>
+
+#include "store/post_fixture.h"
+#include "store/store_error.h"
+
+namespace tarabuk::test {
+namespace {
+
+class FilterTest : public PostTablesTest {
+protected:
+  void SetUp() override {
+    PostTablesTest::SetUp();
+    const std::vector<Post> posts = {
+        {"Ján Novák", "jan@novak.sk", "12.1.2003", "RE: Otázka", "a"},        // 1
+        {"eva", "eva@x.sk", "13.1.2003", "re: otázka", "b"},                  // 2
+        {"Peter", "*", "14.1.2003", "RE:Otázka", "c"},                        // 3
+        {"O\"Brien", "*abc", "1.2.2003", "Hry na PC", "d"},                   // 4
+        {"Čestmír", "", "", "Hrady a zámky", "e"},                            // 5
+        {"ČESTMÍR", "c@x.cz", "31.12.2002", "hry", ""},                       // 6
+        {"cestmir", "c@x.cz", "12.1.2003", "Tlač faktúr", "f"},               // 7
+    };
+    for (const auto& p : posts) add(*unsorted, p);
+    unsorted->setFiltered(true);
+  }
+  std::vector<int> select(const std::string& utf8Filter) {
+    unsorted->setFilterText(W(utf8Filter));
+    return selected(*unsorted);
+  }
+};
+
+struct Case {
+  const char* filter;
+  std::vector<int> records;
+};
+
+TEST_F(FilterTest, SelectsWhatTheTextSays) {
+  const std::vector<Case> cases = {
+      // prefix comparison and the blank after "RE:"
+      {"VEC='RE: *'", {1, 2}},
+      {"VEC<>'RE: *'", {3, 4, 5, 6, 7}},
+      {"vec='re: *'", {1, 2}},
+      // a lone "*" is an ordinary constant
+      {"REPLY_TO='*'", {3}},
+      {"not (REPLY_TO='*')", {1, 2, 4, 5, 6, 7}},
+      {"NOT REPLY_TO='*'", {1, 2, 4, 5, 6, 7}},
+      // a constant from data ending in "*" is a prefix
+      {"Vec='Hry*'", {4, 6}},
+      {"Vec='Hry'", {6}},
+      // letter case ignored the UpperCaseCE way: Slovak capitals, diacritics kept
+      {"OD='čestmír'", {5, 6}},
+      {"Od='CESTMIR'", {7}},
+      // empty constant equals a blank field
+      {"REPLY_TO=''", {5}},
+      {"Datum=''", {5}},
+      // dates in the short date format, by calendar day
+      {"DATUM='12.1.2003'", {1, 7}},
+      {"Datum='12.01.2003'", {1, 7}},
+      {"Datum>='12.1.2003' AND Datum<='14.1.2003'", {1, 2, 3, 7}},
+      {"DATUM='12.1.2003' OR DATUM='13.1.2003' OR DATUM='14.1.2003'", {1, 2, 3, 7}},
+      // numbers
+      {"EvCis=4", {4}},
+      {"( EvCis=2 )OR ( EvCis=6 )", {2, 6}},
+      {"( EvCis=10 )", {}},
+      // the importers' duplicate test, with a double quote in the name
+      {"OD='O\"Brien' AND DATUM='1.2.2003' AND VEC='hry na pc'", {4}},
+      // precedence: not, then AND, then OR; parentheses group
+      {"Od='eva' OR Od='Peter' AND Vec='x'", {2}},
+      {"(Od='eva' OR Od='Peter') AND Vec='RE:*'", {2, 3}},
+      {"(VEC<>'RE: *') AND not (REPLY_TO='*')", {4, 5, 6, 7}},
+      {"(VEC='RE: *') AND not (REPLY_TO='*')", {1, 2}},
+      {"( (Vec='RE: Otázka') OR (Vec='RE: tlač') ) AND Datum>='12.1.2003' AND Datum<='22.1.2003' "
+       "AND not (REPLY_TO='*')",
+       {1, 2}},
+      // two apostrophes stand for one
+      {"OD='O''Brien'", {}},
+      // blank filter selects everything
+      {"   ", {1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(select(c.filter), c.records) << c.filter;
+}
+
+TEST_F(FilterTest, InvalidTextIsRefusedAndThePreviousFilterStays) {
+  select("VEC='RE: *'");
+  const char* invalid[] = {
+      "VEC=",          "VEC='open",      "NOSUCH='x'",    "VEC='a' AND",  "(VEC='a'",
+      "VEC='a')",      "DATUM='32.1.2003'", "EVCIS='x'",  "VEC=5",        "VEC~'a'",
+      "Oblubene=True", "( () ) AND not (REPLY_TO='*')",   "SPRAVA='a'",
+  };
+  for (const char* text : invalid) {
+    EXPECT_THROW(unsorted->setFilterText(text), StoreError) << text;
+    EXPECT_EQ(unsorted->filterText(), "VEC='RE: *'");
+    EXPECT_EQ(unsorted->recordCount(), 2) << text;
+  }
+}
+
+TEST_F(FilterTest, ErrorNamesTheProblem) {
+  try {
+    unsorted->setFilterText("NOSUCH='x'");
+    FAIL();
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("NOSUCH"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(PostTablesTest, FavouritesAndFolderPrefix) {
+  for (const auto* folder : {"Hry", "Hry na PC", "Linux", "hry"}) {
+    sorted->insert();
+    sorted->setFieldText("DISKUSIA", folder);
+    sorted->setFieldText("VEC", "x");
+    sorted->post();
+  }
+  sorted->moveTo(1);
+  sorted->edit();
+  sorted->setFieldBool("OBLUBENE", true);
+  sorted->post();
+  sorted->moveTo(2);
+  sorted->edit();
+  sorted->setFieldBool("OBLUBENE", false);
+  sorted->post();
+  sorted->setFiltered(true);
+  sorted->setFilterText("Oblubene=True");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{2}));
+  sorted->setFilterText("oblubene=true AND (Diskusia='Hry*')");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{2}));
+  sorted->setFilterText("Diskusia='Hry*'");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{1, 2, 4}));
+  sorted->setFilterText("Diskusia='Hry'");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{1, 4}));
+}
+
+}  // namespace
+}  // namespace tarabuk::test

@@ -1,0 +1,326 @@
+// The files on disk: their layout when created, what opening leaves alone,
+// the start-up pack, damaged files, and crashes in the middle of a write.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "store/mdx_file.h"
+#include "store/post_fixture.h"
+#include "store/store_error.h"
+#include "util/cp1250.h"
+
+namespace fs = std::filesystem;
+
+namespace tarabuk::test {
+namespace {
+
+struct FileSet {
+  std::string dbf, dbt, mdx;
+};
+
+FileSet snapshot(const TempDir& dir, const std::string& base) {
+  return {ReadFileBytes(dir / (base + ".dbf")), ReadFileBytes(dir / (base + ".dbt")),
+          ReadFileBytes(dir / (base + ".mdx"))};
+}
+
+std::uint32_t u32(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8) |
+         (static_cast<unsigned char>(s[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24);
+}
+
+TEST_F(PostTablesTest, MissingTablesAreCreatedAsDbaseFourWithTheirFieldsAndTags) {
+  closeAll();
+  struct Expect {
+    std::string base;
+    std::vector<std::string> fields;  // name, type, width
+    std::vector<std::string> tags;
+  };
+  const Expect expected[] = {
+      {"zaradene",
+       {"OD C 20", "REPLY_TO C 25", "DATUM D 8", "VEC C 40", "SPRAVA M 10", "DISKUSIA C 20",
+        "OBLUBENE L 1", "EVCIS F 20"},
+       {"VEC", "DATUM", "OD", "DISKUSIA"}},
+      {"nezaradene",
+       {"OD C 20", "REPLY_TO C 25", "DATUM D 8", "VEC C 40", "SPRAVA M 10", "EVCIS F 20"},
+       {"DATUM", "VEC", "OD"}},
+  };
+  for (const auto& e : expected) {
+    const FileSet f = snapshot(dir, e.base);
+    ASSERT_GE(f.dbf.size(), 32u);
+    EXPECT_EQ(static_cast<unsigned char>(f.dbf[0]), 0x8B) << e.base;
+    EXPECT_EQ(u32(f.dbf, 4), 0u);
+    EXPECT_EQ(f.dbf[28], 1) << "production index flag";
+    EXPECT_EQ(static_cast<unsigned char>(f.dbf[29]), 0xC8) << "Windows-1250 driver";
+    std::vector<std::string> fields;
+    for (std::size_t at = 32; static_cast<unsigned char>(f.dbf[at]) != 0x0D; at += 32)
+      fields.push_back(std::string(f.dbf.c_str() + at) + " " + f.dbf[at + 11] + " " +
+                       std::to_string(static_cast<unsigned char>(f.dbf[at + 16])));
+    EXPECT_EQ(fields, e.fields);
+    EXPECT_EQ(f.dbt.size(), 512u);
+    const MdxInfo mdx = readMdx(dir / (e.base + ".mdx"));
+    std::vector<std::string> tags;
+    for (const auto& t : mdx.tags) tags.push_back(t.name);
+    EXPECT_EQ(tags, e.tags);
+  }
+}
+
+TEST_F(PostTablesTest, ExistingTablesOpenUnchanged) {
+  add(*sorted, {"a", "b", "1.1.2003", "Otázka", "text"});
+  add(*unsorted, {"c", "d", "2.1.2003", "RE: Otázka", "odpoveď"});
+  closeAll();
+  const FileSet s0 = snapshot(dir, "zaradene"), u0 = snapshot(dir, "nezaradene");
+  reopen();
+  EXPECT_EQ(sorted->recordCount(), 1);
+  EXPECT_EQ(unsorted->recordCount(), 1);
+  closeAll();
+  const FileSet s1 = snapshot(dir, "zaradene"), u1 = snapshot(dir, "nezaradene");
+  EXPECT_EQ(s1.dbf, s0.dbf);
+  EXPECT_EQ(s1.dbt, s0.dbt);
+  EXPECT_EQ(s1.mdx, s0.mdx);
+  EXPECT_EQ(u1.dbf, u0.dbf);
+  EXPECT_EQ(u1.dbt, u0.dbt);
+  EXPECT_EQ(u1.mdx, u0.mdx);
+}
+
+TEST_F(PostTablesTest, StartUpPacksTheSortedTableOnly) {
+  // Rewriting a text leaves its old blocks unused in both memo files.
+  for (auto* c : {sorted.get(), unsorted.get()}) {
+    add(*c, {"a", "b", "1.1.2003", "prvá", std::string(2000, 'a')});
+    add(*c, {"a", "b", "1.1.2003", "druhá", "krátky"});
+    c->first();
+    c->edit();
+    c->setFieldText("SPRAVA", std::string(1500, 'b'));
+    c->post();
+  }
+  closeAll();
+  const auto sortedMemo = fs::file_size(dir / "zaradene.dbt");
+  const auto unsortedMemo = fs::file_size(dir / "nezaradene.dbt");
+  reopen();
+  EXPECT_LT(fs::file_size(dir / "zaradene.dbt"), sortedMemo);
+  EXPECT_EQ(fs::file_size(dir / "nezaradene.dbt"), unsortedMemo);
+  for (auto* c : {sorted.get(), unsorted.get()}) {
+    c->first();
+    EXPECT_EQ(c->fieldText("SPRAVA"), std::string(1500, 'b'));
+    EXPECT_EQ(c->fieldNumber("EVCIS"), 1);
+    c->next();
+    EXPECT_EQ(c->fieldText("SPRAVA"), W("krátky"));
+    EXPECT_EQ(c->fieldNumber("EVCIS"), 2);
+  }
+  EXPECT_EQ(readMdx(dir / "zaradene.mdx").tags[0].records, (std::vector<std::uint32_t>{2, 1}));
+}
+
+TEST_F(PostTablesTest, PackNeedsAnOpenExclusiveTable) {
+  try {
+    sorted->PackTable();
+    FAIL();
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Table must be opened exclusively to pack");
+  }
+  sorted->close();
+  try {
+    sorted->PackTable();
+    FAIL();
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Table must be opened to pack");
+  }
+}
+
+TEST_F(PostTablesTest, ATableHeldByAnotherProgramIsNotPackedAndStartUpGoesOn) {
+  add(*sorted, {"a", "b", "1.1.2003", "x", "y"});
+  closeAll();
+  const int fd = ::open((dir / "zaradene.dbf").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+  TableCursor probe(SortedTableDef());
+  probe.setFolder(dir.path());
+  probe.setTableName(kSortedTableName);
+  EXPECT_FALSE(probe.ExclusiveTable());
+  reopen();
+  EXPECT_EQ(sorted->recordCount(), 1);
+  closeAll();
+  ::flock(fd, LOCK_UN);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  TableCursor shared(SortedTableDef());
+  shared.setFolder(dir.path());
+  shared.setTableName(kSortedTableName);
+  EXPECT_THROW(shared.open(), StoreError);
+  ::close(fd);
+}
+
+// Each kind of damage: the open fails with a message that names the file, and
+// the files are left exactly as they were.
+TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
+  add(*unsorted, {"a", "b", "1.1.2003", "x", "text"});
+  add(*unsorted, {"a", "b", "2.1.2003", "y", "text"});
+  closeAll();
+  const FileSet good = snapshot(dir, "nezaradene");
+  struct Damage {
+    const char* what;
+    const char* file;  // the file the message must name
+    std::function<void(FileSet&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"cut inside the header", "nezaradene.dbf", [](FileSet& f) { f.dbf.resize(20); }},
+      {"cut inside the fields", "nezaradene.dbf", [](FileSet& f) { f.dbf.resize(100); }},
+      {"empty table file", "nezaradene.dbf", [](FileSet& f) { f.dbf.clear(); }},
+      {"count runs past the end", "nezaradene.dbf",
+       [](FileSet& f) { f.dbf[4] = 50; }},
+      {"not a table at all", "nezaradene.dbf",
+       [](FileSet& f) { f.dbf = "From: someone\r\nSubject: hello\r\n\r\nThis is mail, not a table.\r\n"; }},
+      {"record length that does not fit the fields", "nezaradene.dbf",
+       [](FileSet& f) { f.dbf[10] = 7; }},
+      {"unknown field type", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 11] = 'X'; }},
+      {"memo pointer past the end", "nezaradene.dbt",
+       [](FileSet& f) {
+         const std::size_t header = static_cast<unsigned char>(f.dbf[8]) | (static_cast<unsigned char>(f.dbf[9]) << 8);
+         const std::size_t recordLength = static_cast<unsigned char>(f.dbf[10]);
+         const std::size_t memo = header + recordLength + 1 + 20 + 25 + 8 + 40;  // second record's SPRAVA
+         f.dbf.replace(memo, 10, "      9999");
+       }},
+      {"memo length past the end", "nezaradene.dbt",
+       [](FileSet& f) { f.dbt[512 + 4] = '\x7F'; f.dbt[512 + 5] = '\x7F'; }},
+      {"missing memo file", "nezaradene.dbt", [](FileSet& f) { f.dbt = "<missing>"; }},
+  };
+  for (const auto& d : damages) {
+    FileSet f = good;
+    d.apply(f);
+    WriteFileBytes(dir / "nezaradene.dbf", f.dbf);
+    if (f.dbt == "<missing>")
+      fs::remove(dir / "nezaradene.dbt");
+    else
+      WriteFileBytes(dir / "nezaradene.dbt", f.dbt);
+    TableCursor c(UnsortedTableDef());
+    c.setFolder(dir.path());
+    c.setTableName(kUnsortedTableName);
+    try {
+      c.open();
+      // A damaged memo may only show when that text is read.
+      for (c.first(); !c.eof(); c.next()) c.fieldText("SPRAVA");
+      ADD_FAILURE() << d.what << ": no error";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(d.file), std::string::npos) << d.what << ": " << e.what();
+    }
+    c.close();
+    EXPECT_EQ(ReadFileBytes(dir / "nezaradene.dbf"), f.dbf) << d.what;
+    if (f.dbt != "<missing>") {
+      EXPECT_EQ(ReadFileBytes(dir / "nezaradene.dbt"), f.dbt) << d.what;
+    }
+  }
+}
+
+TEST_F(PostTablesTest, MissingOrStaleIndexFileIsRebuilt) {
+  add(*unsorted, {"b", "", "1.1.2003", "b", ""});
+  add(*unsorted, {"a", "", "1.1.2003", "a", ""});
+  closeAll();
+  fs::remove(dir / "nezaradene.mdx");
+  reopen();
+  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{2, 1}));
+  closeAll();
+  WriteFileBytes(dir / "nezaradene.mdx", "garbage");
+  reopen();
+  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags.size(), 3u);
+  add(*unsorted, {"0", "", "1.1.2003", "0", ""});
+  closeAll();
+  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{3, 2, 1}));
+}
+
+// A post writes the text blocks, then the memo header, then the record, then
+// the record count. Whatever prefix of that reaches the disk, every record
+// posted before is there, whole.
+TEST_F(PostTablesTest, ACrashDuringAPostLosesNoEarlierRecord) {
+  add(*unsorted, {"a", "x@y", "1.1.2003", "prvá", std::string(700, 'p')});
+  add(*unsorted, {"b", "x@y", "2.1.2003", "druhá", "druhý text"});
+  unsorted->flush();
+  const FileSet before = snapshot(dir, "nezaradene");
+  add(*unsorted, {"c", "x@y", "3.1.2003", "tretia", std::string(1200, 't')});
+  closeAll();
+  const FileSet after = snapshot(dir, "nezaradene");
+  ASSERT_GT(after.dbt.size(), before.dbt.size());
+  ASSERT_GT(after.dbf.size(), before.dbf.size());
+
+  auto check = [&](const FileSet& state, int expectedCount, const std::string& what) {
+    WriteFileBytes(dir / "nezaradene.dbf", state.dbf);
+    WriteFileBytes(dir / "nezaradene.dbt", state.dbt);
+    TableCursor c(UnsortedTableDef());
+    c.setFolder(dir.path());
+    c.setTableName(kUnsortedTableName);
+    ASSERT_NO_THROW(c.open()) << what;
+    ASSERT_EQ(c.recordCount(), expectedCount) << what;
+    c.first();
+    EXPECT_EQ(c.fieldText("SPRAVA"), std::string(700, 'p')) << what;
+    c.next();
+    EXPECT_EQ(c.fieldText("SPRAVA"), W("druhý text")) << what;
+    // The next post after the crash works and does not damage them.
+    EXPECT_EQ(add(c, {"d", "x@y", "4.1.2003", "štvrtá", "nový"}), expectedCount + 1) << what;
+    c.close();
+    c.open();
+    c.first();
+    EXPECT_EQ(c.fieldText("SPRAVA"), std::string(700, 'p')) << what;
+    c.setFiltered(true);
+    c.setFilterText("EVCIS=" + std::to_string(expectedCount + 1));
+    EXPECT_EQ(c.fieldText("SPRAVA"), W("nový")) << what;
+  };
+  // Text blocks partly or wholly written, the memo header not yet.
+  for (std::size_t n = before.dbt.size(); n <= after.dbt.size(); n += 256) {
+    FileSet s = before;
+    s.dbt = after.dbt.substr(0, n);
+    s.dbt.replace(0, 4, before.dbt.substr(0, 4));
+    check(s, 2, "memo cut at " + std::to_string(n));
+  }
+  // The memo complete, the record partly or wholly written, the count not yet.
+  for (std::size_t n = before.dbf.size() - 1; n <= after.dbf.size(); ++n) {
+    FileSet s = after;
+    s.dbf = after.dbf.substr(0, n);
+    s.dbf.replace(0, 32, before.dbf.substr(0, 32));
+    check(s, 2, "record cut at " + std::to_string(n));
+  }
+  check(after, 3, "all written");
+}
+
+TEST_F(PostTablesTest, ACrashDuringAPackLosesNothing) {
+  add(*sorted, {"a", "", "1.1.2003", "prvá", std::string(2000, 'a')});
+  add(*sorted, {"b", "", "1.1.2003", "druhá", "druhý"});
+  sorted->first();
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", "kratsi");
+  sorted->post();
+  closeAll();
+  const FileSet old = snapshot(dir, "zaradene");
+  reopen();  // packs
+  closeAll();
+  const FileSet packed = snapshot(dir, "zaradene");
+  ASSERT_LT(packed.dbt.size(), old.dbt.size());
+  auto expectIntact = [&](const std::string& what) {
+    reopen();
+    ASSERT_EQ(sorted->recordCount(), 2) << what;
+    sorted->first();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), "kratsi") << what;
+    sorted->next();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), W("druhý")) << what;
+    closeAll();
+  };
+  auto restore = [&](const FileSet& f) {
+    WriteFileBytes(dir / "zaradene.dbf", f.dbf);
+    WriteFileBytes(dir / "zaradene.dbt", f.dbt);
+  };
+  // New files half written, no marker yet: they are dropped.
+  restore(old);
+  WriteFileBytes(dir / "zaradene.dbf.tmp", packed.dbf.substr(0, packed.dbf.size() / 2));
+  WriteFileBytes(dir / "zaradene.dbt.tmp", packed.dbt.substr(0, 700));
+  expectIntact("before the marker");
+  EXPECT_FALSE(fs::exists(dir / "zaradene.dbf.tmp"));
+  // Marker written, the memo file renamed, the table file not yet: finished.
+  restore(old);
+  WriteFileBytes(dir / "zaradene.dbt", packed.dbt);
+  WriteFileBytes(dir / "zaradene.dbf.tmp", packed.dbf);
+  WriteFileBytes(dir / "zaradene.pack", "");
+  expectIntact("between the renames");
+  EXPECT_FALSE(fs::exists(dir / "zaradene.pack"));
+}
+
+}  // namespace
+}  // namespace tarabuk::test
