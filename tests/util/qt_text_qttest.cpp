@@ -1,0 +1,22 @@
+// The forms show core text (Windows-1250) as QString and give typed text
+// back as Windows-1250.
+#include <QtTest/QtTest>
+
+#include "util/qt_text_qt.h"
+
+class QtTextTest : public QObject {
+  Q_OBJECT
+private slots:
+  void roundTripsSlovakText() {
+    const QString shown = QString::fromUtf8("Žltučký kôň úpel ďábelské ódy – „áno“");
+    const std::string core = tarabuk::fromQString(shown);
+    QCOMPARE(static_cast<unsigned char>(core[0]), 0x8E);
+    QCOMPARE(tarabuk::toQString(core), shown);
+  }
+  void replacesWhatWindows1250Lacks() {
+    QCOMPARE(tarabuk::fromQString(QString::fromUtf8("ø日")), std::string("??"));
+  }
+};
+
+QTEST_MAIN(QtTextTest)
+#include "qt_text_qttest.moc"
