@@ -3,6 +3,7 @@
 #include <QtTest/QtTest>
 
 #include "util/qt_text_qt.h"
+#include "util/system_date_format_qt.h"
 
 class QtTextTest : public QObject {
   Q_OBJECT
@@ -12,6 +13,15 @@ private slots:
     const std::string core = tarabuk::fromQString(shown);
     QCOMPARE(static_cast<unsigned char>(core[0]), 0x8E);
     QCOMPARE(tarabuk::toQString(core), shown);
+  }
+  void systemDateFormatWritesFourDigitYears() {
+    for (const char* name : {"sk_SK", "en_US", "de_DE", "C"}) {
+      const tarabuk::DateFormat format = tarabuk::SystemShortDateFormat(QLocale(QString::fromLatin1(name)));
+      const auto day = tarabuk::Date::fromYmd(2003, 1, 7);
+      const std::string text = format.format(*day);
+      QVERIFY2(text.find("2003") != std::string::npos, (std::string(name) + ": " + text).c_str());
+      QCOMPARE(format.parse(text), day);
+    }
   }
   void replacesWhatWindows1250Lacks() {
     QCOMPARE(tarabuk::fromQString(QString::fromUtf8("ø日")), std::string("??"));
