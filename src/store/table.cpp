@@ -72,9 +72,9 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
     f.writeAt(0, bytes.data(), bytes.size());
     f.sync();
   }
+  // Opening the new table writes its production index, which is missing.
   if (!def.indexes.empty()) {
-    Table t(folder, name, def.indexes, true);
-    t.writeIndexFile();
+    const Table opened(folder, name, def.indexes, true);
   }
   SyncFolder(folder.string());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "store/store_error.h"
 #include "store/table.h"
@@ -88,21 +89,16 @@ void TableCursor::PackTable() {
 
 void TableCursor::close() {
   if (!table_) return;
-  std::unique_ptr<Table> t;
+  // A pending change is posted first; when that fails the table still
+  // closes, and the error says why the change was not stored.
+  std::exception_ptr failed;
   try {
     checkBrowse();
   } catch (...) {
-    // What cannot be posted is dropped with the table; say why.
-    state_ = State::Browse;
-    t = std::move(table_);
-    selection_.clear();
-    current_.reset();
-    position_ = -1;
-    eof_ = bof_ = true;
-    notify(CursorChange::Reset);
-    throw;
+    failed = std::current_exception();
+    cancel();
   }
-  t = std::move(table_);
+  const std::unique_ptr<Table> t = std::move(table_);
   selection_.clear();
   current_.reset();
   position_ = -1;
@@ -110,6 +106,7 @@ void TableCursor::close() {
   notify(CursorChange::Reset);
   if (!t->indexFileCurrent()) t->writeIndexFile();
   t->flush();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TableCursor::requireOpen() const {
@@ -359,10 +356,15 @@ void TableCursor::post() {
 }
 
 int TableCursor::fieldIndex(std::string_view name) const {
-  const auto& f = fields();
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (Table::TextKey(f[i].name) == Table::TextKey(name)) return static_cast<int>(i);
-  throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá pole ") + std::string(name) + ".");
+  int f = -1;
+  if (table_) {
+    f = table_->fieldIndex(name);
+  } else {
+    for (std::size_t i = 0; i < def_.fields.size() && f < 0; ++i)
+      if (Table::TextKey(def_.fields[i].name) == Table::TextKey(name)) f = static_cast<int>(i);
+  }
+  if (f < 0) throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá pole ") + std::string(name) + ".");
+  return f;
 }
 
 int TableCursor::fieldWidth(std::string_view name) const {

@@ -161,3 +161,37 @@ TEST_F(PostTablesTest, FieldWidthsAndTypes) {
 
 }  // namespace
 }  // namespace tarabuk::test
+
+namespace tarabuk::test {
+namespace {
+
+TEST_F(PostTablesTest, ObserversHearWhatTheGridsMustRedraw) {
+  for (const char* vec : {"a", "b", "c"}) add(*unsorted, {"x", "x@y", "1.1.2003", vec, ""});
+  std::vector<std::pair<CursorChange, int>> heard;
+  const int id = unsorted->addObserver([&](CursorChange c, int p) { heard.emplace_back(c, p); });
+  unsorted->setFilterText("not (REPLY_TO='*')");
+  unsorted->setFiltered(true);
+  EXPECT_EQ(heard.back().first, CursorChange::Reset);
+  heard.clear();
+  unsorted->next();
+  EXPECT_EQ(heard, (std::vector<std::pair<CursorChange, int>>{{CursorChange::Current, 1}}));
+  heard.clear();
+  unsorted->edit();
+  unsorted->setFieldText("REPLY_TO", "*");
+  unsorted->post();
+  EXPECT_EQ(heard, (std::vector<std::pair<CursorChange, int>>{{CursorChange::RowRemoved, 1},
+                                                               {CursorChange::Current, 1}}));
+  heard.clear();
+  unsorted->disableControls();
+  add(*unsorted, {"y", "y@z", "2.1.2003", "d", ""});
+  EXPECT_TRUE(heard.empty());
+  unsorted->enableControls();
+  EXPECT_EQ(heard, (std::vector<std::pair<CursorChange, int>>{{CursorChange::Reset, -1}}));
+  unsorted->removeObserver(id);
+  heard.clear();
+  unsorted->first();
+  EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace tarabuk::test
