@@ -1,0 +1,579 @@
+#include "store/mdx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "util/cp1250.h"
+
+namespace tarabuk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kPage = 512;
+constexpr std::uint32_t kPagesPerBlock = 2;
+constexpr std::uint32_t kBlock = kPage * kPagesPerBlock;
+constexpr std::uint32_t kHeaderPages = 4;  // file header and tag table
+constexpr std::size_t kHeaderBytes = kHeaderPages * kPage;
+constexpr std::size_t kTagTableHead = 512;
+constexpr std::size_t kTagTable = 544;
+constexpr std::size_t kEntryLength = 32;
+constexpr int kTableEntries = 48;
+constexpr std::size_t kMaxTags = (kHeaderBytes - kTagTable) / kEntryLength;  // 47
+constexpr int kMaxKeyLength = 100;
+constexpr std::size_t kExpressionAt = 24;
+constexpr std::size_t kMaxExpression = 220;
+constexpr std::size_t kMaxDataFileName = 16;
+constexpr std::uint8_t kVersion = 2;
+constexpr std::uint8_t kKeyFormat = 0x10;
+constexpr std::uint8_t kUniqueFormat = 0x40;
+
+std::uint16_t getU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t getU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void putU16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void putU32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::string pathText(const fs::path& path) { return utf8ToCp1250(path.string()); }
+
+std::string num(std::uint64_t n) { return std::to_string(n); }
+
+// Key length plus the 4-byte pointer, rounded up to whole 4-byte words.
+int itemLength(int keyLength) { return (keyLength + 4 + 3) / 4 * 4; }
+
+// Items that fit a block together with the count, the spare word and the
+// last pointer of an interior block.
+std::uint32_t itemsPerBlock(std::uint32_t blockSize, std::uint32_t itemLen) {
+  return (blockSize - 12) / itemLen;
+}
+
+// An open descriptor that closes itself.
+class Fd {
+public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+private:
+  int fd_;
+};
+
+// ---------------------------------------------------------------- writing
+
+[[noreturn]] void badTag(const fs::path& path, const std::string& tag, const std::string& why) {
+  throw MdxError(W("Značka indexu „") + tag + W("“ sa nedá zapísať do súboru ") + pathText(path) +
+                 ": " + why + ".");
+}
+
+bool validTagName(const std::string& name) {
+  if (name.empty() || name.size() > 10) return false;
+  auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!letter(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [&](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return letter(c) || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+           return up(x) == up(y);
+         });
+}
+
+void checkTags(const fs::path& path, const std::string& dataFileName,
+               const std::vector<MdxTag>& tags) {
+  if (dataFileName.empty() || dataFileName.size() > kMaxDataFileName ||
+      dataFileName.find('\0') != std::string::npos)
+    throw MdxError(W("Indexový súbor ") + pathText(path) +
+                   W(" sa nedá zapísať: názov tabuľky musí mať 1 až 16 znakov."));
+  if (tags.size() > kMaxTags)
+    throw MdxError(W("Indexový súbor ") + pathText(path) +
+                   W(" sa nedá zapísať: priveľa značiek (najviac 47)."));
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const MdxTag& tag = tags[t];
+    if (!validTagName(tag.name))
+      badTag(path, tag.name,
+             W("názov má mať 1 až 10 písmen, číslic alebo podčiarkovníkov a začínať písmenom"));
+    for (std::size_t u = 0; u < t; ++u)
+      if (sameNameIgnoringCase(tags[u].name, tag.name)) badTag(path, tag.name, W("názov sa opakuje"));
+    if (tag.expression.empty() || tag.expression.size() > kMaxExpression ||
+        tag.expression.find('\0') != std::string::npos)
+      badTag(path, tag.name, W("výraz má mať 1 až 220 znakov"));
+    if (tag.keyType != 'C') badTag(path, tag.name, W("zapisujú sa len znakové kľúče"));
+    if (tag.keyLength < 1 || tag.keyLength > kMaxKeyLength)
+      badTag(path, tag.name, W("dĺžka kľúča má byť 1 až 100"));
+    for (std::size_t i = 0; i < tag.keys.size(); ++i) {
+      const MdxKey& key = tag.keys[i];
+      if (key.bytes.size() != static_cast<std::size_t>(tag.keyLength))
+        badTag(path, tag.name,
+               W("kľúč č. ") + num(i + 1) + W(" má ") + num(key.bytes.size()) +
+                   W(" bajtov namiesto ") + num(static_cast<std::uint64_t>(tag.keyLength)));
+      if (key.record == 0) badTag(path, tag.name, W("kľúč č. ") + num(i + 1) + W(" nemá číslo záznamu"));
+    }
+  }
+}
+
+// Splits `count` items into `parts` runs whose lengths differ by at most one;
+// returns where each run ends.
+std::vector<std::size_t> evenSplit(std::size_t count, std::size_t parts) {
+  std::vector<std::size_t> ends(parts);
+  const std::size_t base = count / parts, extra = count % parts;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    at += base + (i < extra ? 1 : 0);
+    ends[i] = at;
+  }
+  return ends;
+}
+
+// One tag's tree laid out bottom-up: the leaves, then each interior level up
+// to the root. Built whole from keys that are already in order, so every
+// block but the last of a level is equally full and all leaves lie at one
+// depth.
+struct TreeLayout {
+  // Per level, where each block's run of items (keys for leaves, blocks of
+  // the level below otherwise) ends.
+  std::vector<std::vector<std::size_t>> ends;
+  std::size_t blockCount = 0;
+};
+
+TreeLayout layoutTree(std::size_t keyCount, std::uint32_t perBlock) {
+  TreeLayout tree;
+  std::size_t blocks = keyCount == 0 ? 1 : (keyCount + perBlock - 1) / perBlock;
+  tree.ends.push_back(evenSplit(keyCount, blocks));
+  tree.blockCount = blocks;
+  // An interior block holds perBlock keys and one more child after them.
+  while (blocks > 1) {
+    const std::size_t children = blocks;
+    blocks = (children + perBlock) / (perBlock + 1);
+    tree.ends.push_back(evenSplit(children, blocks));
+    tree.blockCount += blocks;
+  }
+  return tree;
+}
+
+void writeAll(int fd, const unsigned char* data, std::size_t n, const fs::path& tmp,
+              const fs::path& path) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+                     std::strerror(err));
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void putDate(unsigned char* p, const LocalDateTime& t) {
+  p[0] = static_cast<unsigned char>(std::clamp(t.year - 1900, 0, 255));
+  p[1] = static_cast<unsigned char>(t.month);
+  p[2] = static_cast<unsigned char>(t.day);
+}
+
+// dBASE marks a tag whose expression is one field; a field name has the
+// form of a tag name.
+bool bareFieldName(const std::string& expression) { return validTagName(expression); }
+
+// The tag threads: a binary tree of the tag names in table order, each link a
+// 1-based entry number (0 for none).
+struct Threads {
+  std::vector<std::uint8_t> left, right, parent;
+};
+
+Threads nameTree(const std::vector<MdxTag>& tags) {
+  Threads th;
+  const std::size_t n = tags.size();
+  th.left.assign(n, 0);
+  th.right.assign(n, 0);
+  th.parent.assign(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::size_t at = 0;
+    for (;;) {
+      auto& link = tags[i].name < tags[at].name ? th.left[at] : th.right[at];
+      if (link == 0) {
+        link = static_cast<std::uint8_t>(i + 1);
+        th.parent[i] = static_cast<std::uint8_t>(at + 1);
+        break;
+      }
+      at = link - 1u;
+    }
+  }
+  return th;
+}
+
+}  // namespace
+
+void writeMdx(const fs::path& path, const std::string& dataFileName,
+              const std::vector<MdxTag>& tags, const Clock& clock) {
+  checkTags(path, dataFileName, tags);
+  const LocalDateTime today = clock.now();
+
+  // Pages first, so the header can name them before any block is built.
+  std::vector<TreeLayout> trees;
+  std::vector<std::uint32_t> headerPage;
+  std::uint64_t pages = kHeaderPages;
+  for (const MdxTag& tag : tags) {
+    const auto perBlock = itemsPerBlock(kBlock, static_cast<std::uint32_t>(itemLength(tag.keyLength)));
+    trees.push_back(layoutTree(tag.keys.size(), perBlock));
+    headerPage.push_back(static_cast<std::uint32_t>(pages));
+    pages += kPagesPerBlock * (1 + trees.back().blockCount);
+  }
+  if (pages > 0xFFFFFFFFull)
+    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: priveľa kľúčov."));
+
+  std::vector<unsigned char> head(kHeaderBytes, 0);
+  head[0] = kVersion;
+  putDate(&head[1], today);
+  std::memcpy(&head[4], dataFileName.data(), dataFileName.size());
+  putU16(&head[20], kPagesPerBlock);
+  putU16(&head[22], kBlock);
+  head[24] = 1;  // production index: opened with its table
+  head[25] = kTableEntries;
+  head[26] = kEntryLength;
+  putU16(&head[28], static_cast<std::uint32_t>(tags.size()));
+  head[30] = static_cast<unsigned char>(tags.size() + 1);
+  head[31] = 0x1B;
+  putU32(&head[32], static_cast<std::uint32_t>(pages));
+  putDate(&head[44], today);
+  const Threads threads = nameTree(tags);
+  if (!tags.empty()) head[kTagTableHead + 17] = 1;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    unsigned char* e = &head[kTagTable + t * kEntryLength];
+    putU32(e, headerPage[t]);
+    std::memcpy(e + 4, tags[t].name.data(), tags[t].name.size());
+    e[15] = kKeyFormat;
+    e[16] = threads.left[t];
+    e[17] = threads.right[t];
+    e[18] = threads.parent[t];
+    e[19] = 0x02;
+    e[20] = static_cast<unsigned char>(tags[t].keyType);
+  }
+
+  const fs::path tmp = fs::path(path.string() + ".tmp");
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0)
+    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+                   std::strerror(errno));
+  writeAll(fd.get(), head.data(), head.size(), tmp, path);
+
+  std::vector<unsigned char> buf;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const MdxTag& tag = tags[t];
+    const TreeLayout& tree = trees[t];
+    const std::uint32_t item = static_cast<std::uint32_t>(itemLength(tag.keyLength));
+    const std::uint32_t firstTreePage = headerPage[t] + kPagesPerBlock;
+    buf.assign(kBlock * (1 + tree.blockCount), 0);
+
+    // Blocks are numbered level by level from the leaves; for each block of
+    // the level being written, `lastKey` is the index of the highest key
+    // below it.
+    std::size_t levelStart = 0;  // block number of the level's first block
+    std::vector<std::size_t> lastKey, nextLastKey;
+    for (std::size_t level = 0; level < tree.ends.size(); ++level) {
+      const auto& ends = tree.ends[level];
+      const std::size_t belowStart = level == 0 ? 0 : levelStart - tree.ends[level - 1].size();
+      nextLastKey.assign(ends.size(), 0);
+      std::size_t begin = 0;
+      for (std::size_t b = 0; b < ends.size(); ++b) {
+        unsigned char* blk = &buf[kBlock * (1 + levelStart + b)];
+        const std::size_t end = ends[b];
+        if (level == 0) {
+          putU32(blk, static_cast<std::uint32_t>(end - begin));
+          unsigned char* p = blk + 8;
+          for (std::size_t k = begin; k < end; ++k, p += item) {
+            putU32(p, tag.keys[k].record);
+            std::memcpy(p + 4, tag.keys[k].bytes.data(), tag.keys[k].bytes.size());
+          }
+          nextLastKey[b] = end == 0 ? 0 : end - 1;
+        } else {
+          putU32(blk, static_cast<std::uint32_t>(end - begin - 1));
+          unsigned char* p = blk + 8;
+          for (std::size_t c = begin; c < end; ++c) {
+            const auto childPage =
+                static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (belowStart + c));
+            putU32(p, childPage);
+            if (c + 1 < end) {
+              const std::string& key = tag.keys[lastKey[c]].bytes;
+              std::memcpy(p + 4, key.data(), key.size());
+              p += item;
+            }
+          }
+          nextLastKey[b] = lastKey[end - 1];
+        }
+        begin = end;
+      }
+      lastKey.swap(nextLastKey);
+      levelStart += ends.size();
+    }
+
+    const std::size_t leaves = tree.ends[0].size();
+    unsigned char* h = buf.data();
+    putU32(h, static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (tree.blockCount - 1)));
+    putU32(h + 4, static_cast<std::uint32_t>(kPagesPerBlock * tree.blockCount));
+    h[8] = kKeyFormat;
+    h[9] = static_cast<unsigned char>(tag.keyType);
+    h[11] = 0x1B;
+    putU16(h + 12, static_cast<std::uint32_t>(tag.keyLength));
+    putU16(h + 14, itemsPerBlock(kBlock, item));
+    putU16(h + 16, 0);
+    putU16(h + 18, item);
+    h[20] = 1;
+    h[23] = 0;
+    std::memcpy(h + kExpressionAt, tag.expression.data(), tag.expression.size());
+    h[246] = tag.keys.empty() ? 0 : 1;
+    putU32(h + 248, firstTreePage);
+    putU32(h + 252, static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (leaves - 1)));
+    putDate(h + 257, today);
+    h[480] = bareFieldName(tag.expression) ? 1 : 0;
+
+    writeAll(fd.get(), buf.data(), buf.size(), tmp, path);
+  }
+
+  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+                   std::strerror(err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+                   std::strerror(err));
+  }
+  // Make the rename itself survive a crash.
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+class MdxReader {
+public:
+  explicit MdxReader(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_.get() < 0)
+      throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá otvoriť: ") +
+                     std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0)
+      throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
+                     std::strerror(errno));
+    size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+
+  MdxInfo read(bool withKeys) {
+    if (size_ < kHeaderBytes) {
+      if (size_ == 0 || !looksLikeMdx()) foreign();
+      damaged(W("je kratší ako jeho hlavička"));
+    }
+    std::vector<unsigned char> head(kHeaderBytes);
+    readAt(0, head.data(), head.size());
+    if (head[0] != kVersion) foreign();
+
+    MdxInfo info;
+    info.dataFileName = fixedText(&head[4], 16);
+    const std::uint32_t factor = getU16(&head[20]);
+    blockSize_ = getU16(&head[22]);
+    if (factor < 1 || factor > 64 || blockSize_ != factor * kPage)
+      damaged(W("veľkosť bloku ") + num(blockSize_) + W(" nesedí s počtom strán ") + num(factor));
+    info.blockSize = static_cast<int>(blockSize_);
+    pagesPerBlock_ = factor;
+    if (head[26] != kEntryLength) damaged(W("dĺžka položky zoznamu značiek je ") + num(head[26]));
+    const std::uint32_t tagCount = getU16(&head[28]);
+    if (tagCount > kMaxTags) damaged(W("počet značiek je ") + num(tagCount));
+    pageCount_ = getU32(&head[32]);
+    if (pageCount_ < kHeaderPages || static_cast<std::uint64_t>(pageCount_) * kPage > size_)
+      damaged(W("hlavička uvádza ") + num(pageCount_) + W(" strán, súbor ich má ") +
+              num(size_ / kPage));
+    used_.assign(pageCount_, false);
+
+    // Tag headers first, so no tree may claim one of their pages.
+    struct Entry {
+      std::uint32_t headerPage;
+      std::string name;
+    };
+    std::vector<Entry> entries;
+    for (std::uint32_t t = 0; t < tagCount; ++t) {
+      const unsigned char* e = &head[kTagTable + t * kEntryLength];
+      Entry entry{getU32(e), fixedText(e + 4, 11)};
+      if (entry.name.empty()) damaged(W("značka č. ") + num(t + 1) + W(" nemá názov"));
+      checkBlock(entry.headerPage, W("hlavička značky ") + entry.name);
+      if (used_[entry.headerPage])
+        damaged(W("značky ") + entry.name + W(" a inej značky majú spoločnú hlavičku"));
+      used_[entry.headerPage] = true;
+      entries.push_back(std::move(entry));
+    }
+
+    std::vector<unsigned char> block(blockSize_);
+    for (const Entry& entry : entries) {
+      readBlock(entry.headerPage, block.data());
+      MdxTagInfo tag;
+      tag.name = entry.name;
+      tag.keyType = static_cast<char>(block[9]);
+      tag.keyLength = getU16(&block[12]);
+      const std::uint32_t item = getU16(&block[18]);
+      if (tag.keyType != 'C' && tag.keyType != 'D' && tag.keyType != 'N')
+        damaged(W("značka ") + tag.name + W(" má neznámy typ kľúča"));
+      if (tag.keyLength < 1 || item < static_cast<std::uint32_t>(tag.keyLength) + 4 ||
+          item > blockSize_ - 12)
+        damaged(W("značka ") + tag.name + W(" má kľúč dĺžky ") +
+                num(static_cast<std::uint64_t>(tag.keyLength)) + W(" v položke dĺžky ") + num(item));
+      tag.unique = block[23] != 0 || (block[8] & kUniqueFormat) != 0;
+      const std::size_t limit = std::min<std::size_t>(blockSize_, kExpressionAt + kMaxExpression + 1);
+      const unsigned char* exprBegin = &block[kExpressionAt];
+      const unsigned char* exprEnd =
+          std::find(exprBegin, static_cast<const unsigned char*>(block.data() + limit),
+                    static_cast<unsigned char>(0));
+      if (exprEnd == block.data() + limit || exprEnd == exprBegin)
+        damaged(W("značka ") + tag.name + W(" nemá výraz kľúča"));
+      tag.expression.assign(reinterpret_cast<const char*>(exprBegin),
+                            static_cast<std::size_t>(exprEnd - exprBegin));
+      walk(getU32(&block[0]), item, tag, withKeys);
+      info.tags.push_back(std::move(tag));
+    }
+    return info;
+  }
+
+private:
+  [[noreturn]] void damaged(const std::string& what) const {
+    throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" je poškodený: ") + what + ".");
+  }
+  [[noreturn]] void foreign() const {
+    throw MdxError(W("Súbor ") + pathText(path_) + W(" nie je index dBASE IV (.mdx)."));
+  }
+
+  // A short file that at least starts like an index is a cut one; anything
+  // else is some other file.
+  bool looksLikeMdx() {
+    unsigned char first = 0;
+    return readSome(0, &first, 1) == 1 && first == kVersion;
+  }
+
+  std::size_t readSome(std::uint64_t offset, unsigned char* out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_.get(), out + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
+                       std::strerror(errno));
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    return done;
+  }
+
+  void readAt(std::uint64_t offset, unsigned char* out, std::size_t n) {
+    if (readSome(offset, out, n) != n) damaged(W("končí skôr, ako má"));
+  }
+
+  void checkBlock(std::uint32_t page, const std::string& what) const {
+    if (page < kHeaderPages || static_cast<std::uint64_t>(page) + pagesPerBlock_ > pageCount_)
+      damaged(what + W(" ukazuje na stranu ") + num(page) + W(" mimo súboru"));
+  }
+
+  void readBlock(std::uint32_t page, unsigned char* out) {
+    readAt(static_cast<std::uint64_t>(page) * kPage, out, blockSize_);
+  }
+
+  // Walks the tree depth first, left to right, so the leaves' records come
+  // out in key order. Every block may be reached once only: a second visit is
+  // a loop or a shared block, and either way the tree is damaged.
+  void walk(std::uint32_t root, std::uint32_t item, MdxTagInfo& tag, bool withKeys) {
+    const std::uint32_t capacity = itemsPerBlock(blockSize_, item);
+    std::vector<unsigned char> block(blockSize_);
+    std::vector<std::pair<std::uint32_t, int>> pending{{root, 1}};
+    const std::string where = W("strom značky ") + tag.name;
+    int leafDepth = 0;
+    while (!pending.empty()) {
+      const auto [page, depth] = pending.back();
+      pending.pop_back();
+      checkBlock(page, where);
+      if (used_[page]) damaged(where + W(" sa na strane ") + num(page) + W(" zacyklí alebo kríži"));
+      used_[page] = true;
+      readBlock(page, block.data());
+      const std::uint32_t count = getU32(&block[0]);
+      if (count > capacity)
+        damaged(where + W(" má na strane ") + num(page) + " " + num(count) + W(" kľúčov"));
+      const std::uint32_t last = getU32(&block[8 + count * item]);
+      if (last == 0) {
+        if (leafDepth == 0) leafDepth = depth;
+        if (depth != leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const unsigned char* p = &block[8 + i * item];
+          const std::uint32_t record = getU32(p);
+          if (record == 0) damaged(where + W(" má na strane ") + num(page) + W(" záznam číslo 0"));
+          tag.records.push_back(record);
+          if (withKeys)
+            tag.keys.emplace_back(reinterpret_cast<const char*>(p + 4),
+                                  static_cast<std::size_t>(tag.keyLength));
+        }
+      } else {
+        if (leafDepth != 0 && depth >= leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
+        pending.emplace_back(last, depth + 1);
+        for (std::uint32_t i = count; i-- > 0;) pending.emplace_back(getU32(&block[8 + i * item]), depth + 1);
+      }
+    }
+    tag.levels = leafDepth;
+  }
+
+  // A NUL-padded name; trailing blanks dropped as well.
+  static std::string fixedText(const unsigned char* p, std::size_t n) {
+    std::size_t len = 0;
+    while (len < n && p[len] != 0) ++len;
+    while (len > 0 && p[len - 1] == ' ') --len;
+    return std::string(reinterpret_cast<const char*>(p), len);
+  }
+
+  fs::path path_;
+  Fd fd_;
+  std::uint64_t size_ = 0;
+  std::uint32_t blockSize_ = 0;
+  std::uint32_t pagesPerBlock_ = 0;
+  std::uint32_t pageCount_ = 0;
+  std::vector<bool> used_;
+};
+
+}  // namespace
+
+MdxInfo readMdx(const fs::path& path, bool withKeys) {
+  MdxReader reader(path);
+  return reader.read(withKeys);
+}
+
+}  // namespace tarabuk
