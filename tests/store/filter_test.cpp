@@ -103,6 +103,39 @@ TEST_F(FilterTest, ErrorNamesTheProblem) {
   }
 }
 
+TEST_F(FilterTest, SearchCompositionsWithReplyPrefixes) {
+  const std::vector<Case> cases = {
+      {"( (Vec<>'RE:*' AND Vec<>'ODP:*') ) AND not (REPLY_TO='*')", {4, 5, 6, 7}},
+      {"( (Vec='RE:*' OR Vec='ODP:*') ) AND not (REPLY_TO='*')", {1, 2}},
+      {"( not (REPLY_TO='*')) AND (Datum>='1.1.2003' AND Datum<='31.1.2003')", {1, 2, 7}},
+      {"Datum>='1.2.2003' AND Datum<='31.1.2003'", {}},
+      {"Vec='Hry*' AND Vec<>'Hry n*'", {6}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(select(c.filter), c.records) << c.filter;
+}
+
+TEST_F(PostTablesTest, SortedTableViews) {
+  const std::vector<Post> posts = {
+      {"Ja Sám", "iny@x.sk", "20.12.2026", "a", ""},   // 1
+      {"Iný", "ja@moj.sk", "21.12.2026", "b", ""},     // 2
+      {"Tretí", "t@x.sk", "22.12.2026", "c", ""},      // 3
+      {"Ja Sám", "ja@moj.sk", "1.1.2026", "d", ""},    // 4
+  };
+  for (const auto& p : posts) add(*sorted, p);
+  sorted->setFiltered(true);
+  sorted->setIndexName("DATUM");
+  const std::vector<std::pair<const char*, std::vector<int>>> cases = {
+      {"Od='ja sám' OR Reply_To='ja@moj.sk'", {4, 1, 2}},
+      {"Datum='22.12.2026'", {3}},
+      {"DATUM='22.12.2026' OR DATUM='21.12.2026' OR DATUM='20.12.2026' OR DATUM='19.12.2026'", {1, 2, 3}},
+      {"Oblubene=True AND (Od='ja sám' OR Reply_To='ja@moj.sk')", {}},
+  };
+  for (const auto& [filter, records] : cases) {
+    sorted->setFilterText(W(filter));
+    EXPECT_EQ(selected(*sorted), records) << filter;
+  }
+}
+
 TEST_F(PostTablesTest, FavouritesAndFolderPrefix) {
   for (const auto* folder : {"Hry", "Hry na PC", "Linux", "hry"}) {
     sorted->insert();
