@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   # interop checks against dBASE readers and writers nobody here wrote
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
+  # interop check of the Outlook Express store reader
+  undbx
   # running the window without a display
   xvfb xauth
 )
