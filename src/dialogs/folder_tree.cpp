@@ -1,5 +1,7 @@
 #include "dialogs/folder_tree.h"
 
+#include "util/file_path.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -196,20 +198,7 @@ void FolderTree::saveToFile(const std::filesystem::path& file) const {
 bool operator==(const FolderTree& a, const FolderTree& b) { return SameNodes(a.roots_, b.roots_); }
 
 std::filesystem::path TreeFilePath(const std::filesystem::path& folder) {
-  static constexpr std::string_view kName = "TreeView.trv";
-  std::filesystem::path exact = folder / kName;
-  std::error_code ec;
-  if (std::filesystem::exists(exact, ec)) return exact;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() == kName.size() &&
-        std::equal(name.begin(), name.end(), kName.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        }))
-      return it->path();
-  }
-  return exact;
+  return ResolveFile(folder, "TreeView.trv");
 }
 
 bool LoadTreeFileIfExists(FolderTree& tree, const std::filesystem::path& folder) {

@@ -94,8 +94,17 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
 }
 
+// A count that a damaged or hand-edited file puts in the millions would make
+// the reload build millions of empty items; no list of the program comes near
+// this many.
+constexpr std::int32_t kMaxListCount = 100000;
+
+std::int32_t ReadCount(const IniContents& ini, const std::string& section) {
+  return std::clamp(ini.readInteger(section, Keys().pocet, 0), 0, kMaxListCount);
+}
+
 std::vector<std::string> ReadList(const IniContents& ini, const std::string& section) {
-  const std::int32_t count = ini.readInteger(section, Keys().pocet, 0);
+  const std::int32_t count = ReadCount(ini, section);
   std::vector<std::string> items;
   for (std::int32_t k = 1; k <= count; ++k) items.push_back(ini.readString(section, IntToText(k), ""));
   return items;
@@ -183,7 +192,7 @@ void SettingsModel::reload() {
 
   // 6. Rules.
   rules.clear();
-  const std::int32_t ruleCount = ini.readInteger(K.pravidla, K.pocet, 0);
+  const std::int32_t ruleCount = ReadCount(ini, K.pravidla);
   for (std::int32_t n = 1; n <= ruleCount; ++n) {
     rules.push_back(SortingRule{ini.readString(K.pravidla, SettingsKeys::ruleName(n), ""),
                                 ini.readBool(K.pravidla, SettingsKeys::ruleChecked(n), true)});

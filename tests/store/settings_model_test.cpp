@@ -301,5 +301,15 @@ TEST(SettingsModel, ReportsTheCommaTextLimit) {
   EXPECT_FALSE(SettingsModel::keywordsFit(List(128, "x")));
 }
 
+TEST(SettingsModel, AnAbsurdCountInADamagedFileIsCapped) {
+  Fixture f;
+  f.write("[Pravidlá]\r\nPočet=2000000000\r\n1=prvé\r\n[Detekcia odpovede]\r\nPočet=0x7FFFFFFF\r\n");
+  SettingsModel m = f.model();
+  m.reload();
+  ASSERT_EQ(m.rules.size(), 100000u);
+  EXPECT_EQ(m.rules[0].name, W("prvé"));
+  EXPECT_EQ(m.replyPrefixes.size(), 100000u);
+}
+
 }  // namespace
 }  // namespace tarabuk
