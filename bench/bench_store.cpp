@@ -1,0 +1,721 @@
+// The table engine beside SQLite (and beside plain file reads), on 100 000
+// posts of about 2 KB: the importers' pattern, switching views, the start-up
+// opening with its pack, and the memory an opening takes. Every figure is
+// measured in this process next to its peer; the ratios are printed at the
+// end. Set TARABUK_BENCH_SCALE to a percentage to run on less data (for a
+// profiler).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/post_tables.h"
+#include "store/table_cursor.h"
+#include "support/bench_files.h"
+#include "support/post_data.h"
+#include "support/sqlite_peer.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+
+namespace fs = std::filesystem;
+using namespace tarabuk;
+using namespace tarabuk::bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+int scalePercent() {
+  const char* s = std::getenv("TARABUK_BENCH_SCALE");
+  const int v = s ? std::atoi(s) : 100;
+  return v > 0 ? v : 100;
+}
+int scaled(int n) { return std::max(1, n * scalePercent() / 100); }
+
+std::string dateText(Date d) { return ShortDateFormat().format(d); }
+
+void note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// ---------------------------------------------------------------- data sets
+
+const BenchData& Data() {
+  static const BenchData data = [] {
+    const auto t = Clock::now();
+    BenchData d = MakeBenchData(scaled(50000), scaled(50000), scaled(30000));
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "data: %zu posts (%.0f MB of text), %zu discussions (%.0f MB), made in %.1f s",
+                  d.posts.size(), d.postTextBytes / 1e6, d.discussions.size(), d.discussionTextBytes / 1e6,
+                  secondsSince(t));
+    note(buf);
+    return d;
+  }();
+  return data;
+}
+
+// The importers' way of adding a post: insert, post, then the record number.
+void addPost(TableCursor& c, const BenchPost& p) {
+  c.insert();
+  c.setFieldText("OD", p.od);
+  c.setFieldText("REPLY_TO", p.replyTo);
+  c.setFieldDateText("DATUM", dateText(p.datum));
+  c.setFieldText("VEC", p.vec);
+  c.setFieldText("SPRAVA", p.sprava);
+  c.post();
+  c.edit();
+  c.setFieldNumber("EVCIS", c.recNo());
+  c.post();
+}
+
+void addDiscussion(TableCursor& c, const BenchDiscussion& d, const std::string& text) {
+  c.insert();
+  c.setFieldText("OD", d.od);
+  c.setFieldText("REPLY_TO", d.replyTo);
+  c.setFieldDateText("DATUM", dateText(d.datum));
+  c.setFieldText("VEC", d.vec);
+  c.setFieldText("SPRAVA", text);
+  c.setFieldText("DISKUSIA", d.diskusia);
+  if (d.favourite) c.setFieldBool("OBLUBENE", true);
+  c.post();
+  c.edit();
+  c.setFieldNumber("EVCIS", c.recNo());
+  c.post();
+}
+
+// Every third discussion with replies got its last reply appended by a later
+// sorting run, which writes the grown text to new memo blocks.
+bool rewritten(const BenchDiscussion& d, std::size_t i) { return d.replies > 0 && i % 3 == 0; }
+
+void buildSorted(const fs::path& folder, bool withWaste) {
+  TableCursor c(SortedTableDef());
+  c.setFolder(folder);
+  c.setTableName(kSortedTableName);
+  c.createTable();
+  c.open();
+  const auto& ds = Data().discussions;
+  for (std::size_t i = 0; i < ds.size(); ++i)
+    addDiscussion(c, ds[i], withWaste && rewritten(ds[i], i) ? ds[i].earlierSprava : ds[i].sprava);
+  if (withWaste) {
+    for (std::size_t i = 0; i < ds.size(); ++i) {
+      if (!rewritten(ds[i], i)) continue;
+      c.moveTo(static_cast<int>(i));
+      c.edit();
+      c.setFieldText("SPRAVA", ds[i].sprava);
+      c.post();
+    }
+  }
+  c.close();
+}
+
+void buildUnsorted(const fs::path& folder) {
+  TableCursor c(UnsortedTableDef());
+  c.setFolder(folder);
+  c.setTableName(kUnsortedTableName);
+  c.createTable();
+  c.open();
+  const auto& posts = Data().posts;
+  for (const auto& p : posts) addPost(c, p);
+  // Posts sorted into a discussion are marked attached and lose their text.
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    if (!posts[i].attached) continue;
+    c.moveTo(static_cast<int>(i));
+    c.edit();
+    c.setFieldText("REPLY_TO", "*");
+    c.setFieldText("SPRAVA", "");
+    c.post();
+  }
+  c.close();
+}
+
+void insertPeerRows(SqlDatabase& db) {
+  const auto& data = Data();
+  db.exec("BEGIN");
+  {
+    SqlStatement ins(db.handle(),
+                     "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava, evcis) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    std::int64_t n = 0;
+    for (const auto& p : data.posts) {
+      ins.bind(1, p.od).bind(2, p.attached ? std::string_view("*") : std::string_view(p.replyTo));
+      ins.bind(3, static_cast<std::int64_t>(p.datum.dayNumber())).bind(4, p.vec);
+      ins.bind(5, p.attached ? std::string_view() : std::string_view(p.sprava)).bind(6, static_cast<double>(++n));
+      ins.step();
+      ins.reset();
+    }
+  }
+  {
+    SqlStatement ins(db.handle(),
+                     "INSERT INTO zaradene(od, reply_to, datum, vec, sprava, diskusia, oblubene, evcis) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    std::int64_t n = 0;
+    for (const auto& d : data.discussions) {
+      ins.bind(1, d.od).bind(2, d.replyTo).bind(3, static_cast<std::int64_t>(d.datum.dayNumber())).bind(4, d.vec);
+      ins.bind(5, d.sprava).bind(6, d.diskusia);
+      if (d.favourite) ins.bind(7, std::int64_t{1});
+      ins.bind(8, static_cast<double>(++n));
+      ins.step();
+      ins.reset();
+    }
+  }
+  db.exec("COMMIT");
+}
+
+struct DataSets {
+  fs::path views;        // both tables, held open by the view benchmarks
+  fs::path openClean;    // a copy for the start-up opening
+  fs::path wasteMaster;  // the sorted table with memo waste, copied before each opening
+  fs::path openWaste;
+  fs::path sqlite;       // the peer database: both tables, the views' indexes
+};
+
+const DataSets& Sets() {
+  static const DataSets sets = [] {
+    Data();
+    DataSets s;
+    s.views = Scratch() / "views";
+    s.openClean = Scratch() / "open-clean";
+    s.wasteMaster = Scratch() / "waste-master";
+    s.openWaste = Scratch() / "open-waste";
+    s.sqlite = Scratch() / "peer.sqlite";
+    auto t = Clock::now();
+    fs::create_directories(s.views);
+    buildUnsorted(s.views);
+    buildSorted(s.views, false);
+    CopyFolder(s.views, s.openClean);
+    fs::create_directories(s.wasteMaster);
+    for (const auto& f : FilesWithExtensions(s.views, {".dbf", ".dbt", ".mdx"}))
+      if (f.filename().string().rfind("nezaradene", 0) == 0) {
+        fs::copy_file(f, s.wasteMaster / f.filename());
+        fs::last_write_time(s.wasteMaster / f.filename(), fs::last_write_time(f));
+      }
+    buildSorted(s.wasteMaster, true);
+    char buf[300];
+    std::snprintf(buf, sizeof buf, "engine tables written in %.1f s: %.1f MB clean, %.1f MB with waste",
+                  secondsSince(t), TotalSize(FilesWithExtensions(s.views, {".dbf", ".dbt", ".mdx"})) / 1e6,
+                  TotalSize(FilesWithExtensions(s.wasteMaster, {".dbf", ".dbt", ".mdx"})) / 1e6);
+    note(buf);
+    t = Clock::now();
+    {
+      SqlDatabase db(s.sqlite, true);
+      db.exec("PRAGMA journal_mode=WAL");
+      db.exec(kUnsortedSchema);
+      db.exec(kSortedSchema);
+      insertPeerRows(db);
+      db.exec(kViewIndexes);
+      db.exec("ANALYZE");
+    }
+    std::snprintf(buf, sizeof buf, "SQLite database written in %.1f s: %.1f MB", secondsSince(t),
+                  fs::file_size(s.sqlite) / 1e6);
+    note(buf);
+    return s;
+  }();
+  return sets;
+}
+
+// ------------------------------------------------------------------ import
+
+// What one import leaves to note beside its time.
+void importCounters(benchmark::State& state, int stored, double closeSeconds) {
+  state.counters["posts"] = stored;
+  state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
+}
+
+void importEngine(benchmark::State& state, const std::string& index) {
+  const auto& posts = Data().posts;
+  const fs::path dir = Scratch() / "import-engine";
+  int stored = 0;
+  double closeSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    auto sorted = std::make_unique<TableCursor>(SortedTableDef());
+    auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    OpenPostTables(*sorted, *unsorted, dir);
+    if (!index.empty()) unsorted->setIndexName(index);
+    unsorted->setFiltered(true);
+    stored = 0;
+    state.ResumeTiming();
+    for (const auto& p : posts) {
+      unsorted->setFilterText("OD='" + p.od + "' AND DATUM='" + dateText(p.datum) + "' AND VEC='" + p.vec + "'");
+      if (unsorted->recordCount() != 0) continue;
+      addPost(*unsorted, p);
+      ++stored;
+    }
+    unsorted->flush();
+    state.PauseTiming();
+    const auto t = Clock::now();
+    unsorted.reset();  // writes the production index
+    sorted.reset();
+    closeSeconds += secondsSince(t);
+    state.ResumeTiming();
+  }
+  importCounters(state, stored, closeSeconds);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+void importSqlite(benchmark::State& state) {
+  const auto& posts = Data().posts;
+  const fs::path file = Scratch() / "import.sqlite";
+  int stored = 0;
+  double closeSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+    auto db = std::make_unique<SqlDatabase>(file, true);
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec(kUnsortedSchema);
+    db->exec(kSortedSchema);
+    db->exec(kDuplicateIndex);
+    stored = 0;
+    state.ResumeTiming();
+    {
+      SqlStatement find(db->handle(), "SELECT rowid FROM nezaradene WHERE od = ?1 AND datum = ?2 AND vec = ?3");
+      SqlStatement ins(db->handle(),
+                       "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava) VALUES(?1, ?2, ?3, ?4, ?5)");
+      SqlStatement number(db->handle(), "UPDATE nezaradene SET evcis = ?1 WHERE rowid = ?2");
+      db->exec("BEGIN");
+      for (const auto& p : posts) {
+        const auto day = static_cast<std::int64_t>(p.datum.dayNumber());
+        find.bind(1, p.od).bind(2, day).bind(3, p.vec);
+        int found = 0;
+        while (find.step()) ++found;
+        find.reset();
+        if (found != 0) continue;
+        ins.bind(1, p.od).bind(2, p.replyTo).bind(3, day).bind(4, p.vec).bind(5, p.sprava);
+        ins.step();
+        ins.reset();
+        const std::int64_t row = sqlite3_last_insert_rowid(db->handle());
+        number.bind(1, static_cast<double>(row)).bind(2, row);
+        number.step();
+        number.reset();
+        ++stored;
+      }
+      db->exec("COMMIT");
+    }
+    state.PauseTiming();
+    const auto t = Clock::now();
+    db.reset();  // checkpoints the write-ahead log into the database
+    closeSeconds += secondsSince(t);
+    state.ResumeTiming();
+  }
+  importCounters(state, stored, closeSeconds);
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+}
+
+// ------------------------------------------------------------------- views
+
+struct View {
+  std::string name;
+  bool sortedTable;
+  std::string filter;  // the engine's filter text
+  std::string where;   // the peer's condition
+  std::string folder;  // bound as ?1 when not empty
+};
+
+std::vector<View> Views() {
+  const auto& data = Data();
+  // The folder views: the most used folder; four days in the middle of the range.
+  const std::string folder = data.folders.front();
+  const Date mid = Data().posts[Data().posts.size() / 2].datum;
+  std::string dateOr, dayOr;
+  for (int i = 0; i < 4; ++i) {
+    const Date d = *mid.addDays(i);
+    dateOr += (i ? " OR " : "") + std::string("DATUM='") + dateText(d) + "'";
+    dayOr += (i ? " OR " : "") + std::string("datum = ") + std::to_string(d.dayNumber());
+  }
+  return {
+      {"all", false, "not (REPLY_TO='*')", "NOT (reply_to = '*')", ""},
+      {"questions", false, "(VEC<>'RE: *') AND not (REPLY_TO='*')",
+       "(substr(vec, 1, 4) COLLATE CP1250_CI <> 'RE: ') AND NOT (reply_to = '*')", ""},
+      {"replies", false, "(VEC='RE: *') AND not (REPLY_TO='*')",
+       "(substr(vec, 1, 4) COLLATE CP1250_CI = 'RE: ') AND NOT (reply_to = '*')", ""},
+      {"folder", true, "Diskusia='" + folder + "'", "diskusia = ?1", folder},
+      {"days", true, dateOr, dayOr, ""},
+  };
+}
+
+std::string orderBy(const std::string& index) {
+  if (index == "DATUM") return " ORDER BY datum, vec COLLATE SK";
+  if (index == "VEC") return " ORDER BY vec COLLATE SK, datum";
+  if (index == "OD") return " ORDER BY od COLLATE SK, vec COLLATE SK, datum";
+  return " ORDER BY rowid";
+}
+
+std::string peerQuery(const View& v, const std::string& index) {
+  return std::string("SELECT rowid FROM ") + (v.sortedTable ? "zaradene" : "nezaradene") + " WHERE " + v.where +
+         orderBy(index);
+}
+
+std::map<std::string, std::string>& Plans() {
+  static std::map<std::string, std::string> plans;
+  return plans;
+}
+
+struct ViewCursors {
+  std::unique_ptr<TableCursor> sorted, unsorted;
+};
+std::unique_ptr<ViewCursors>& OpenViews() {
+  static std::unique_ptr<ViewCursors> v;
+  if (!v) {
+    v = std::make_unique<ViewCursors>();
+    v->sorted = std::make_unique<TableCursor>(SortedTableDef());
+    v->unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    OpenPostTables(*v->sorted, *v->unsorted, Sets().views);
+  }
+  return v;
+}
+
+std::unique_ptr<SqlDatabase>& PeerViews() {
+  static std::unique_ptr<SqlDatabase> db;
+  if (!db) db = std::make_unique<SqlDatabase>(Sets().sqlite, false);
+  return db;
+}
+
+// The fields the lists and the reading pane show of the current record.
+std::size_t readCurrent(TableCursor& c, bool sortedTable) {
+  std::size_t n = c.fieldText("OD").size() + c.fieldText("REPLY_TO").size() + c.fieldDateText("DATUM").size() +
+                  c.fieldText("VEC").size() + c.fieldText("SPRAVA").size() +
+                  static_cast<std::size_t>(c.fieldNumber("EVCIS").value_or(0));
+  if (sortedTable) n += c.fieldText("DISKUSIA").size() + (c.fieldBool("OBLUBENE") ? 1 : 0);
+  return n;
+}
+
+// A view switch of the peer: the selected rowids in order, then the first row.
+std::size_t peerSwitch(SqlDatabase& db, const View& v, const std::string& index, std::vector<std::int64_t>& rows) {
+  rows.clear();
+  {
+    SqlStatement q(db.handle(), peerQuery(v, index));
+    if (!v.folder.empty()) q.bind(1, v.folder);
+    while (q.step()) rows.push_back(q.integer(0));
+  }
+  if (rows.empty()) return 0;
+  SqlStatement r(db.handle(), v.sortedTable
+                                  ? "SELECT od, reply_to, datum, vec, sprava, evcis, diskusia, oblubene "
+                                    "FROM zaradene WHERE rowid = ?1"
+                                  : "SELECT od, reply_to, datum, vec, sprava, evcis FROM nezaradene WHERE rowid = ?1");
+  r.bind(1, rows.front());
+  std::size_t n = 0;
+  if (r.step()) {
+    n = std::string(r.text(0)).size() + std::string(r.text(1)).size() +
+        dateText(Date::fromDayNumber(static_cast<std::int32_t>(r.integer(2)))).size() +
+        std::string(r.text(3)).size() + std::string(r.text(4)).size() + static_cast<std::size_t>(r.real(5));
+    if (v.sortedTable) n += std::string(r.text(6)).size() + static_cast<std::size_t>(r.integer(7));
+  }
+  return n;
+}
+
+// A filter that selects one record, to leave between two measured switches.
+constexpr const char* kElsewhere = "EVCIS=1";
+
+void viewEngine(benchmark::State& state, const View& v, const std::string& index) {
+  TableCursor& c = v.sortedTable ? *OpenViews()->sorted : *OpenViews()->unsorted;
+  c.setFiltered(true);
+  c.setFilterText(kElsewhere);
+  c.setIndexName(index);
+  c.setFilterText(v.filter);  // the first switch builds the order; that is measured apart
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.setFilterText(kElsewhere);
+    state.ResumeTiming();
+    c.setFilterText(v.filter);
+    count = c.recordCount();
+    benchmark::DoNotOptimize(readCurrent(c, v.sortedTable));
+  }
+  state.counters["rows"] = count;
+}
+
+void viewSqlite(benchmark::State& state, const View& v, const std::string& index) {
+  SqlDatabase& db = *PeerViews();
+  Plans()[v.name + " / " + index] = peerQuery(v, index) + "\n" + db.plan(peerQuery(v, index));
+  std::vector<std::int64_t> rows;
+  peerSwitch(db, v, index, rows);
+  for (auto _ : state) benchmark::DoNotOptimize(peerSwitch(db, v, index, rows));
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// The first choice of an index on a table just opened, with a view set:
+// the engine builds that order then.
+void firstIndexEngine(benchmark::State& state, const View& v, const std::string& index) {
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = std::make_unique<TableCursor>(v.sortedTable ? SortedTableDef() : UnsortedTableDef());
+    c->setFolder(Sets().views);
+    c->setTableName(v.sortedTable ? kSortedTableName : kUnsortedTableName);
+    c->open();
+    c->setFilterText(v.filter);
+    c->setFiltered(true);
+    state.ResumeTiming();
+    c->setIndexName(index);
+    count = c->recordCount();
+    c->first();
+    benchmark::DoNotOptimize(readCurrent(*c, v.sortedTable));
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = count;
+}
+
+void firstIndexSqlite(benchmark::State& state, const View& v, const std::string& index) {
+  std::vector<std::int64_t> rows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = std::make_unique<SqlDatabase>(Sets().sqlite, false);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(peerSwitch(*db, v, index, rows));
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// --------------------------------------------------------- start-up opening
+
+void openEngine(benchmark::State& state, bool withWaste) {
+  const fs::path dir = withWaste ? Sets().openWaste : Sets().openClean;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (withWaste) CopyFolder(Sets().wasteMaster, dir);
+    auto sorted = std::make_unique<TableCursor>(SortedTableDef());
+    auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    state.ResumeTiming();
+    OpenPostTables(*sorted, *unsorted, dir);
+    state.PauseTiming();
+    state.counters["records"] = sorted->recordCount() + unsorted->recordCount();
+    sorted.reset();
+    unsorted.reset();
+    state.ResumeTiming();
+  }
+}
+
+void readFiles(benchmark::State& state, bool withWaste) {
+  const auto files =
+      FilesWithExtensions(withWaste ? Sets().wasteMaster : Sets().openClean, {".dbf", ".dbt", ".mdx"});
+  std::vector<char> buffer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& f : files) bytes += ReadWholeFile(f, buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void openSqlite(benchmark::State& state) {
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    SqlDatabase db(Sets().sqlite, false);
+    records = 0;
+    for (const char* q : {"SELECT count(*) FROM zaradene", "SELECT count(*) FROM nezaradene"}) {
+      SqlStatement s(db.handle(), q);
+      if (s.step()) records += s.integer(0);
+    }
+  }
+  state.counters["records"] = static_cast<double>(records);
+}
+
+// ------------------------------------------------------------------ memory
+
+// In a fresh process: the resident set before and after the start-up
+// opening, and after the first index of the unsorted list is chosen.
+int measureOpenMemory(const fs::path& folder) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  const ResidentSet before = ReadResidentSet();
+  TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+  OpenPostTables(sorted, unsorted, folder);
+  const ResidentSet opened = ReadResidentSet();
+  unsorted.setFilterText("not (REPLY_TO='*')");
+  unsorted.setFiltered(true);
+  unsorted.setIndexName("DATUM");
+  sorted.setIndexName("VEC");
+  const ResidentSet indexed = ReadResidentSet();
+  std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(before.rssKiB),
+              static_cast<long long>(opened.peakKiB), static_cast<long long>(opened.rssKiB),
+              static_cast<long long>(indexed.peakKiB), static_cast<long long>(indexed.rssKiB));
+  return 0;
+}
+
+int measureSqliteMemory(const fs::path& file) {
+  const ResidentSet before = ReadResidentSet();
+  {
+    SqlDatabase db(file, false);
+    for (const char* q : {"SELECT count(*) FROM zaradene", "SELECT count(*) FROM nezaradene"}) {
+      SqlStatement s(db.handle(), q);
+      s.step();
+    }
+    const ResidentSet opened = ReadResidentSet();
+    std::printf("%lld %lld %lld\n", static_cast<long long>(before.rssKiB), static_cast<long long>(opened.peakKiB),
+                static_cast<long long>(opened.rssKiB));
+  }
+  return 0;
+}
+
+struct MemoryFigures {
+  double peakMiB = 0, rssMiB = 0, indexedPeakMiB = 0, sqlitePeakMiB = 0;
+};
+MemoryFigures& Memory() {
+  static MemoryFigures m;
+  return m;
+}
+
+void openMemory(benchmark::State& state) {
+  const auto& sets = Sets();
+  for (auto _ : state) {
+    std::istringstream engine(RunSelf({"--measure-open-memory", sets.openClean.string()}));
+    long long before = 0, peak = 0, rss = 0, peak2 = 0, rss2 = 0;
+    engine >> before >> peak >> rss >> peak2 >> rss2;
+    std::istringstream peer(RunSelf({"--measure-sqlite-memory", sets.sqlite.string()}));
+    long long sBefore = 0, sPeak = 0, sRss = 0;
+    peer >> sBefore >> sPeak >> sRss;
+    auto& m = Memory();
+    m.peakMiB = (peak - before) / 1024.0;
+    m.rssMiB = (rss - before) / 1024.0;
+    m.indexedPeakMiB = (peak2 - before) / 1024.0;
+    m.sqlitePeakMiB = (sPeak - sBefore) / 1024.0;
+    state.counters["open_peak_growth_MiB"] = m.peakMiB;
+    state.counters["open_rss_growth_MiB"] = m.rssMiB;
+    state.counters["with_first_indexes_peak_MiB"] = m.indexedPeakMiB;
+    state.counters["sqlite_open_peak_growth_MiB"] = m.sqlitePeakMiB;
+    std::uint64_t memo = 0;
+    for (const auto& f : FilesWithExtensions(sets.openClean, {".dbt"})) memo += fs::file_size(f);
+    state.counters["memo_files_MiB"] = static_cast<double>(memo) / (1024.0 * 1024.0);
+  }
+}
+
+// ----------------------------------------------------------------- summary
+
+// Seconds per iteration of every run, by the name it was registered under.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+        seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& seconds() const { return seconds_; }
+
+private:
+  std::map<std::string, double> seconds_;
+};
+
+struct Pair {
+  std::string label, ours, peer, peerName;
+};
+std::vector<Pair>& Pairs() {
+  static std::vector<Pair> pairs;
+  return pairs;
+}
+
+void printSummary(const RatioReporter& reporter) {
+  const auto& s = reporter.seconds();
+  std::printf("\n%-52s %12s %12s %-10s %8s\n", "work", "ours ms", "peer ms", "peer", "ours/peer");
+  for (const auto& p : Pairs()) {
+    const auto a = s.find(p.ours), b = s.find(p.peer);
+    if (a == s.end() || b == s.end()) continue;
+    std::printf("%-52s %12.2f %12.2f %-10s %8.2f\n", p.label.c_str(), a->second * 1e3, b->second * 1e3,
+                p.peerName.c_str(), a->second / b->second);
+  }
+  const auto& m = Memory();
+  if (m.peakMiB != 0 || m.rssMiB != 0)
+    std::printf("\npeak memory of the start-up opening: +%.1f MiB (resident after: +%.1f MiB; with the first "
+                "indexes chosen: +%.1f MiB); SQLite open + count: +%.1f MiB\n",
+                m.peakMiB, m.rssMiB, m.indexedPeakMiB, m.sqlitePeakMiB);
+  if (!Plans().empty()) {
+    std::printf("\nSQLite plans of the view queries:\n");
+    for (const auto& [name, plan] : Plans()) std::printf("  %s: %s", name.c_str(), plan.c_str());
+  }
+}
+
+using BenchFn = std::function<void(benchmark::State&)>;
+benchmark::internal::Benchmark* add(const std::string& name, BenchFn fn, int iterations) {
+  return benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& st) { fn(st); })
+      ->Iterations(iterations)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+void registerAll() {
+  auto& pairs = Pairs();
+  add("import/engine", [](auto& st) { importEngine(st, ""); }, 1);
+  add("import/engine_index_DATUM", [](auto& st) { importEngine(st, "DATUM"); }, 1);
+  add("import/sqlite", importSqlite, 1);
+  pairs.push_back({"import 100k posts (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
+  pairs.push_back({"import 100k posts (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
+
+  for (const auto& v : Views()) {
+    const std::vector<std::string> indexes =
+        v.sortedTable ? std::vector<std::string>{"VEC", "DATUM"} : std::vector<std::string>{"DATUM", "VEC", "OD"};
+    for (const auto& index : indexes) {
+      const std::string base = std::string("view/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
+      add(base + "/engine", [v, index](auto& st) { viewEngine(st, v, index); }, 10);
+      add(base + "/sqlite", [v, index](auto& st) { viewSqlite(st, v, index); }, 10);
+      pairs.push_back({"switch " + std::string(v.sortedTable ? "sorted " : "unsorted ") + v.name + ", index " + index,
+                       base + "/engine", base + "/sqlite", "SQLite"});
+    }
+  }
+  const auto views = Views();
+  for (const auto& [v, index] : {std::pair{views[0], std::string("DATUM")}, std::pair{views[0], std::string("VEC")},
+                                 std::pair{views[3], std::string("VEC")}}) {
+    const std::string base =
+        std::string("first_index/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
+    add(base + "/engine", [v, index](auto& st) { firstIndexEngine(st, v, index); }, 3);
+    add(base + "/sqlite", [v, index](auto& st) { firstIndexSqlite(st, v, index); }, 3);
+    pairs.push_back({"first index " + index + " after open, " + (v.sortedTable ? "sorted " : "unsorted ") + v.name,
+                     base + "/engine", base + "/sqlite", "SQLite"});
+  }
+
+  add("open/engine_clean", [](auto& st) { openEngine(st, false); }, 3);
+  add("open/read_files_clean", [](auto& st) { readFiles(st, false); }, 3);
+  add("open/engine_memo_waste", [](auto& st) { openEngine(st, true); }, 3);
+  add("open/read_files_memo_waste", [](auto& st) { readFiles(st, true); }, 3);
+  add("open/sqlite_open_count", openSqlite, 3);
+  pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/read_files_clean", "read 6 files"});
+  pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/sqlite_open_count", "SQLite"});
+  pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste", "open/read_files_memo_waste",
+                   "read 6 files"});
+  pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste", "open/sqlite_open_count", "SQLite"});
+
+  add("memory/open_post_tables", openMemory, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--measure-open-memory") return measureOpenMemory(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--measure-sqlite-memory") return measureSqliteMemory(argv[2]);
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int rc = 0;
+  try {
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_store: %s\n", e.what());
+    rc = 1;
+  }
+  OpenViews().reset();
+  PeerViews().reset();
+  RemoveScratch();
+  benchmark::Shutdown();
+  return rc;
+}
