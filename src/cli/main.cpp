@@ -1,22 +1,119 @@
+// tarabuk-cli: the program's operations without a window, for scripts and
+// checks. Exit status 0 when the command ran to its end, 1 when it stopped
+// early, 2 for a usage error.
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
+#include "cli/cli_messages.h"
+#include "cli/cli_options.h"
+#include "cli/json_dump.h"
+#include "discussions/sorting_run.h"
+#include "import/text_import.h"
+#include "store/post_tables.h"
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/locale_date_format.h"
+
+namespace tarabuk {
 namespace {
 
-const char* const kUsage =
-    "usage: tarabuk-cli [--dir DIR] [--settings FILE] [--registry FILE] [--date-format FMT] COMMAND\n"
-    "  import-txt FILE...     import posts from text exports of mail\n"
-    "  import-oe              import posts from the Outlook Express folders of the settings\n"
-    "  sort                   sort the unsorted posts into discussions\n"
-    "  dump sorted|unsorted [--filter TEXT] [--index NAME]\n";
+int usage(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "tarabuk-cli: %s\n", why.c_str());
+  std::fputs(kCliUsage, stderr);
+  return 2;
+}
 
-}  // namespace
+struct Session {
+  explicit Session(const CliOptions& o)
+      : options(o), sorted(SortedTableDef()), unsorted(UnsortedTableDef()), settings(o.settings, o.dir) {
+    OpenPostTables(sorted, unsorted, o.dir);
+  }
+  const CliOptions& options;
+  TableCursor sorted, unsorted;
+  SettingsModel settings;
+  CliMessages messages;
+  CliProgress progress;
+};
 
-int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
+int importTxt(Session& s) {
+  if (s.options.arguments.empty()) return usage("import-txt needs at least one file");
+  std::vector<std::filesystem::path> files(s.options.arguments.begin(), s.options.arguments.end());
+  s.settings.reload();
+  TextImport import(s.unsorted, s.settings, s.messages, s.progress);
+  const TextImportResult r = import.run(files);
+  s.unsorted.flush();
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
+  return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
+}
+
+int sort(Session& s) {
+  SortingRun run(s.sorted, s.unsorted, s.settings, s.messages, s.progress);
+  const SortingRunResult r = run.run();
+  if (!r.completed) return 1;
+  std::fprintf(stderr, "%s\ndiscussions created %d, replies attached %d\n", cp1250ToUtf8(r.successText).c_str(),
+               r.discussionsCreated, r.repliesAttached);
+  return 0;
+}
+
+int dump(Session& s) {
+  const auto& args = s.options.arguments;
+  if (args.empty() || (args[0] != "sorted" && args[0] != "unsorted"))
+    return usage("dump needs sorted or unsorted");
+  TableCursor& c = args[0] == "sorted" ? s.sorted : s.unsorted;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (i + 1 == args.size()) return usage(args[i] + " needs a value");
+    if (args[i] == "--filter") {
+      c.setFilterText(utf8ToCp1250(args[i + 1]));
+      c.setFiltered(true);
+    } else if (args[i] == "--index") {
+      c.setIndexName(args[i + 1]);
+    } else {
+      return usage("unknown dump option " + args[i]);
+    }
+  }
+  DumpRecords(c, stdout);
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  std::string error;
+  const auto options = ParseCliOptions(args, error);
+  if (!options) return usage(error);
+  const auto& o = *options;
+  if (o.command == "--help" || o.command == "help") {
+    std::fputs(kCliUsage, stdout);
     return 0;
   }
-  std::fputs(kUsage, stderr);
-  return 2;
+  if (o.command != "import-txt" && o.command != "sort" && o.command != "dump")
+    return usage("unknown command " + o.command);
+  try {
+    SetShortDateFormat(o.dateFormat.empty() ? LocaleShortDateFormat() : DateFormat(o.dateFormat));
+  } catch (const std::exception& e) {
+    return usage(std::string("--date-format: ") + e.what());
+  }
+  try {
+    Session s(o);
+    if (o.command == "import-txt") return importTxt(s);
+    if (o.command == "sort") return sort(s);
+    return dump(s);
+  } catch (const std::exception& e) {
+    CliMessages().error(e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+}  // namespace tarabuk
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(tarabuk::kCliUsage, stdout);
+    return 0;
+  }
+  return tarabuk::run(args);
 }

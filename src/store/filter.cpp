@@ -77,6 +77,16 @@ std::vector<std::uint32_t> unite(const std::vector<std::uint32_t>& a, const std:
 
 }  // namespace
 
+std::string FilterQuote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
 class FilterParser {
 public:
   FilterParser(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates,

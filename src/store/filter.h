@@ -18,6 +18,10 @@ namespace tarabuk {
 class DateFormat;
 class Table;
 
+// A value ready to stand between apostrophes in a filter text: an apostrophe
+// inside is doubled, which the parser reads back as one.
+std::string FilterQuote(std::string_view value);
+
 class Filter {
 public:
   // Throws a StoreError with the reason and the place when text is not a

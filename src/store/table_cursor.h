@@ -101,6 +101,9 @@ public:
   std::optional<double> fieldNumber(std::string_view name) const;
   void setFieldNumber(std::string_view name, double value);
 
+  // The fields of the open table, else those of the definition.
+  const std::vector<FieldDef>& fields() const;
+
   // Any record's field for display, without moving the cursor.
   std::string rowText(std::uint32_t row, int field) const;
 
@@ -127,7 +130,6 @@ private:
   void notify(CursorChange change, int position = -1);
   const FieldValue& value(int field) const;
   FieldValue& editValue(std::string_view name, FieldType expected);
-  const std::vector<FieldDef>& fields() const;
 
   TableDef def_;
   std::filesystem::path folder_;

@@ -1,0 +1,89 @@
+#include "discussions/discussion_ops.h"
+
+#include "discussions/discussion_text.h"
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/text.h"
+#include "util/user_messages.h"
+#include "views/view_filters.h"
+
+namespace tarabuk {
+namespace {
+
+void call(const std::function<void()>& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+void PresunDoDiskusie(TableCursor& sorted, TableCursor& unsorted, const std::string& folder) {
+  sorted.insert();
+  for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
+    sorted.setFieldText(field, unsorted.fieldText(field));
+  sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
+  sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
+  sorted.post();
+  sorted.edit();
+  sorted.setFieldNumber("EVCIS", sorted.recNo());
+  sorted.post();
+  MarkAttached(unsorted);
+}
+
+void MarkAttached(TableCursor& unsorted) {
+  unsorted.edit();
+  unsorted.setFieldText("REPLY_TO", "*");
+  unsorted.setFieldText("SPRAVA", "");
+  unsorted.post();
+}
+
+void AppendReply(TableCursor& sorted, TableCursor& unsorted) {
+  sorted.edit();
+  sorted.setFieldText("SPRAVA", sorted.fieldText("SPRAVA") +
+                                    ReplyBlock(unsorted.fieldText("OD"), unsorted.fieldText("REPLY_TO"),
+                                               unsorted.fieldText("SPRAVA")));
+  sorted.post();
+  MarkAttached(unsorted);
+}
+
+void MoveDiscussion(TableCursor& sorted, const std::string& folder) {
+  sorted.edit();
+  sorted.setFieldText("DISKUSIA", folder);
+  sorted.post();
+}
+
+void ToggleFavourite(TableCursor& sorted) {
+  const bool favourite = sorted.fieldBool("OBLUBENE");
+  sorted.edit();
+  sorted.setFieldBool("OBLUBENE", !favourite);
+  sorted.post();
+}
+
+int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
+                   UserMessages& messages, const AttachHooks& hooks) {
+  call(hooks.busy);
+  settings.reload();
+  const std::string subject = sorted.fieldText("VEC");
+  unsorted.setFilterText(ReplyFilter(subject, sorted.fieldDate("DATUM")));
+  unsorted.setFiltered(true);
+  const int r = unsorted.recordCount();
+  unsorted.first();
+  for (int i = 0; i < r && unsorted.hasCurrent(); ++i) {
+    call(hooks.busy);
+    AppendReply(sorted, unsorted);
+  }
+  sorted.flush();
+  unsorted.flush();
+  call(hooks.busy);
+  if (hooks.questionsView)
+    hooks.questionsView();
+  else
+    ApplyUnsortedView(unsorted, UnsortedView::Questions);
+  call(hooks.showDiscussion);
+  call(hooks.busy);
+  if (r == 0)
+    messages.information(W("Žiadne nové príspevky k diskusii ") + "\"" + Trim(subject) + "\"" + W(" neboli nájdené."));
+  return r;
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,42 @@
+#pragma once
+// The operations on one discussion or one unsorted post.
+#include <functional>
+#include <string>
+
+namespace tarabuk {
+
+class SettingsModel;
+class TableCursor;
+class UserMessages;
+
+// Makes a discussion of the current unsorted post, filed under folder (cut to
+// the width of DISKUSIA), and marks the post attached.
+void PresunDoDiskusie(TableCursor& sorted, TableCursor& unsorted, const std::string& folder);
+
+// Appends the current unsorted reply to the current discussion's text as a
+// reply block, then marks the reply attached; the reply leaves a view that
+// excludes attached posts, and the next one becomes current.
+void AppendReply(TableCursor& sorted, TableCursor& unsorted);
+
+// Marks an unsorted post attached: "*" in REPLY_TO and no text.
+void MarkAttached(TableCursor& unsorted);
+
+// The current discussion to another folder (cut to the width of DISKUSIA).
+void MoveDiscussion(TableCursor& sorted, const std::string& folder);
+
+// A favourite becomes an ordinary discussion and the other way round.
+void ToggleFavourite(TableCursor& sorted);
+
+struct AttachHooks {
+  std::function<void()> busy;            // the splash to the front, repainted
+  std::function<void()> questionsView;   // the unsorted list back to questions
+  std::function<void()> showDiscussion;  // the reading pane on the discussion, reloaded
+};
+
+// "Priradiť nové príspevky": the replies of the current discussion within its
+// ten days, whatever its age. Returns how many were attached; with none, the
+// information box says so.
+int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
+                   UserMessages& messages, const AttachHooks& hooks = {});
+
+}  // namespace tarabuk

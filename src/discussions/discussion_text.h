@@ -1,0 +1,19 @@
+#pragma once
+// A discussion's text is its question's text followed by one reply block per
+// reply; the reply filter finds the replies that belong to a discussion.
+#include <optional>
+#include <string>
+
+#include "util/date.h"
+
+namespace tarabuk {
+
+// CR, 70 underscores, CR, sender, ", e-mail:", address, CR, 70 underscores,
+// CR, CR, the reply's text.
+std::string ReplyBlock(const std::string& sender, const std::string& address, const std::string& text);
+
+// The unattached posts with the subject "RE: " + subject (or "RE: " + what
+// follows its first colon), dated from date to ten days after it.
+std::string ReplyFilter(const std::string& subject, std::optional<Date> date);
+
+}  // namespace tarabuk

@@ -1,0 +1,216 @@
+#include "discussions/sorting_run.h"
+
+#include <optional>
+#include <vector>
+
+#include "discussions/discussion_ops.h"
+#include "discussions/discussion_text.h"
+#include "store/comma_text.h"
+#include "store/settings_model.h"
+#include "store/table.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/progress_panel.h"
+#include "util/text.h"
+#include "util/time_helpers.h"
+#include "util/user_messages.h"
+#include "views/view_filters.h"
+
+namespace tarabuk {
+namespace {
+
+struct RuleDetails {
+  std::vector<std::string> subjectKeywords;  // upper-cased
+  std::vector<std::string> bodyKeywords;     // upper-cased
+  std::string folder;
+};
+
+bool containsAny(const std::string& upperText, const std::vector<std::string>& upperKeywords) {
+  for (const auto& k : upperKeywords)
+    if (!k.empty() && upperText.find(k) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> upperAll(std::vector<std::string> words) {
+  for (auto& w : words) w = UpperCaseCE(w);
+  return words;
+}
+
+}  // namespace
+
+SortingRun::SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
+                       UserMessages& messages, ProgressPanel& progress, const Clock& clock)
+    : sorted_(sorted), unsorted_(unsorted), settings_(settings), messages_(messages), progress_(progress),
+      clock_(clock) {}
+
+void SortingRun::showQuestions() {
+  if (questionsView)
+    questionsView();
+  else
+    ApplyUnsortedView(unsorted_, UnsortedView::Questions);
+}
+
+SortingRunResult SortingRun::run() {
+  SortingRunResult result;
+  const auto& K = Keys();
+  settings_.reload();
+  std::vector<int> enabled;  // rule numbers, from 1
+  for (std::size_t i = 0; i < settings_.rules.size(); ++i)
+    if (settings_.rules[i].enabled) enabled.push_back(static_cast<int>(i + 1));
+  if (enabled.empty()) {
+    messages_.message(W("Pred zaradením príspevkov treba v nastaveniach programu definovať pravidlá pre radenie."));
+    if (openSettingsDialog) openSettingsDialog();
+    return result;
+  }
+  if (!messages_.question(W("Idú sa priraďovať príspevy do diskusií.\r\rChcete pokračovať?"))) return result;
+  if (settings_.updateEverything &&
+      !messages_.question(W("V nastaveniach je zaškrtnutá položka Aktualizovať všetky diskusie.\r"
+                            "Táto funkcia sa používa ak čítate príspevky z Outlooku\r"
+                            "po dlhej dobe, prípadne prvý krát.\r"
+                            "Celé zaradzovanie príspevkov do diskusií\r"
+                            "môže preto tvať veľmi dlho a nedá sa prerušiť.\r\r"
+                            "Po skončení radenia sa táto funkcia automaticky vypne.\r\r"
+                            "Chcete pokračovať?")))
+    return result;
+  unsorted_.setFiltered(false);
+  if (unsorted_.recordCount() == 0) {
+    messages_.error(W("Nemôžete priraďovať príspevky do diskusií, keď žiadne príspevky nemáte vytvorené!"));
+    showQuestions();
+    return result;
+  }
+
+  // The rule details, read once under each rule's own number.
+  const IniContents ini = settings_.settingsFile().read();
+  std::vector<RuleDetails> rules;
+  for (const int n : enabled)
+    rules.push_back({upperAll(GetCommaText(ini.readString(K.pravidla, SettingsKeys::ruleSubject(n), ""))),
+                     upperAll(GetCommaText(ini.readString(K.pravidla, SettingsKeys::ruleBody(n), ""))),
+                     ini.readString(K.pravidla, SettingsKeys::ruleFolder(n), "")});
+
+  // Whatever way the run ends, the panel goes back and the reading pane returns.
+  struct End {
+    ProgressPanel& progress;
+    bool pending = true;
+    void now() {
+      if (!pending) return;
+      pending = false;
+      progress.sendToBack();
+      progress.showReadingPane(true);
+    }
+    ~End() { now(); }
+  } end{progress_};
+
+  // Questions pass.
+  progress_.showReadingPane(false);
+  progress_.caption = W("Vytvárajú sa nové diskusie...");
+  showQuestions();
+  progress_.overall = {true, static_cast<int>(rules.size()) + 1, 0};
+  progress_.label.clear();
+  progress_.labelInset = 0;
+  progress_.item = {true, unsorted_.recordCount(), 0};
+  progress_.bringToFront();
+  progress_.repaint(ProgressPart::Panel);
+  std::int32_t start = TimeOfDaySeconds(clock_);
+
+  // Which rule takes each question: the first enabled one whose subject or
+  // body keywords it contains. A question's subject and text do not change
+  // until it is moved, so testing each once, its text upper-cased once, gives
+  // what testing it again in every rule's pass would.
+  std::vector<int> takenBy(unsorted_.table() ? unsorted_.table()->rowCount() : 0, -1);
+  const int vecField = unsorted_.fieldIndex("VEC"), textField = unsorted_.fieldIndex("SPRAVA");
+  for (int p = 0; p < unsorted_.recordCount(); ++p) {
+    const std::uint32_t row = unsorted_.rowAt(p);
+    const std::string subject = UpperCaseCE(unsorted_.rowText(row, vecField));
+    std::optional<std::string> text;
+    for (std::size_t k = 0; k < rules.size() && takenBy[row] < 0; ++k) {
+      if (containsAny(subject, rules[k].subjectKeywords)) {
+        takenBy[row] = static_cast<int>(k);
+      } else if (!rules[k].bodyKeywords.empty()) {
+        if (!text) text = UpperCaseCE(unsorted_.rowText(row, textField));
+        if (containsAny(*text, rules[k].bodyKeywords)) takenBy[row] = static_cast<int>(k);
+      }
+    }
+  }
+
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    progress_.overall.position = static_cast<int>(k + 1);
+    progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
+                                        progress_.overall.position, clock_);
+    progress_.repaint(ProgressPart::Label);
+    unsorted_.first();
+    const int m = unsorted_.recordCount();
+    progress_.item.maximum = m;
+    for (int j = 1; j <= m && unsorted_.hasCurrent(); ++j) {
+      progress_.item.position = j;
+      progress_.repaint(ProgressPart::ItemBar);
+      const std::uint32_t row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
+      const bool attached = unsorted_.fieldText("REPLY_TO") == "*";
+      if (!attached && takenBy[row] == static_cast<int>(k)) {
+        // The moved post leaves the view, which then stands on the next one.
+        PresunDoDiskusie(sorted_, unsorted_, rules[k].folder);
+        ++result.discussionsCreated;
+      } else {
+        unsorted_.next();
+      }
+    }
+  }
+
+  // Success percentage.
+  progress_.caption = W("K diskusiam sa priraďujú príspevky...");
+  const int d = sorted_.recordCount();
+  const int q = unsorted_.recordCount();
+  const float percent = d > 0 ? static_cast<float>(d - q) / static_cast<float>(d) * 100.0f : 0.0f;
+  result.successText = W("Úspešnosť radenia príspevkov do diskusií je ") + FloatToOneDecimal(percent) + "%.";
+  progress_.label = result.successText;
+
+  // Reply pass.
+  if (settings_.updateEverything) {
+    sorted_.setFiltered(false);
+  } else {
+    const LocalDateTime now = clock_.now();
+    std::string filter;
+    for (int i = 0; i <= settings_.updateDays; ++i) {
+      const auto day = SafeEncodeDate(now.day - i, now.month, now.year);
+      if (!filter.empty()) filter += " OR ";
+      filter += "DATUM='" + (day ? ShortDateFormat().format(*day) : std::string()) + "'";
+    }
+    sorted_.setFilterText(filter);
+    sorted_.setFiltered(true);
+  }
+  unsorted_.setFiltered(true);
+  sorted_.setIndexName("DATUM");
+  unsorted_.setIndexName("DATUM");
+  progress_.item.visible = false;
+  const int discussions = sorted_.recordCount();
+  progress_.overall.position = 0;
+  progress_.overall.maximum = discussions;
+  progress_.repaint(ProgressPart::Panel);
+  sorted_.first();
+  start = TimeOfDaySeconds(clock_);
+  for (int i = 1; i <= discussions && sorted_.hasCurrent() && !sorted_.eof(); ++i) {
+    progress_.overall.position = i;
+    const std::string estimate =
+        RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
+    if (!estimate.empty()) progress_.label = estimate;
+    progress_.repaint(ProgressPart::Label);
+    unsorted_.setFilterText(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
+    const int r = unsorted_.recordCount();
+    for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
+      AppendReply(sorted_, unsorted_);
+      ++result.repliesAttached;
+    }
+    sorted_.next();
+  }
+  sorted_.flush();
+  unsorted_.flush();
+
+  end.now();
+  if (outlookRunningCheck) outlookRunningCheck();
+  showQuestions();
+  if (discussionView) discussionView();
+  settings_.settingsFile().writeBool(K.aktualizacia, K.vsetko, false);
+  result.completed = true;
+  return result;
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,48 @@
+#pragma once
+// "Zaradiť": the questions pass makes discussions of the questions that the
+// enabled rules match; the reply pass appends to every discussion in the
+// update window the replies dated within ten days of it.
+#include <functional>
+#include <string>
+
+#include "util/clock.h"
+
+namespace tarabuk {
+
+class ProgressPanel;
+class SettingsModel;
+class TableCursor;
+class UserMessages;
+
+struct SortingRunResult {
+  bool completed = false;  // false when the run did not start or stopped early
+  int discussionsCreated = 0;
+  int repliesAttached = 0;
+  std::string successText;  // the label's "Úspešnosť …" text
+};
+
+class SortingRun {
+public:
+  SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
+             ProgressPanel& progress, const Clock& clock = SystemClock());
+
+  // What the window does at the named moments; each has a default that is
+  // enough without a window (the questions view's filter, nothing else).
+  std::function<void()> openSettingsDialog;     // no rule is enabled
+  std::function<void()> questionsView;          // "Otázky" selected, questions view shown
+  std::function<void()> discussionView;         // the view of the node selected in the tree
+  std::function<void()> outlookRunningCheck;
+
+  SortingRunResult run();
+
+private:
+  void showQuestions();
+  TableCursor& sorted_;
+  TableCursor& unsorted_;
+  SettingsModel& settings_;
+  UserMessages& messages_;
+  ProgressPanel& progress_;
+  const Clock& clock_;
+};
+
+}  // namespace tarabuk

@@ -1,0 +1,40 @@
+#include "import/post_record.h"
+
+#include "store/table_cursor.h"
+#include "util/text.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr std::size_t kOdWidth = 20;
+constexpr std::size_t kVecWidth = 40;
+
+}  // namespace
+
+std::string WithoutApostrophes(std::string text) { return ReplaceAll("'", "\"", std::move(text)); }
+
+std::string DuplicateFilter(const ImportedPost& post) {
+  const std::string a = WithoutApostrophes(post.name.substr(0, kOdWidth));
+  const std::string b = WithoutApostrophes(Trim(post.subject).substr(0, kVecWidth));
+  return "OD='" + a + "' AND DATUM='" + post.date + "' AND VEC='" + b + "'";
+}
+
+bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {
+  unsorted.setFilterText(DuplicateFilter(post));
+  return unsorted.recordCount() > 0;
+}
+
+void StorePost(TableCursor& unsorted, const ImportedPost& post) {
+  unsorted.insert();
+  unsorted.setFieldText("OD", WithoutApostrophes(post.name));
+  unsorted.setFieldText("REPLY_TO", WithoutApostrophes(post.address));
+  unsorted.setFieldText("VEC", Trim(WithoutApostrophes(post.subject)));
+  unsorted.setFieldDateText("DATUM", post.date);
+  unsorted.setFieldText("SPRAVA", post.text);
+  unsorted.post();
+  unsorted.edit();
+  unsorted.setFieldNumber("EVCIS", unsorted.recNo());
+  unsorted.post();
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,33 @@
+#pragma once
+// What both importers write into the unsorted table, and the duplicate test
+// that keeps a post from being stored twice: sender, day and subject.
+#include <string>
+
+namespace tarabuk {
+
+class TableCursor;
+
+struct ImportedPost {
+  std::string name;     // sender's name
+  std::string address;  // sender's address
+  std::string subject;  // canonical subject (ReVec applied)
+  std::string date;     // short date text
+  std::string text;     // decoded message text
+};
+
+// Apostrophes become double quotes, so stored values can stand between
+// apostrophes in a filter text.
+std::string WithoutApostrophes(std::string text);
+
+// The filter text that selects the stored post with this sender, date and
+// subject; name and subject cut to the widths of OD and VEC.
+std::string DuplicateFilter(const ImportedPost& post);
+
+// Sets the duplicate filter on the unsorted cursor (filtering is on) and
+// tells whether it selects anything.
+bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);
+
+// Inserts the post, posts it, then stores its record number in EVCIS.
+void StorePost(TableCursor& unsorted, const ImportedPost& post);
+
+}  // namespace tarabuk

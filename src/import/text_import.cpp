@@ -1,0 +1,204 @@
+#include "import/text_import.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "import/line_reader.h"
+#include "import/message_decoding.h"
+#include "import/post_record.h"
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/progress_panel.h"
+#include "util/text.h"
+#include "util/time_helpers.h"
+#include "util/user_messages.h"
+
+namespace tarabuk {
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// Lines that never reach a post's text.
+bool isMarkLine(std::string_view line) {
+  static const std::string equals(79, '=');
+  return contains(line, "X-POP3-Rcpt:") || contains(line, "Received:") ||
+         contains(line, "---------- End of message ----------") || contains(line, "-- End --") ||
+         contains(line, equals);
+}
+
+// Rounds halves to the even neighbour, as the bars' positions are computed.
+int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+void readSender(const std::string& line, ImportedPost& post) {
+  std::string name;
+  if (contains(line, "\""))
+    name = FieldAt("\"", line, 1);
+  else if (const auto lt = line.find('<'); lt != std::string::npos)
+    name = Trim(std::string_view(line).substr(0, lt));
+  std::string address = line;
+  if (const auto lt = line.find('<'); lt != std::string::npos) address = line.substr(lt + 1);
+  if (const auto gt = address.find('>'); gt != std::string::npos && gt + 1 == address.size()) address.pop_back();
+  if (address.size() >= 3 && address.compare(address.size() - 3, 3, ">?=") == 0) address.resize(address.size() - 3);
+  if (startsWith(address, "From:")) address = Trim(std::string_view(address).substr(5));
+  if (startsWith(name, "From:")) name = Trim(std::string_view(name).substr(5));
+  name = DecodeHeaderText(name);
+  const std::string trimmed = Trim(name);
+  if (trimmed.empty() || trimmed == "From:") {
+    address = DecodeHeaderText(address);
+    name = address;
+  }
+  post.name = name;
+  post.address = address;
+}
+
+}  // namespace
+
+std::string DisplayFileName(std::string_view path) {
+  if (contains(path, "Bez mena")) return std::string(path);
+  const auto sep = path.find_last_of("/\\");
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::int32_t FileSizeOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return -1;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return -1;
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(size);
+}
+
+struct TextImport::FileState {
+  LineReader reader;
+  explicit FileState(const std::filesystem::path& p) : reader(p) {}
+};
+
+TextImport::TextImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
+                       ProgressPanel& progress, const Clock& clock)
+    : unsorted_(unsorted), settings_(settings), messages_(messages), progress_(progress), clock_(clock) {}
+
+void TextImport::advance(FileState&, std::size_t length) {
+  // The line end counts as one character, so the bar stays within the file size.
+  const long long position = static_cast<long long>(progress_.item.position) + static_cast<long long>(length) + 1;
+  progress_.item.position = static_cast<int>(std::min<long long>(position, progress_.item.maximum));
+}
+
+TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files) {
+  TextImportResult result;
+  const std::size_t n = files.size();
+  progress_.showReadingPane(false);
+  progress_.overall = {n > 1, 100, 0};
+  progress_.label.clear();
+  progress_.labelInset = 10;
+  progress_.item.visible = true;
+  progress_.item.position = 0;
+  progress_.bringToFront();
+  const std::int32_t start = TimeOfDaySeconds(clock_);
+
+  // The end steps run however the command ends, an engine error included,
+  // so the panel never stays in front.
+  struct End {
+    TextImport& self;
+    ~End() {
+      try {
+        self.unsorted_.setFiltered(false);
+      } catch (...) {
+      }
+      self.progress_.sendToBack();
+      self.progress_.showReadingPane(true);
+      if (self.atEnd) self.atEnd();
+    }
+  } end{*this};
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& path = files[i];
+    progress_.item.position = 0;
+    progress_.repaint(ProgressPart::ItemBar);
+    progress_.caption = W("Načítavajú sa príspevky z ") + utf8ToCp1250(DisplayFileName(path.string())) +
+                        W(", čakajte prosím...");
+    progress_.repaint(ProgressPart::Panel);
+    unsorted_.setFiltered(true);
+    progress_.item.maximum = FileSizeOf(path);
+    FileState file(path);
+    if (!file.reader.isOpen()) {
+      messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + utf8ToCp1250(path.string()) + ")");
+      result.completed = false;
+      break;
+    }
+    std::size_t length = 0;
+    const std::string first = file.reader.readLine(&length);
+    advance(file, length);
+    if (!contains(first, "Received:") && !contains(first, "X-POP3-Rcpt:")) {
+      messages_.error(W("Súbor nemá správny formát príspevkov konferencie!"));
+      result.completed = false;
+      break;
+    }
+    while (!file.reader.eof())
+      if (!readPost(file, i, n, start, result)) break;
+  }
+  if (result.withoutDate > 0)
+    messages_.information(W("Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: ") +
+                          IntToText(result.withoutDate) + ".");
+  return result;
+}
+
+bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count, std::int32_t start,
+                          TextImportResult& result) {
+  // Overall progress: the files before this one, and this one's share by bytes.
+  const double a = static_cast<double>(index) / static_cast<double>(count) * progress_.overall.maximum;
+  double b = 0;
+  if (progress_.item.position > 0 && progress_.item.maximum > 0)
+    b = 100.0 / (static_cast<double>(progress_.item.maximum) / progress_.item.position) / static_cast<double>(count);
+  progress_.overall.position = roundEven(a) + roundEven(b);
+  progress_.repaint(ProgressPart::OverallBar);
+  progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
+                                      progress_.overall.position, clock_);
+  progress_.repaint(ProgressPart::Label);
+
+  ImportedPost post;
+  std::string line;
+  do {
+    std::size_t length = 0;
+    line = file.reader.readLine(&length);
+    advance(file, length);
+    if (startsWith(line, "Date:")) post.date = MailDateText(Trim(std::string_view(line).substr(std::min<std::size_t>(6, line.size()))));
+    if (startsWith(line, "From:")) readSender(line, post);
+    if (startsWith(line, "Subject:")) {
+      std::string subject = line;
+      if (startsWith(subject, "Subject: ")) subject = subject.substr(9);
+      post.subject = ReVec(DecodeHeaderText(subject), settings_.replyPrefixes);
+    }
+    if (file.reader.eof()) {
+      messages_.error(W("Neočakávaný koniec súboru!"));
+      return false;
+    }
+  } while (!Trim(line).empty());
+
+  std::string body;
+  do {
+    std::size_t length = 0;
+    line = file.reader.readLine(&length);
+    if (!isMarkLine(line)) body += TrimRight(line) + '\r';
+    advance(file, length);
+    progress_.repaint(ProgressPart::ItemBar);
+    if (startsWith(line, "Received:")) break;
+  } while (!file.reader.eof() && !startsWith(line, "X-POP3-Rcpt:"));
+
+  if (post.date.empty()) {
+    ++result.withoutDate;
+    return true;
+  }
+  if (IsAlreadyStored(unsorted_, post)) {
+    ++result.duplicates;
+    return true;
+  }
+  std::size_t cr = 0;
+  while (cr < body.size() && body[cr] == '\r') ++cr;
+  post.text = ExtractBody(body.substr(cr));
+  StorePost(unsorted_, post);
+  ++result.stored;
+  return true;
+}
+
+}  // namespace tarabuk

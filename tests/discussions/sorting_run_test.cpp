@@ -1,0 +1,218 @@
+// The sorting run over small tables.
+#include "discussions/sorting_run.h"
+
+#include <gtest/gtest.h>
+
+#include "discussions/discussion_ops.h"
+#include "discussions/discussion_text.h"
+#include "store/post_fixture.h"
+#include "store/settings_model.h"
+#include "support/recording_ui.h"
+#include "util/cp1250.h"
+#include "views/view_filters.h"
+
+namespace tarabuk::test {
+namespace {
+
+const std::string kLine(70, '_');
+
+class SortingRunTest : public PostTablesTest {
+protected:
+  // Today is 22 December 2026.
+  FixedClock clock{LocalDateTime{2026, 12, 22, 9, 0, 0, 0}};
+  SettingsModel settings{dir / "Tarabuk.ini", dir.path()};
+  RecordingMessages messages;
+  RecordingProgress progress;
+  int settingsDialogs = 0;
+
+  void settingsFile(const std::string& utf8) { WriteFileBytes(dir / "Tarabuk.ini", W(utf8)); }
+
+  SortingRunResult sort() {
+    SortingRun run(*sorted, *unsorted, settings, messages, progress, clock);
+    run.openSettingsDialog = [&] { ++settingsDialogs; };
+    return run.run();
+  }
+
+  struct Discussion {
+    std::string vec, folder, datum, sprava;
+    bool operator==(const Discussion&) const = default;
+  };
+  std::vector<Discussion> discussions() {
+    std::vector<Discussion> out;
+    sorted->setFiltered(false);
+    sorted->setIndexName("");
+    for (sorted->first(); !sorted->eof(); sorted->next()) {
+      EXPECT_EQ(sorted->fieldNumber("EVCIS"), sorted->recNo());
+      out.push_back({cp1250ToUtf8(sorted->fieldText("VEC")), cp1250ToUtf8(sorted->fieldText("DISKUSIA")),
+                     sorted->fieldDateText("DATUM"), cp1250ToUtf8(sorted->fieldText("SPRAVA"))});
+    }
+    return out;
+  }
+  std::string block(const std::string& od, const std::string& replyTo, const std::string& text) {
+    return "\r" + kLine + "\r" + od + ", e-mail:" + replyTo + "\r" + kLine + "\r\r" + text;
+  }
+};
+
+TEST_F(SortingRunTest, NothingHappensWithoutAnEnabledRuleOrWhenTheUserSaysNo) {
+  add(*unsorted, {"a", "a@x", "20.12.2026", "Linux", "text"});
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Linux\r\nChecked 1=0\r\nNadpis 1=\"linux\"\r\n");
+  EXPECT_FALSE(sort().completed);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"Tarabuk: Pred zaradením príspevkov treba v nastaveniach "
+                                                     "programu definovať pravidlá pre radenie."});
+  EXPECT_EQ(settingsDialogs, 1);
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Linux\r\nNadpis 1=\"linux\"\r\n");
+  messages.answers = {false};
+  EXPECT_FALSE(sort().completed);
+  messages.answers = {true, false};  // "Aktualizovať všetko" is set by default
+  messages.shown.clear();
+  EXPECT_FALSE(sort().completed);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].rfind("Otázka: V nastaveniach je zaškrtnutá položka Aktualizovať všetky diskusie.", 0), 0u);
+  EXPECT_TRUE(discussions().empty());
+  EXPECT_TRUE(settings.settingsFile().readBool(Keys().aktualizacia, Keys().vsetko, true));
+}
+
+TEST_F(SortingRunTest, AnEmptyUnsortedTableIsAnError) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Linux\r\nNadpis 1=\"linux\"\r\n");
+  EXPECT_FALSE(sort().completed);
+  EXPECT_EQ(messages.shown.back(),
+            "Chyba: Nemôžete priraďovať príspevky do diskusií, keď žiadne príspevky nemáte vytvorené!");
+  EXPECT_EQ(unsorted->filterText(), "(VEC<>'RE: *') AND not (REPLY_TO='*')");
+  EXPECT_FALSE(progress.inFront);
+}
+
+TEST_F(SortingRunTest, TheFirstEnabledRuleThatMatchesDecides) {
+  settingsFile(
+      "[Pravidlá]\r\nPočet=3\r\n"
+      "1=Vypnuté\r\nChecked 1=0\r\nNadpis 1=\"tlač\"\r\nTreeView 1=Nikdy\r\n"
+      "2=Hardvér\r\nTelo 2=\"ovládač\"\r\nTreeView 2=Hardvér\r\n"
+      "3=Linux\r\nNadpis 3=\"linux\",\"TLAČ\"\r\nTreeView 3=Linux a všetko okolo neho\r\n"
+      "[Aktualizácia diskusií]\r\nvšetko=0\r\n");
+  add(*unsorted, {"a", "a@x", "20.12.2026", "Linux: tlač", "Ako nastaviť OVLÁDAČ?"});  // body of rule 2 wins
+  add(*unsorted, {"b", "b@x", "20.12.2026", "TLAČiareň", "bez"});                       // subject of rule 3
+  add(*unsorted, {"c", "c@x", "20.12.2026", "tlac", "ovladac"});                        // diacritics differ
+  add(*unsorted, {"d", "d@x", "20.12.2026", "RE: linux", "odpoveď"});                   // a reply, not a question
+  const auto r = sort();
+  ASSERT_TRUE(r.completed);
+  EXPECT_EQ(r.discussionsCreated, 2);
+  EXPECT_EQ(sorted->indexName(), "DATUM");  // the order the run leaves
+  EXPECT_EQ(unsorted->indexName(), "DATUM");
+  const auto d = discussions();
+  ASSERT_EQ(d.size(), 2u);
+  // Rule 2 ran before rule 3, so its discussion is number 1.
+  EXPECT_EQ(d[0], (Discussion{"Linux: tlač", "Hardvér", "20.12.2026", "Ako nastaviť OVLÁDAČ?"}));
+  EXPECT_EQ(d[1], (Discussion{"TLAČiareň", "Linux a všetko okolo", "20.12.2026", "bez"}));
+  // The moved posts stay for the duplicate test, attached and without text.
+  unsorted->setFiltered(false);
+  unsorted->setIndexName("");
+  unsorted->first();
+  EXPECT_EQ(unsorted->fieldText("REPLY_TO"), "*");
+  EXPECT_EQ(unsorted->fieldText("SPRAVA"), "");
+  EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("VEC")), "Linux: tlač");
+  EXPECT_EQ(unsorted->fieldDateText("DATUM"), "20.12.2026");
+  unsorted->next();
+  unsorted->next();
+  EXPECT_EQ(unsorted->fieldText("REPLY_TO"), "c@x");
+  // Two discussions, one question left: (2 - 1) / 2.
+  EXPECT_EQ(cp1250ToUtf8(r.successText), "Úspešnosť radenia príspevkov do diskusií je 50,0%.");
+  EXPECT_FALSE(settings.settingsFile().readBool(Keys().aktualizacia, Keys().vsetko, true));
+  EXPECT_FALSE(progress.inFront);
+  EXPECT_TRUE(progress.readingPaneShown);
+}
+
+TEST_F(SortingRunTest, RepliesJoinTheirDiscussionWithinTenDays) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Všetko\r\nNadpis 1=\"a\",\"o\"\r\nTreeView 1=Fórum\r\n");
+  const std::string longSubject = "Otázka s veľmi dlhým predmetom, ktorý presiahne";  // > 40
+  add(*unsorted, {"Ján", "jan@x", "1.12.2026", "Linux: tlač", "Otázka?"});
+  add(*unsorted, {"Eva", "eva@x", "11.12.2026", "RE: tlač", "Druhá odpoveď"});             // day 10, other form
+  add(*unsorted, {"Ivo", "ivo@x", "3.12.2026", "re: linux: TLAČ", "Prvá odpoveď"});        // day 2
+  add(*unsorted, {"Pal", "pal@x", "12.12.2026", "RE: Linux: tlač", "Neskoro"});            // day 11
+  add(*unsorted, {"Ema", "ema@x", "30.11.2026", "RE: Linux: tlač", "Skoro"});              // day -1
+  add(*unsorted, {"Ula", "ula@x", "5.12.2026", "Bez dvojbodky", "q"});
+  add(*unsorted, {"Ota", "ota@x", "6.12.2026", "RE: dvojbodky", "nepatrí"});
+  add(*unsorted, {"Dan", "dan@x", "7.12.2026", longSubject, "dlhá"});
+  add(*unsorted, {"Rob", "rob@x", "8.12.2026", "RE: " + longSubject, "k dlhej"});           // cut to 40 on both sides
+  const auto r = sort();
+  ASSERT_TRUE(r.completed);
+  EXPECT_EQ(r.repliesAttached, 3);
+  const auto d = discussions();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].sprava, "Otázka?" + block("Ivo", "ivo@x", "Prvá odpoveď") + block("Eva", "eva@x", "Druhá odpoveď"));
+  EXPECT_EQ(d[1].sprava, "q");
+  EXPECT_EQ(d[2].sprava, "dlhá" + block("Rob", "rob@x", "k dlhej"));
+  ApplyUnsortedView(*unsorted, UnsortedView::Replies);
+  EXPECT_EQ(unsorted->recordCount(), 3);  // late, early and the one without a colon's match
+}
+
+TEST_F(SortingRunTest, AReplyInTwoWindowsGoesToTheEarlierDiscussion) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=x\r\nNadpis 1=\"x\"\r\n");
+  add(*unsorted, {"b", "b@x", "10.12.2026", "x", "neskoršia"});
+  add(*unsorted, {"a", "a@x", "5.12.2026", "X", "skoršia"});
+  add(*unsorted, {"r", "r@x", "12.12.2026", "RE: x", "odpoveď"});
+  sort();
+  const auto d = discussions();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].sprava, "neskoršia");
+  EXPECT_EQ(d[1].sprava, "skoršia" + block("r", "r@x", "odpoveď"));
+}
+
+TEST_F(SortingRunTest, WithoutUpdateEverythingOnlyTheLastDaysGetReplies) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=x\r\nNadpis 1=\"x\"\r\n");
+  add(*unsorted, {"a", "a@x", "18.12.2026", "x staré", "4 dni"});
+  add(*unsorted, {"b", "b@x", "19.12.2026", "x nové", "3 dni"});
+  sort();  // first run: everything, then the flag is cleared
+  add(*unsorted, {"r", "r@x", "22.12.2026", "RE: x staré", "k starej"});
+  add(*unsorted, {"s", "s@x", "22.12.2026", "RE: x nové", "k novej"});
+  messages.shown.clear();
+  const auto r = sort();
+  EXPECT_EQ(messages.shown.size(), 1u);  // no second question now
+  EXPECT_EQ(r.repliesAttached, 1);
+  const auto d = discussions();
+  EXPECT_EQ(d[0].sprava, "4 dni");
+  EXPECT_EQ(d[1].sprava, "3 dni" + block("s", "s@x", "k novej"));
+}
+
+TEST_F(SortingRunTest, SuccessPercentageWithoutDiscussions) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=x\r\nNadpis 1=\"nič\"\r\n");
+  add(*unsorted, {"a", "a@x", "18.12.2026", "otázka", "t"});
+  const auto r = sort();
+  EXPECT_EQ(cp1250ToUtf8(r.successText), "Úspešnosť radenia príspevkov do diskusií je 0,0%.");
+}
+
+TEST_F(SortingRunTest, DiscussionOperations) {
+  add(*unsorted, {"Ján", "jan@x", "1.12.2026", "Tlač", "Otázka"});
+  add(*unsorted, {"Eva", "eva@x", "3.12.2026", "RE: Tlač", "Odpoveď"});
+  ApplyUnsortedView(*unsorted, UnsortedView::All);
+  unsorted->first();
+  PresunDoDiskusie(*sorted, *unsorted, W("Tlačiarne a skenery a iné"));
+  EXPECT_EQ(unsorted->recordCount(), 1);
+  EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("VEC")), "RE: Tlač");  // the next post became current
+  sorted->first();
+  EXPECT_EQ(cp1250ToUtf8(sorted->fieldText("DISKUSIA")), "Tlačiarne a skenery");  // the blank at the cut is no part of the value
+  EXPECT_FALSE(sorted->fieldBool("OBLUBENE"));
+  EXPECT_EQ(sorted->fieldText("OBLUBENE"), "");  // unset, not false
+  EXPECT_EQ(AttachNewPosts(*sorted, *unsorted, settings, messages), 1);
+  EXPECT_EQ(cp1250ToUtf8(sorted->fieldText("SPRAVA")), "Otázka" + block("Eva", "eva@x", "Odpoveď"));
+  EXPECT_EQ(unsorted->filterText(), "(VEC<>'RE: *') AND not (REPLY_TO='*')");
+  EXPECT_EQ(AttachNewPosts(*sorted, *unsorted, settings, messages), 0);
+  EXPECT_EQ(messages.shown.back(), "Správa: Žiadne nové príspevky k diskusii \"Tlač\" neboli nájdené.");
+  MoveDiscussion(*sorted, W("Iný priečinok s dlhým menom"));
+  EXPECT_EQ(cp1250ToUtf8(sorted->fieldText("DISKUSIA")), "Iný priečinok s dlhý");
+  ToggleFavourite(*sorted);
+  EXPECT_TRUE(sorted->fieldBool("OBLUBENE"));
+  ToggleFavourite(*sorted);
+  EXPECT_FALSE(sorted->fieldBool("OBLUBENE"));
+}
+
+TEST(DiscussionText, ReplyFilterAndBlock) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  EXPECT_EQ(ReplyFilter("Linux: tlač", Date::fromYmd(2026, 12, 25)),
+            "( (Vec='RE: Linux: tlač') OR (Vec='RE: tlač') ) AND Datum>='25.12.2026' AND Datum<='4.1.2027' "
+            "AND not (REPLY_TO='*')");
+  EXPECT_EQ(ReplyFilter("Bez", Date::fromYmd(2026, 1, 1)),
+            "( (Vec='RE: Bez')  ) AND Datum>='1.1.2026' AND Datum<='11.1.2026' AND not (REPLY_TO='*')");
+  EXPECT_EQ(ReplyBlock("Eva", "e@x", "t"), "\r" + kLine + "\rEva, e-mail:e@x\r" + kLine + "\r\rt");
+}
+
+}  // namespace
+}  // namespace tarabuk::test

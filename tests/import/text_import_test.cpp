@@ -1,0 +1,276 @@
+// Importing text exports of mail into the unsorted table.
+#include "import/text_import.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "store/post_fixture.h"
+#include "store/settings_model.h"
+#include "support/recording_ui.h"
+#include "util/cp1250.h"
+
+namespace tarabuk::test {
+namespace {
+
+class TextImportTest : public PostTablesTest {
+protected:
+  // Writes the lines (UTF-8) as a Windows-1250 file with the given line end.
+  std::filesystem::path file(const std::string& name, const std::vector<std::string>& lines,
+                             const std::string& end = "\r\n") {
+    std::string bytes;
+    for (const auto& l : lines) bytes += W(l) + end;
+    const auto p = dir / name;
+    WriteFileBytes(p, bytes);
+    return p;
+  }
+
+  TextImportResult import(const std::vector<std::filesystem::path>& files) {
+    settings.reload();
+    TextImport t(*unsorted, settings, messages, progress, clock);
+    t.atEnd = [&] { ++endCalls; };
+    return t.run(files);
+  }
+
+  struct Stored {
+    std::string od, replyTo, datum, vec, sprava;
+    bool operator==(const Stored&) const = default;
+  };
+  std::vector<Stored> stored() {
+    std::vector<Stored> out;
+    unsorted->setFiltered(false);
+    for (unsorted->first(); !unsorted->eof(); unsorted->next())
+      out.push_back({cp1250ToUtf8(unsorted->fieldText("OD")), cp1250ToUtf8(unsorted->fieldText("REPLY_TO")),
+                     unsorted->fieldDateText("DATUM"), cp1250ToUtf8(unsorted->fieldText("VEC")),
+                     cp1250ToUtf8(unsorted->fieldText("SPRAVA"))});
+    return out;
+  }
+
+  SettingsModel settings{dir / "Tarabuk.ini", dir.path()};
+  RecordingMessages messages;
+  RecordingProgress progress;
+  FixedClock clock{LocalDateTime{2003, 2, 1, 10, 0, 0, 0}};
+  int endCalls = 0;
+};
+
+const std::vector<std::string> kTwoPosts = {
+    "X-POP3-Rcpt: zoznam@lists.sk",
+    "Return-Path: <jan@novak.sk>",
+    "Date: Mon, 12 Jan 2003 10:20:30 +0100",
+    "From: \"Ján Novák\" <jan@novak.sk>",
+    "Subject: Tlač faktúr",
+    "",
+    "dobrý deň,   ",
+    "ako vytlačiť faktúru?",
+    "> Received: yesterday",
+    "-- End --",
+    "===============================================================================",
+    "Received: from mail.lists.sk by pop",
+    "X-Mailer: Mail 1.0",
+    "Date: Tue, 13 Jan 2003 08:00:00 +0100",
+    "From: eva@x.sk",
+    "Subject: Re: Tlač faktúr",
+    "",
+    "Skús Ctrl+P.",
+    "---------- End of message ----------",
+};
+
+TEST_F(TextImportTest, StoresEachPostOnceWithItsFields) {
+  const auto f = file("export.txt", kTwoPosts);
+  auto r = import({f});
+  EXPECT_EQ(r.stored, 2);
+  EXPECT_TRUE(messages.shown.empty());
+  const std::vector<Stored> expected = {
+      {"Ján Novák", "jan@novak.sk", "12.1.2003", "Tlač faktúr", "Dobrý deň,\rako vytlačiť faktúru?\r"},
+      {"eva@x.sk", "eva@x.sk", "13.1.2003", "RE: Tlač faktúr", "Skús Ctrl+P.\r"},
+  };
+  EXPECT_EQ(stored(), expected);
+  unsorted->first();
+  EXPECT_EQ(unsorted->fieldNumber("EVCIS"), 1);
+  // A second import finds every post already stored.
+  r = import({f});
+  EXPECT_EQ(r.stored, 0);
+  EXPECT_EQ(r.duplicates, 2);
+  EXPECT_EQ(stored().size(), 2u);
+  EXPECT_EQ(endCalls, 2);
+  EXPECT_FALSE(progress.inFront);
+  EXPECT_FALSE(unsorted->filtered());
+}
+
+TEST_F(TextImportTest, DuplicateTestComparesSenderDayAndSubjectIgnoringCase) {
+  auto post = [](const char* from, const char* date, const char* subject) {
+    return std::vector<std::string>{"Received: x", std::string("Date: ") + date, std::string("From: ") + from,
+                                    std::string("Subject: ") + subject, "", "text"};
+  };
+  std::vector<std::string> lines;
+  for (const auto& p : {post("O'Brien <ob@x.ie>", "Mon, 12 Jan 2003 10:00", "Otázka"),
+                        post("O'Brien <ob@x.ie>", "Tue, 13 Jan 2003 10:00", "Otázka"),    // another day
+                        post("O'Brien <ob@x.ie>", "Mon, 12 Jan 2003 18:00", "OTÁZKA"),   // same post
+                        post("Eva <eva@x.sk>", "Mon, 12 Jan 2003 10:00", "it's fine")})
+    lines.insert(lines.end(), p.begin(), p.end());
+  const auto r = import({file("dup.txt", lines)});
+  EXPECT_EQ(r.stored, 3);
+  EXPECT_EQ(r.duplicates, 1);
+  const auto s = stored();
+  EXPECT_EQ(s[0].od, "O\"Brien");
+  EXPECT_EQ(s[2].vec, "it\"s fine");
+  EXPECT_EQ(import({file("dup.txt", lines)}).duplicates, 4);
+}
+
+TEST_F(TextImportTest, SenderAndSubjectLines) {
+  struct Case {
+    const char* from;
+    const char* subject;
+    Stored expected;  // od, replyTo, -, vec
+  };
+  const std::vector<Case> cases = {
+      {"From: \"Novák, Ján\" <jan@x.sk>", "Subject: Re: Otázka", {"Novák, Ján", "jan@x.sk", "", "RE: Otázka", ""}},
+      {"From: Peter Malý <peter@x.sk>", "Subject:Re: x", {"Peter Malý", "peter@x.sk", "", "Subject:Re: x", ""}},
+      {"From: peter@x.sk", "Subject: re:   Ahoj  ", {"peter@x.sk", "peter@x.sk", "", "RE: Ahoj", ""}},
+      {"From: <anna@x.sk>", "Subject: ", {"anna@x.sk", "anna@x.sk", "", "", ""}},
+      {"From: \"Bez konca <b@x.sk>", "Subject: dlhý predmet, ktorý má viac ako štyridsať znakov a ešte viac",
+       {"Bez konca <b@x.sk>", "b@x.sk", "", "dlhý predmet, ktorý má viac ako štyridsa", ""}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto f = file("s" + std::to_string(n) + ".txt",
+                        {"Received: x", "Date: Mon, 12 Jan 2003 10:00", c.from, c.subject, "", "t"});
+    ASSERT_EQ(import({f}).stored, 1) << c.from;
+    unsorted->setFiltered(false);
+    unsorted->setFilterText("EVCIS=" + std::to_string(++n));
+    unsorted->setFiltered(true);
+    EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("OD")), std::string(c.expected.od).substr(0, 20)) << c.from;
+    EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("REPLY_TO")), c.expected.replyTo) << c.from;
+    EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("VEC")), c.expected.vec) << c.subject;
+  }
+}
+
+TEST_F(TextImportTest, ReplyPrefixesOfTheSettingsAreCanonicalised) {
+  WriteFileBytes(dir / "Tarabuk.ini", W("[Detekcia odpovede]\r\nPočet=1\r\n1=\"ODP:\"\r\n"));
+  import({file("odp.txt", {"Received: x", "Date: Mon, 12 Jan 2003 10:00", "From: a@b.sk", "Subject: Odp: Ahoj", "",
+                           "t"})});
+  EXPECT_EQ(stored()[0].vec, "RE: Ahoj");
+}
+
+TEST_F(TextImportTest, FilesThatCannotBeReadStopTheCommand) {
+  const auto good = file("good.txt", kTwoPosts);
+  const auto wrong = file("wrong.txt", {"Return-Path: <a@b.sk>", "Date: Mon, 12 Jan 2003 10:00", "", "x"});
+  std::filesystem::create_directory(dir / "folder.txt");
+  const auto binary = dir / "binary.txt";
+  std::string bytes(100000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+  WriteFileBytes(binary, bytes);
+  struct Case {
+    std::vector<std::filesystem::path> files;
+    std::string message;
+    int stored;
+  };
+  const std::vector<Case> cases = {
+      {{wrong, good}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 0},
+      {{binary, good}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 0},
+      {{dir / "missing.txt", good}, "Chyba: Súbor sa nepodarilo otvoriť!\r(" + (dir / "missing.txt").string() + ")", 0},
+      {{dir / "folder.txt", good}, "Chyba: Súbor sa nepodarilo otvoriť!\r(" + (dir / "folder.txt").string() + ")", 0},
+      {{good, wrong}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 2},
+  };
+  for (const auto& c : cases) {
+    messages.shown.clear();
+    const auto r = import(c.files);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{c.message});
+    EXPECT_EQ(static_cast<int>(stored().size()), c.stored);
+    EXPECT_FALSE(progress.inFront);
+    EXPECT_TRUE(progress.readingPaneShown);
+  }
+}
+
+TEST_F(TextImportTest, AFileEndingInsideAHeaderDropsThatPostAndTheNextFileIsRead) {
+  const auto cut = file("cut.txt", {"Received: x", "Date: Mon, 12 Jan 2003 10:00", "From: a@b.sk", "Subject: prvý",
+                                    "", "text", "Received: y", "Date: Tue, 13 Jan 2003 10:00", "From: c@d.sk",
+                                    "Subject: druhý", ""});
+  const auto next = file("next.txt", kTwoPosts);
+  const auto r = import({cut, next});
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"Chyba: Neočakávaný koniec súboru!"});
+  EXPECT_EQ(r.stored, 3);
+  EXPECT_EQ(stored()[0].vec, "prvý");
+}
+
+TEST_F(TextImportTest, PostsWithoutAReadableDateAreLeftOutAndCounted) {
+  const auto f = file("nodate.txt", {"Received: x", "From: a@b.sk", "Subject: bez dátumu", "", "t",
+                                     "Received: x", "Date: ", "From: a@b.sk", "Subject: prázdny", "", "t",
+                                     "Received: x", "Date: Mon, 12 Jan 20003 10:00", "From: a@b.sk", "Subject: rok", "", "t",
+                                     "Received: x", "Date: Mon, 12 Jan 2003 10:00", "From: a@b.sk", "Subject: dobrý", "", "t"});
+  const auto r = import({f});
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(r.withoutDate, 3);
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"Správa: Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: 3."});
+}
+
+TEST_F(TextImportTest, LineFeedsAloneEndLinesToo) {
+  const auto r = import({file("lf.txt", kTwoPosts, "\n")});
+  EXPECT_EQ(r.stored, 2);
+  EXPECT_EQ(stored()[0].sprava, "Dobrý deň,\rako vytlačiť faktúru?\r");
+}
+
+TEST_F(TextImportTest, ProgressShowsTheOverallBarOnlyForSeveralFiles) {
+  const auto a = file("a.txt", kTwoPosts);
+  import({a});
+  EXPECT_FALSE(progress.overall.visible);
+  EXPECT_TRUE(progress.item.visible);
+  EXPECT_EQ(progress.item.maximum, FileSizeOf(a));
+  EXPECT_EQ(progress.labelInset, 10);
+  for (const auto& s : progress.repaints) {
+    EXPECT_LE(s.item.position, s.item.maximum);
+    EXPECT_LE(s.overall.position, 100);
+  }
+  EXPECT_EQ(progress.repaints[1].caption, "Načítavajú sa príspevky z a.txt, čakajte prosím...");
+  progress.repaints.clear();
+  const auto b = file("b.txt", {"Received: x", "Date: Mon, 12 Jan 2004 10:00", "From: a@b.sk", "Subject: iný", "", "t"});
+  import({a, b});
+  EXPECT_TRUE(progress.overall.visible);
+  int lastOverall = 0;
+  for (const auto& s : progress.repaints)
+    if (s.part == ProgressPart::OverallBar) {
+      EXPECT_GE(s.overall.position, lastOverall);
+      lastOverall = s.overall.position;
+    }
+  EXPECT_GE(lastOverall, 50);
+}
+
+// A realistic export: Windows-1250 text, an ISO-8859-2 quoted-printable
+// part of a multipart message, encoded-word names and subjects, the reply
+// prefixes "Re:" and "Odp:", and one post twice.
+TEST_F(TextImportTest, ARealisticSlovakExport) {
+  WriteFileBytes(dir / "Tarabuk.ini", W("[Detekcia odpovede]\r\nPočet=1\r\n1=\"ODP:\"\r\n"));
+  const auto export_ = std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt";
+  const auto r = import({export_});
+  EXPECT_EQ(r.stored, 4);
+  EXPECT_EQ(r.duplicates, 1);
+  EXPECT_TRUE(messages.shown.empty());
+  const std::vector<Stored> expected = {
+      {"Ján Novák", "jan.novak@post.sk", "13.1.2003", "Tlač faktúr z účtovníctva",
+       "Dobrý deň,\rako vytlačiť faktúru na ihličkovej tlačiarni?\rĎakujem, Ján\r\r"},
+      {"Peter Malý", "peter.maly@t-com.sk", "14.1.2003", "RE: Tlač faktúr z účtovníctva",
+       "Skúste v ovládači zapnúť voľbu \"Draft\".\rPozdravujem,\rPeter\r"},
+      {"Šaňa Černý", "cerny@seznam.cz", "15.1.2003", "RE: Tlač faktúr z účtovníctva",
+       "Ahoj, mne to funguje bez problémov.\rĽuboš\r\r"},
+      {"eva.kratka@gmail.com", "eva.kratka@gmail.com", "16.1.2003", "Linux: ovládač pre skener",
+       "Máte niekto skúsenosť so SANE?\r\r"},
+  };
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(import({export_}).duplicates, 5);
+}
+
+TEST(TextImportNames, DisplayFileNameAndFileSizeOf) {
+  EXPECT_EQ(DisplayFileName("/home/eva/pošta/export.txt"), "export.txt");
+  EXPECT_EQ(DisplayFileName("C:\\Mail\\Bez mena 1.txt"), "C:\\Mail\\Bez mena 1.txt");
+  EXPECT_EQ(DisplayFileName("plain.txt"), "plain.txt");
+  TempDir d;
+  WriteFileBytes(d / "f.txt", "12345");
+  EXPECT_EQ(FileSizeOf(d / "f.txt"), 5);
+  EXPECT_EQ(FileSizeOf(d / "none.txt"), -1);
+  EXPECT_EQ(FileSizeOf(d.path()), -1);
+}
+
+}  // namespace
+}  // namespace tarabuk::test
