@@ -1,0 +1,122 @@
+#include "views/discussion_views.h"
+
+#include <vector>
+
+#include "store/filter.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/text.h"
+#include "util/time_helpers.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr std::size_t kDiskusiaWidth = 20;
+
+std::string quoted(const std::string& value) { return "'" + FilterQuote(value) + "'"; }
+
+std::string dayText(const Clock& clock, int daysBack) {
+  const auto day = SafeEncodeDate(TimePart("Den", clock) - daysBack, TimePart("Mesiac", clock), TimePart("Rok", clock));
+  return day ? ShortDateFormat().format(*day) : std::string();
+}
+
+int ageNodeDays(const std::string& text) {
+  struct Node {
+    const char* utf8;
+    int days;
+  };
+  static const std::vector<std::pair<std::string, int>> nodes = [] {
+    std::vector<std::pair<std::string, int>> v;
+    for (const Node& n : {Node{"Najviac deň staré", 1}, Node{"Najviac 3 dni staré", 3},
+                          Node{"Najviac 5 dni staré", 5}, Node{"Najviac 7 dní staré", 7},
+                          Node{"Najviac 10 dni staré", 10}})
+      v.emplace_back(W(n.utf8), n.days);
+    return v;
+  }();
+  for (const auto& [name, days] : nodes)
+    if (name == text) return days;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
+                                                const Clock& clock) {
+  std::string filter = "Diskusia=" + quoted(nodeText.substr(0, kDiskusiaWidth));
+  if (nodeText == W("Diskusie")) {
+    if (!context.favouritesMode) return std::nullopt;
+    filter = "Oblubene=True";
+  } else if (nodeText == W("Moje")) {
+    filter = "Od=" + quoted(context.ownName) + " OR Reply_To=" + quoted(context.ownAddress);
+  } else if (nodeText == W("Dnešný deň")) {
+    filter = "Datum='" + dayText(clock, 0) + "'";
+  } else if (nodeText.find("Najviac") != std::string::npos && nodeText.find(W("staré")) != std::string::npos) {
+    filter.clear();
+    for (int i = 0; i <= ageNodeDays(nodeText); ++i) {
+      if (i > 0) filter += " OR ";
+      filter += "DATUM='" + dayText(clock, i) + "'";
+    }
+  }
+  if (context.favouritesMode && filter != "Oblubene=True") filter = "Oblubene=True AND (" + filter + ")";
+  return filter;
+}
+
+int ApplyDiscussionView(TableCursor& sorted, const std::optional<std::string>& selectedNode,
+                        const DiscussionViewContext& context, const Clock& clock) {
+  const auto filter = selectedNode ? DiscussionViewFilter(*selectedNode, context, clock) : std::nullopt;
+  if (!filter) {
+    sorted.setFiltered(false);
+  } else if (sorted.filtered()) {
+    sorted.setFilterText(*filter);
+  } else {
+    sorted.setFilterText(*filter);
+    sorted.setFiltered(true);
+  }
+  return sorted.recordCount();
+}
+
+std::string AgeText(int days) {
+  int d = days, y = 0, m = 0;
+  while (d >= 365) {
+    d -= 365;
+    ++y;
+  }
+  while (d >= 30) {
+    d -= 30;
+    ++m;
+  }
+  auto dayWord = [](int n) {
+    return IntToText(n) + (n == 1 ? W(" deň") : n >= 2 && n <= 4 ? W(" dni") : W(" dní"));
+  };
+  std::string s;
+  if (y > 0) s = IntToText(y) + "r. ";
+  if (m > 0) s += IntToText(m) + "m. ";
+  if (y == 0 && d >= 1) s += dayWord(d);
+  if (m == 0 && y >= 1) s = y == 1 ? W("1 rok") : IntToText(y) + (y <= 4 ? W(" roky") : W(" rokov"));
+  if (y == 0 && d == 0 && m >= 1) s = m == 1 ? W("1 mesiac") : IntToText(m) + (m <= 4 ? W(" mesiace") : W(" mesiacov"));
+  if (y == 0 && m == 0 && d >= 1) s = dayWord(d);
+  if (s.empty()) s = W("0 dní");
+  return s;
+}
+
+int DaysSince(std::optional<Date> date, const Clock& clock) {
+  if (!date) return 0;
+  const LocalDateTime now = clock.now();
+  const auto today = Date::fromYmd(now.year, now.month, now.day);
+  return today ? today->dayNumber() - date->dayNumber() : 0;
+}
+
+std::string IndexForColumnTitle(ListKind list, const std::string& title) {
+  const std::string t = UpperCaseCE(title);
+  if (t == "OD") return "OD";
+  if (t == W("DÁTUM")) return "DATUM";
+  if (list == ListKind::Discussions) {
+    if (t == "DISKUSIA") return "VEC";
+    if (t == W("PRIEČINOK")) return "DISKUSIA";
+  } else if (t == "VEC") {
+    return "VEC";
+  }
+  return {};
+}
+
+}  // namespace tarabuk
