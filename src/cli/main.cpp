@@ -10,6 +10,8 @@
 #include "cli/cli_options.h"
 #include "cli/json_dump.h"
 #include "discussions/sorting_run.h"
+#include "import/outlook_import.h"
+#include "import/outlook_work.h"
 #include "import/text_import.h"
 #include "store/post_tables.h"
 #include "store/settings_model.h"
@@ -17,6 +19,7 @@
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/locale_date_format.h"
+#include "util/registry_file.h"
 
 namespace tarabuk {
 namespace {
@@ -29,14 +32,22 @@ int usage(const std::string& why) {
 
 struct Session {
   explicit Session(const CliOptions& o)
-      : options(o), sorted(SortedTableDef()), unsorted(UnsortedTableDef()), settings(o.settings, o.dir) {
+      : options(o), sorted(SortedTableDef()), unsorted(UnsortedTableDef()), settings(o.settings, o.dir),
+        registry(o.registry), outlook(registry, messages) {
     OpenPostTables(sorted, unsorted, o.dir);
+    // The desktop program takes the option from the settings file at start;
+    // so does every command here.
+    settings.workWithOutlook =
+        settings.settingsFile().readBool(Keys().aplikacia, Keys().pracovatSOutlookom, false);
+    settings.setOutlookStore(&outlook);
   }
   const CliOptions& options;
   TableCursor sorted, unsorted;
   SettingsModel settings;
   CliMessages messages;
   CliProgress progress;
+  RegistryFile registry;
+  OutlookWork outlook;
 };
 
 int importTxt(Session& s) {
@@ -44,14 +55,23 @@ int importTxt(Session& s) {
   std::vector<std::filesystem::path> files(s.options.arguments.begin(), s.options.arguments.end());
   s.settings.reload();
   TextImport import(s.unsorted, s.settings, s.messages, s.progress);
+  import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const TextImportResult r = import.run(files);
   s.unsorted.flush();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
 
+int importOe(Session& s) {
+  OutlookImport import(s.unsorted, s.settings, s.outlook, s.messages, s.progress);
+  const OutlookImportResult r = import.run();
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
+  return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
+}
+
 int sort(Session& s) {
   SortingRun run(s.sorted, s.unsorted, s.settings, s.messages, s.progress);
+  run.outlookRunningCheck = [&s] { s.outlook.runningCheck(s.settings); };
   const SortingRunResult r = run.run();
   if (!r.completed) return 1;
   std::fprintf(stderr, "%s\ndiscussions created %d, replies attached %d\n", cp1250ToUtf8(r.successText).c_str(),
@@ -88,7 +108,7 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kCliUsage, stdout);
     return 0;
   }
-  if (o.command != "import-txt" && o.command != "sort" && o.command != "dump")
+  if (o.command != "import-txt" && o.command != "import-oe" && o.command != "sort" && o.command != "dump")
     return usage("unknown command " + o.command);
   try {
     SetShortDateFormat(o.dateFormat.empty() ? LocaleShortDateFormat() : DateFormat(o.dateFormat));
@@ -98,6 +118,7 @@ int run(const std::vector<std::string>& args) {
   try {
     Session s(o);
     if (o.command == "import-txt") return importTxt(s);
+    if (o.command == "import-oe") return importOe(s);
     if (o.command == "sort") return sort(s);
     return dump(s);
   } catch (const std::exception& e) {

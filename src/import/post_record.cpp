@@ -1,6 +1,7 @@
 #include "import/post_record.h"
 
 #include "store/table_cursor.h"
+#include "util/cp1250.h"
 #include "util/text.h"
 
 namespace tarabuk {
@@ -22,6 +23,10 @@ std::string DuplicateFilter(const ImportedPost& post) {
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.setFilterText(DuplicateFilter(post));
   return unsorted.recordCount() > 0;
+}
+
+std::string DatelessPostsMessage(int count) {
+  return W("Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: ") + IntToText(count) + ".";
 }
 
 void StorePost(TableCursor& unsorted, const ImportedPost& post) {

@@ -27,6 +27,10 @@ std::string DuplicateFilter(const ImportedPost& post);
 // tells whether it selects anything.
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);
 
+// What the importers tell at their end when posts without a readable date
+// were left out.
+std::string DatelessPostsMessage(int count);
+
 // Inserts the post, posts it, then stores its record number in EVCIS.
 void StorePost(TableCursor& unsorted, const ImportedPost& post);
 

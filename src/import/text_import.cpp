@@ -137,9 +137,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     while (!file.reader.eof())
       if (!readPost(file, i, n, start, result)) break;
   }
-  if (result.withoutDate > 0)
-    messages_.information(W("Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: ") +
-                          IntToText(result.withoutDate) + ".");
+  if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
   return result;
 }
 

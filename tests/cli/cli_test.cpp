@@ -1,7 +1,9 @@
 // tarabuk-cli from the shell: import a realistic export, sort it, dump.
 #include <gtest/gtest.h>
 
+#include "support/dbx_writer.h"
 #include "support/temp_dir.h"
+#include "util/registry_file.h"
 #include "util/cp1250.h"
 
 namespace tarabuk::test {
@@ -56,6 +58,33 @@ TEST_F(CliTest, ImportSortAndDump) {
   const std::string left = run("dump unsorted --filter \"not (REPLY_TO='*')\"", &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(left, "");
+}
+
+TEST_F(CliTest, ImportFromOutlookExpress) {
+  const auto store = dir / "Store";
+  std::filesystem::create_directory(store);
+  FolderIndexImage({{1, 0, "Konferencia", "Konferencia.dbx", {}, {}}}).save(store / "Folders.dbx");
+  DbxMessage m;
+  m.senderName = W("Ján Novák");
+  m.senderAddress = "jan@x.sk";
+  m.subject = "Re: Otázka";
+  m.subject = W(m.subject);
+  m.receivedTime = 126876240000000000ull;  // 21 January 2003, noon UTC
+  m.text = W("Received: x\r\nX-PMFLAGS: 1\r\n\r\nahoj\r\n");
+  MessageFileImage({m}).save(store / "Konferencia.dbx");
+  RegistryFile(dir / "Tarabuk.reg").writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+  WriteFileBytes(dir / "Tarabuk.ini",
+                 W("[Aplikácia]\r\nPracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=1\r\n1=Konferencia\r\n"));
+  int code = -1;
+  run("--registry " + (dir / "Tarabuk.reg").string() + " import-oe", &code);
+  EXPECT_EQ(code, 0) << errors();
+  const std::string out = run("dump unsorted", &code);
+  EXPECT_EQ(out, "{\"recno\":1,\"OD\":\"Ján Novák\",\"REPLY_TO\":\"jan@x.sk\",\"DATUM\":\"2003-01-21\","
+                 "\"VEC\":\"RE: Otázka\",\"SPRAVA\":\"Ahoj\\r\\n\",\"EVCIS\":1}\n");
+  // Without the option the import folders are not listed and nothing is read.
+  WriteFileBytes(dir / "Tarabuk.ini", "");
+  run("import-oe", &code);
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(CliTest, UsageAndErrors) {

@@ -1,0 +1,155 @@
+#include "import/dbx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/cp1250.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr std::size_t kWindow = 16 * 1024;
+constexpr std::size_t kWindows = 4;
+constexpr std::uint64_t kAlign = 4096;
+
+// Opens for reading without waiting; -1 unless it is a regular file.
+int openRegular(const std::filesystem::path& path, std::uint64_t* size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if (size) *size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+bool writeLockedByOthers(int fd) {
+  struct flock fl{};
+  fl.l_type = F_RDLCK;  // what would stand in the way of a reader: a write lock
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file
+#ifdef F_OFD_GETLK
+  // Sees classic locks of other processes and open-file-description locks of
+  // anyone else, this process included.
+  if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+  if (errno != EINVAL) return true;
+  fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+#endif
+  if (::fcntl(fd, F_GETLK, &fl) != 0) return true;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+bool StoreFileReadableNow(const std::filesystem::path& path) {
+  const int fd = openRegular(path, nullptr);
+  if (fd < 0) return false;
+  const bool locked = writeLockedByOthers(fd);
+  ::close(fd);
+  return !locked;
+}
+
+std::optional<DbxFile> DbxFile::open(const std::filesystem::path& path, bool cached) {
+  std::uint64_t size = 0;
+  const int fd = openRegular(path, &size);
+  if (fd < 0) return std::nullopt;
+  return DbxFile(fd, size, path, cached);
+}
+
+DbxFile::DbxFile(int fd, std::uint64_t size, std::filesystem::path path, bool cached)
+    : fd_(fd), size_(size), path_(std::move(path)), cached_(cached) {}
+
+DbxFile::DbxFile(DbxFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      path_(std::move(other.path_)),
+      cached_(other.cached_),
+      windows_(std::move(other.windows_)),
+      clock_(other.clock_) {}
+
+DbxFile& DbxFile::operator=(DbxFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    path_ = std::move(other.path_);
+    cached_ = other.cached_;
+    windows_ = std::move(other.windows_);
+    clock_ = other.clock_;
+  }
+  return *this;
+}
+
+DbxFile::~DbxFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DbxFile::readDirect(std::uint64_t pos, std::size_t n, void* out) {
+  auto* dst = static_cast<unsigned char*>(out);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(pos + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0)
+      throw DbxError(W("Súbor „") + utf8ToCp1250(path_.string()) + W("“ sa nedá čítať: ") + std::strerror(errno));
+    if (r == 0) return false;  // shorter now than when it was opened
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+DbxFile::Window& DbxFile::fill(std::uint64_t pos) {
+  if (windows_.empty()) windows_.resize(kWindows);
+  Window& w = *std::min_element(windows_.begin(), windows_.end(),
+                                [](const Window& a, const Window& b) { return a.used < b.used; });
+  w.data.resize(kWindow);
+  w.pos = pos & ~std::uint64_t(kAlign - 1);
+  w.len = 0;
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - w.pos));
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(fd_, w.data.data() + got, want - got, static_cast<off_t>(w.pos + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0)
+      throw DbxError(W("Súbor „") + utf8ToCp1250(path_.string()) + W("“ sa nedá čítať: ") + std::strerror(errno));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  w.len = got;
+  return w;
+}
+
+bool DbxFile::read(std::uint64_t pos, std::size_t n, void* out) {
+  if (pos > size_ || n > size_ - pos) return false;
+  if (n == 0) return true;
+  if (!cached_ || n > kWindow - kAlign) return readDirect(pos, n, out);
+  Window* hit = nullptr;
+  for (auto& w : windows_)
+    if (pos >= w.pos && pos + n <= w.pos + w.len) hit = &w;
+  if (!hit) {
+    hit = &fill(pos);
+    if (pos + n > hit->pos + hit->len) return false;
+  }
+  hit->used = ++clock_;
+  std::memcpy(out, hit->data.data() + (pos - hit->pos), n);
+  return true;
+}
+
+std::optional<std::uint32_t> DbxFile::u32(std::uint64_t pos) {
+  unsigned char b[4];
+  if (!read(pos, 4, b)) return std::nullopt;
+  return LoadU32(b);
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,338 @@
+#include "import/dbx_reader.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "import/store_root.h"
+#include "util/cp1250.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr std::uint64_t kLastTreeSegmentAt = 48;
+constexpr std::uint64_t kItemCountAt = 196;
+constexpr std::uint64_t kTreeRootAt = 228;
+constexpr std::uint64_t kNodeHead = 24;
+constexpr std::uint64_t kEntrySize = 12;
+constexpr std::uint64_t kRecordHead = 12;
+constexpr std::uint64_t kBlockHead = 16;
+constexpr std::uint32_t kBlockText = 512;
+
+std::int32_t asSigned(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+std::int32_t itemCount(DbxFile& file) {
+  const auto count = file.u32(kItemCountAt);
+  return count ? asSigned(*count) : 0;
+}
+
+// The property table and data area of one item record.
+class Record {
+ public:
+  Record(DbxFile& file, std::uint64_t dataPos, std::uint32_t dataLen, std::vector<std::uint32_t> props)
+      : file_(file), dataPos_(dataPos), dataLen_(dataLen), props_(std::move(props)) {}
+
+  const std::vector<std::uint32_t>& props() const { return props_; }
+
+  // The NUL-terminated text at offset in the data area; it ends with the
+  // area when no NUL comes first. Nothing when offset lies outside.
+  std::optional<std::string> text(std::uint32_t offset) const {
+    if (offset >= dataLen_) return std::nullopt;
+    std::string out;
+    char chunk[256];
+    for (std::uint64_t pos = offset; pos < dataLen_;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, dataLen_ - pos));
+      if (!file_.read(dataPos_ + pos, n, chunk)) return std::nullopt;
+      const void* nul = std::memchr(chunk, 0, n);
+      if (nul) {
+        out.append(chunk, static_cast<const char*>(nul) - chunk);
+        return out;
+      }
+      out.append(chunk, n);
+      pos += n;
+    }
+    return out;
+  }
+
+  std::optional<std::uint32_t> number(std::uint32_t offset) const {
+    unsigned char b[4];
+    if (!inside(offset, 4) || !file_.read(dataPos_ + offset, 4, b)) return std::nullopt;
+    return LoadU32(b);
+  }
+
+  std::optional<std::uint64_t> time(std::uint32_t offset) const {
+    unsigned char b[8];
+    if (!inside(offset, 8) || !file_.read(dataPos_ + offset, 8, b)) return std::nullopt;
+    return LoadU64(b);
+  }
+
+ private:
+  bool inside(std::uint32_t offset, std::uint32_t n) const {
+    return offset <= dataLen_ && n <= dataLen_ - offset;
+  }
+
+  DbxFile& file_;
+  std::uint64_t dataPos_;
+  std::uint32_t dataLen_;
+  std::vector<std::uint32_t> props_;
+};
+
+// The record at q, when it stands where it says and fits into the file.
+std::optional<Record> readRecord(DbxFile& file, std::uint32_t q, bool folderMode) {
+  unsigned char head[kRecordHead];
+  if (!file.read(q, kRecordHead, head) || LoadU32(head) != q) return std::nullopt;
+  const std::uint32_t length = LoadU32(head + 4);
+  const std::uint32_t count = head[10];
+  if (4 * count > length || length > file.size() - q - kRecordHead) return std::nullopt;
+  std::vector<unsigned char> table(4 * count);
+  if (!file.read(q + kRecordHead, table.size(), table.data())) return std::nullopt;
+  std::vector<std::uint32_t> props(count);
+  bool folder = false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    props[i] = LoadU32(table.data() + 4 * i);
+    const auto id = props[i] & 0xFF;
+    folder = folder || id == 0x03 || id == 0x06;
+  }
+  if (folderMode && !folder) return std::nullopt;
+  return Record(file, q + kRecordHead + 4 * count, length - 4 * count, std::move(props));
+}
+
+void set(std::string& field, const std::optional<std::string>& v) {
+  if (v) field = *v;
+}
+template <typename T, typename V>
+void set(T& field, const std::optional<V>& v) {
+  if (v) field = static_cast<T>(*v);
+}
+
+std::optional<Toe5_FolderInfo> folderRecord(DbxFile& file, std::uint32_t q) {
+  auto r = readRecord(file, q, true);
+  if (!r) return std::nullopt;
+  Toe5_FolderInfo f;
+  for (const auto p : r->props()) {
+    const std::uint32_t value = p >> 8;
+    switch (p & 0xFF) {
+      case 0x80: f.index = value; break;
+      case 0x81: f.parentIndex = value; break;
+      case 0x02: set(f.name, r->text(value)); break;
+      case 0x03: set(f.fileName, r->text(value)); break;
+      default: break;
+    }
+  }
+  return f;
+}
+
+std::optional<Toe5_MessageInfo> messageRecord(DbxFile& file, std::uint32_t q) {
+  auto r = readRecord(file, q, false);
+  if (!r) return std::nullopt;
+  Toe5_MessageInfo m;
+  for (const auto p : r->props()) {
+    const std::uint32_t value = p >> 8;
+    switch (p & 0xFF) {
+      case 0x80: m.index = value; break;
+      case 0x81: m.flags = value; break;
+      case 0x1B: set(m.accountRegistryKey, r->text(value)); break;
+      case 0x1A: set(m.accountName, r->text(value)); break;
+      case 0x07: set(m.messageId, r->text(value)); break;
+      case 0x02: set(m.sentTime, r->time(value)); break;
+      case 0x12: set(m.receivedTime, r->time(value)); break;
+      case 0x08: set(m.subject, r->text(value)); break;
+      case 0x0D: set(m.senderName, r->text(value)); break;
+      case 0x09: set(m.senderAddressAndName, r->text(value)); break;
+      case 0x13: set(m.receiverName, r->text(value)); break;
+      case 0x0E: set(m.senderAddress, r->text(value)); break;
+      case 0x0A: set(m.repliedToMessageId, r->text(value)); break;
+      case 0x0B: set(m.newsgroupArticle, r->text(value)); break;
+      case 0x91: m.messageSize = value; break;
+      case 0x04: set(m.textPosition, r->number(value)); break;
+      case 0x84: m.textPosition = asSigned(value); break;
+      default: break;
+    }
+  }
+  m.recordPosition = q;
+  return m;
+}
+
+struct Node {
+  std::uint32_t pos = 0;
+  std::int32_t down = 0;  // link at 8
+  std::int32_t up = 0;    // link at 12
+  std::uint32_t count = 0;
+};
+
+// The node at p, when it stands where it says and its entries lie within
+// the file.
+std::optional<Node> nodeAt(DbxFile& file, std::uint32_t p) {
+  unsigned char head[kNodeHead];
+  if (!file.read(p, kNodeHead, head) || LoadU32(head) != p) return std::nullopt;
+  Node n{p, asSigned(LoadU32(head + 8)), asSigned(LoadU32(head + 12)), LoadU32(head + 16) >> 8};
+  if (kEntrySize * n.count > file.size() - p - kNodeHead) return std::nullopt;
+  return n;
+}
+
+// The walk over a file's item tree. Iterative, so that a damaged file with a
+// long chain of nodes cannot exhaust the stack; the order is that of the
+// recursive walk: link at 12, link at 8, then entry by entry its record and
+// its child. Entries are read when their turn comes; the file does not
+// change while it is open for this one reading.
+class TreeWalk {
+ public:
+  TreeWalk(DbxFile& file, bool folderMode, StoreList& list)
+      : file_(file), folderMode_(folderMode), list_(list) {}
+
+  void walk(std::uint32_t start) {
+    enter(start);
+    while (!stack_.empty()) {
+      Frame& f = stack_.back();
+      if (f.stage == 0) {
+        f.stage = 1;
+        enter(f.node.up);
+      } else if (f.stage == 1) {
+        f.stage = 2;
+        enter(f.node.down);
+      } else if (f.next < f.node.count) {
+        unsigned char e[kEntrySize];
+        const std::uint64_t at = f.node.pos + kNodeHead + kEntrySize * f.next++;
+        if (!file_.read(at, kEntrySize, e)) {
+          f.next = f.node.count;
+          continue;
+        }
+        const std::int32_t record = asSigned(LoadU32(e));
+        const std::int32_t child = asSigned(LoadU32(e + 4));
+        if (record > 0) item(static_cast<std::uint32_t>(record));
+        enter(child);  // f may dangle from here on
+      } else {
+        stack_.pop_back();
+      }
+    }
+  }
+
+ private:
+  struct Frame {
+    Node node;
+    int stage = 0;
+    std::uint32_t next = 0;
+  };
+
+  void enter(std::int64_t link) {
+    if (link <= 0 || link > std::int64_t(UINT32_MAX)) return;
+    const auto p = static_cast<std::uint32_t>(link);
+    if (visited_.count(p)) return;
+    const auto n = nodeAt(file_, p);
+    if (!n) return;
+    visited_.insert(p);
+    stack_.push_back(Frame{*n});
+  }
+
+  // A record named twice is listed twice, but read once.
+  void item(std::uint32_t q) {
+    const auto known = made_.find(q);
+    if (known != made_.end()) {
+      if (known->second >= 0) {
+        if (folderMode_) list_.folders.push_back(list_.folders[known->second]);
+        else list_.messages.push_back(list_.messages[known->second]);
+      }
+      return;
+    }
+    std::ptrdiff_t index = -1;
+    if (folderMode_) {
+      if (auto f = folderRecord(file_, q)) {
+        index = static_cast<std::ptrdiff_t>(list_.folders.size());
+        list_.folders.push_back(std::move(*f));
+      }
+    } else if (auto m = messageRecord(file_, q)) {
+      index = static_cast<std::ptrdiff_t>(list_.messages.size());
+      list_.messages.push_back(std::move(*m));
+    }
+    made_.emplace(q, index);
+  }
+
+  DbxFile& file_;
+  bool folderMode_;
+  StoreList& list_;
+  std::vector<Frame> stack_;
+  std::unordered_set<std::uint32_t> visited_;
+  std::unordered_map<std::uint32_t, std::ptrdiff_t> made_;  // record -> list index, -1 none
+};
+
+// Where the walk starts. The word at 48 names the last segment of tree
+// nodes, not the tree: what stands there may be any node of the file, a
+// freed one or one of another tree, reaching the tree (if at all) only
+// through parent links. Real files keep the tree's root at 228; the word at
+// 48 serves only when no node stands there.
+std::uint32_t walkStart(DbxFile& file) {
+  const auto root = file.u32(kTreeRootAt);
+  if (root && asSigned(*root) > 0 && nodeAt(file, *root)) return *root;
+  return file.u32(kLastTreeSegmentAt).value_or(0);
+}
+
+std::string pathText(const std::filesystem::path& p) { return utf8ToCp1250(p.string()); }
+
+}  // namespace
+
+std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_view name) {
+  const auto path = StoreFilePath(storeRoot, name);
+  if (!StoreFileReadableNow(path)) return std::nullopt;
+  auto file = DbxFile::open(path);
+  if (!file) return std::nullopt;
+  StoreList list;
+  try {
+    if (itemCount(*file) > 0) {
+      TreeWalk walk(*file, name == kFolderIndexName, list);
+      walk.walk(walkStart(*file));
+    }
+  } catch (const DbxError&) {
+    return std::nullopt;  // the system failed to read it: not readable now
+  }
+  return list;
+}
+
+std::string ReadMessageText(std::string_view storeRoot, std::string_view name, std::int32_t position) {
+  if (position <= 0) return {};
+  const auto path = StoreFilePath(storeRoot, name);
+  auto file = DbxFile::open(path, false);
+  if (!file) throw DbxError(W("Súbor „") + pathText(path) + W("“ sa nedá otvoriť."));
+  std::string text;
+  if (itemCount(*file) <= 0) return text;
+  std::unordered_set<std::uint32_t> seen;  // a chain that comes back ends there
+  std::uint32_t b = static_cast<std::uint32_t>(position);
+  unsigned char block[kBlockHead + kBlockText];
+  while (b != 0 && seen.insert(b).second) {
+    // One read for the whole block, or what of it the file holds.
+    if (b >= file->size()) break;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, file->size() - b));
+    if (got < kBlockHead || !file->read(b, got, block) || LoadU32(block) != b) break;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadU32(block + 8), got - kBlockHead));
+    const char* t = reinterpret_cast<const char*>(block + kBlockHead);
+    const void* nul = std::memchr(t, 0, n);
+    text.append(t, nul ? static_cast<const char*>(nul) - t : n);
+    b = LoadU32(block + 12);
+  }
+  return text;
+}
+
+std::optional<LocalDateTime> FileTimeToLocalDate(std::uint64_t fileTime) {
+  if (fileTime == 0) return std::nullopt;
+  constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;  // seconds 1601-01-01 to 1970-01-01
+  const std::int64_t seconds = static_cast<std::int64_t>(fileTime / kTicksPerSecond) - kUnixEpochInFileTime;
+  const int millisecond = static_cast<int>((fileTime % kTicksPerSecond) / 10'000);
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local{};
+  if (!localtime_r(&t, &local)) return std::nullopt;
+  LocalDateTime d;
+  d.year = local.tm_year + 1900;
+  if (d.year < 1 || d.year > 9999) return std::nullopt;
+  d.month = local.tm_mon + 1;
+  d.day = local.tm_mday;
+  d.hour = local.tm_hour;
+  d.minute = local.tm_min;
+  d.second = local.tm_sec;
+  d.millisecond = millisecond;
+  return d;
+}
+
+}  // namespace tarabuk

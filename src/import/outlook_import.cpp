@@ -1,0 +1,154 @@
+#include "import/outlook_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "import/dbx_reader.h"
+#include "import/message_decoding.h"
+#include "import/outlook_work.h"
+#include "import/post_record.h"
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "store/text_order.h"
+#include "util/cp1250.h"
+#include "util/progress_panel.h"
+#include "util/text.h"
+#include "util/time_helpers.h"
+#include "util/user_messages.h"
+#include "views/view_filters.h"
+
+namespace tarabuk {
+namespace {
+
+int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+bool isImportFolder(const std::string& fileName, const std::vector<std::string>& importFolders) {
+  const std::string name = DeleteAll(".dbx", fileName);
+  return std::any_of(importFolders.begin(), importFolders.end(),
+                     [&](const std::string& f) { return EqualIgnoringCase(f, name); });
+}
+
+std::string dateText(std::uint64_t fileTime) {
+  const auto local = FileTimeToLocalDate(fileTime);
+  if (!local) return {};
+  const auto day = Date::fromYmd(local->year, local->month, local->day);
+  return day ? ShortDateFormat().format(*day) : std::string();
+}
+
+}  // namespace
+
+std::string CleanMessageText(std::string text) {
+  if (const auto at = text.find("X-Orcpt"); at != std::string::npos) text.erase(0, at);
+  if (const auto at = text.find("X-PMFLAGS"); at != std::string::npos) text.erase(0, at);
+  if (const auto cr = text.find('\r'); cr != std::string::npos) text.erase(0, cr + 1);
+  while (text.size() >= 2 && text[0] == '\n' && text[1] == '\r') text.erase(0, 2);
+  if (!text.empty()) text.erase(0, 1);
+  return text;
+}
+
+OutlookImport::OutlookImport(TableCursor& unsorted, SettingsModel& settings, OutlookWork& outlook,
+                             UserMessages& messages, ProgressPanel& progress, const Clock& clock)
+    : unsorted_(unsorted), settings_(settings), outlook_(outlook), messages_(messages), progress_(progress),
+      clock_(clock) {}
+
+OutlookImportResult OutlookImport::run() {
+  OutlookImportResult result;
+  settings_.reload();
+  const auto& folders = settings_.importFolders;
+  if (folders.empty()) {
+    messages_.message(W("Pred načítaním príspevkov treba v nastaveniach programu definovať priečinky Outlooku."));
+    if (openSettingsDialog) openSettingsDialog();
+    return result;
+  }
+  if (!messages_.question(W("Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"))) return result;
+
+  const int f = static_cast<int>(folders.size());
+  progress_.showReadingPane(false);
+  progress_.caption = W("Načítavajú sa príspevky z Outlooku, čakajte prosím...");
+  progress_.overall = {f > 1, 100, 0};
+  progress_.label.clear();
+  progress_.labelInset = 0;
+  progress_.item.visible = false;
+  progress_.bringToFront();
+  progress_.repaint(ProgressPart::Panel);
+  unsorted_.setFiltered(true);
+
+  // However the command ends, the panel goes back and the questions view returns.
+  struct End {
+    OutlookImport& self;
+    ~End() {
+      try {
+        self.unsorted_.setFiltered(false);
+      } catch (...) {
+      }
+      self.progress_.sendToBack();
+      self.progress_.showReadingPane(true);
+      if (self.questionsView)
+        self.questionsView();
+      else
+        ApplyUnsortedView(self.unsorted_, UnsortedView::Questions);
+    }
+  } end{*this};
+
+  const std::string root = outlook_.storeRoot();
+  const auto folderList = ReadStoreFile(root, kFolderIndexName);
+  if (!folderList) {
+    messages_.warning(W("Zoznam priečinkov Outlooku sa nepodarilo prečítať. Outlook je asi zapnutý; "
+                        "zatvorte ho a načítajte príspevky znova."));
+    return result;
+  }
+  int d = -1;
+  const std::int32_t start = TimeOfDaySeconds(clock_);
+  for (const auto& folder : folderList->folders) {
+    if (!isImportFolder(folder.fileName, folders)) continue;
+    ++d;
+    progress_.repaint(ProgressPart::OverallBar);
+    std::vector<Toe5_MessageInfo> list;
+    if (!folder.fileName.empty())
+      if (auto read = ReadStoreFile(root, folder.fileName)) list = std::move(read->messages);
+    if (list.empty()) continue;
+    progress_.item.visible = true;
+    progress_.item.maximum = static_cast<int>(list.size()) - 1;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      const Toe5_MessageInfo& m = list[j];
+      progress_.item.position = static_cast<int>(j);
+      progress_.repaint(ProgressPart::ItemBar);
+      if (progress_.overall.visible) {
+        const double a = static_cast<double>(d) / f * progress_.overall.maximum;
+        // A folder of one message has no steps: it counts whole at once.
+        const double share = progress_.item.maximum > 0
+                                 ? static_cast<double>(j + 1) / progress_.item.maximum
+                                 : 1.0;
+        const int b = roundEven(100.0 * share / f);
+        progress_.overall.position = std::min(roundEven(a) + b, progress_.overall.maximum);
+        progress_.repaint(ProgressPart::OverallBar);
+        progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
+                                            progress_.overall.position, clock_);
+        progress_.repaint(ProgressPart::Label);
+      }
+      ImportedPost post;
+      post.name = m.senderName;
+      post.address = m.senderAddress;
+      post.subject = ReVec(m.subject, settings_.replyPrefixes);
+      post.date = dateText(m.receivedTime);
+      if (post.date.empty()) {
+        ++result.withoutDate;
+        continue;
+      }
+      if (IsAlreadyStored(unsorted_, post)) {
+        ++result.duplicates;
+        continue;
+      }
+      post.text = ExtractBody(CleanMessageText(ReadMessageText(root, folder.fileName, m.textPosition)));
+      StorePost(unsorted_, post);
+      ++result.stored;
+    }
+  }
+  unsorted_.flush();
+  if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  result.completed = true;
+  return result;
+}
+
+}  // namespace tarabuk

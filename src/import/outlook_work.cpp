@@ -1,0 +1,50 @@
+#include "import/outlook_work.h"
+
+#include "import/dbx_reader.h"
+#include "import/store_root.h"
+#include "util/cp1250.h"
+#include "util/registry_file.h"
+#include "util/user_messages.h"
+
+namespace tarabuk {
+
+OutlookWork::OutlookWork(const RegistryFile& registry, UserMessages& messages)
+    : registry_(registry), messages_(messages) {}
+
+std::string OutlookWork::storeRoot() const { return ReadStoreRoot(registry_); }
+
+bool OutlookWork::folderIndexReadable() const {
+  return ReadStoreFile(storeRoot(), kFolderIndexName).has_value();
+}
+
+std::optional<std::vector<std::string>> OutlookWork::folderNames() {
+  const auto list = ReadStoreFile(storeRoot(), kFolderIndexName);
+  if (!list) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& f : list->folders) names.push_back(f.name);
+  return names;
+}
+
+void OutlookWork::runningCheck(SettingsModel& model) {
+  if (!model.workWithOutlook || folderIndexReadable()) return;
+  messages_.warning(W("Outlook je zapnutý!\rNepokračujte v práci s Tarabukom skôr, ako Outlook vypnete!"));
+  while (!folderIndexReadable()) {
+    if (messages_.question(
+            W("Pokiaľ ste si istý, že Outlook nemáte zapnutý, znamená to, že v počítači máte nainštalovaný "
+              "Outlook, s ktorým táto verzia nepracuje.\rChcete zrušiť prácu s Outlookom?"))) {
+      model.workWithOutlook = false;
+      apply(model);
+      return;
+    }
+  }
+}
+
+void OutlookWork::apply(SettingsModel& model) {
+  model.storeWorkWithOutlook(model.workWithOutlook);
+  if (model.workWithOutlook) runningCheck(model);
+  if (showOutlookCommands) showOutlookCommands(model.workWithOutlook);
+  model.reload();
+  model.currentPage = kPageOutlook;
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,45 @@
+#pragma once
+// Working with Outlook Express: the list of the store's folders for the
+// settings, the Outlook-running check that guards every use of the store, and
+// applying the work-with-Outlook option.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/settings_model.h"
+
+namespace tarabuk {
+
+class RegistryFile;
+class UserMessages;
+
+class OutlookWork : public OutlookStore {
+public:
+  OutlookWork(const RegistryFile& registry, UserMessages& messages);
+
+  // Shows or hides "Načítať z Outlooku" and its tool button.
+  std::function<void(bool)> showOutlookCommands;
+
+  // The store folder, read from the registry each time.
+  std::string storeRoot() const;
+  // Whether the folder index can be read now (Outlook Express holds it while
+  // it runs).
+  bool folderIndexReadable() const;
+
+  std::optional<std::vector<std::string>> folderNames() override;
+  // Timer1Timer: while the option is on and the folder index cannot be read,
+  // warn, then ask until it can be read or the user gives up working with
+  // Outlook (which switches the option off and applies it).
+  void runningCheck(SettingsModel& model) override;
+  // The option as it stands in the model: written to the settings file at
+  // once, checked when on, the commands shown or hidden, the model reloaded,
+  // the settings dialog's tab "Outlook" made current.
+  void apply(SettingsModel& model);
+
+private:
+  const RegistryFile& registry_;
+  UserMessages& messages_;
+};
+
+}  // namespace tarabuk
