@@ -1,0 +1,58 @@
+#pragma once
+// The progress panel of the long commands as a widget: it lies behind the
+// working area in a stack and comes to the front while a command runs. Every
+// repaint draws at once, because the command does not return to the event
+// loop until it ends.
+#include <QWidget>
+
+#include "util/progress_panel.h"
+
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+
+namespace tarabuk {
+
+class ProgressPanelQt : public QWidget, public ProgressPanel {
+  Q_OBJECT
+ public:
+  // stack: the stack that holds this panel and the working area.
+  // readingPane: shows or hides the reading pane's header and text.
+  ProgressPanelQt(QStackedWidget* stack, QWidget* workingArea, QWidget* parent = nullptr);
+  ~ProgressPanelQt() override;
+
+  void setReadingPaneHook(std::function<void(bool)> hook) { readingPane_ = std::move(hook); }
+
+  void bringToFront() override;
+  void sendToBack() override;
+  void repaint(ProgressPart part) override;
+  void showReadingPane(bool shown) override;
+
+  bool inFront() const;
+  QLabel* captionLabel() const { return caption_; }
+  QLabel* remainingTimeLabel() const { return label_; }  // LabelZostavajuciCas
+  QProgressBar* overallBar() const { return bar1_; }     // Bar1
+  QProgressBar* itemBar() const { return bar2_; }        // Bar2
+
+  // Left edge of a bar of this width centred on a window of width total,
+  // rounded to the nearest pixel, halves to the even one.
+  static int CentredLeft(int total, int width);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyState();
+  void place();
+
+  QStackedWidget* stack_;
+  QWidget* workingArea_;
+  QLabel* caption_;
+  QLabel* label_;
+  QProgressBar* bar1_;
+  QProgressBar* bar2_;
+  std::function<void(bool)> readingPane_;
+  bool cursorSet_ = false;
+};
+
+}  // namespace tarabuk
