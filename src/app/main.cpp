@@ -1,8 +1,13 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+#include <filesystem>
 
+#include "app/main_window_qt.h"
+#include "app/splash_form_qt.h"
 #include "util/date.h"
+#include "util/message_boxes_qt.h"
 #include "util/system_date_format_qt.h"
+#include "util/user_folders.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -10,9 +15,25 @@ int main(int argc, char** argv) {
   // Every date that becomes text, and every text read back as a date, goes
   // through this one format for the whole run.
   tarabuk::SetShortDateFormat(tarabuk::SystemShortDateFormat());
-  QMainWindow window;
-  window.setWindowTitle("Tarabuk");
-  window.resize(1024, 700);
+
+  tarabuk::TUvod splash;
+  splash.show();
+  splash.bringToFront();
+
+  tarabuk::QtUserMessages messages;
+  tarabuk::MainWindowPlaces places{tarabuk::ExecutableFolder(), tarabuk::DefaultSettingsFile(),
+                                   tarabuk::DefaultRegistryFile(), std::filesystem::current_path(),
+                                   tarabuk::ShellFolders::current()};
+  tarabuk::TMain window(places, messages, tarabuk::SystemClock(), &splash);
+  try {
+    window.DataModuleCreate();
+  } catch (const std::exception& e) {
+    // Without its tables the program has nothing to show: say which file
+    // failed and why, and end before anything is written.
+    splash.hide();
+    messages.error(e.what());
+    return 1;
+  }
   window.showMaximized();
   return app.exec();
 }

@@ -4,6 +4,7 @@
 // repaint draws at once, because the command does not return to the event
 // loop until it ends.
 #include <QWidget>
+#include <functional>
 
 #include "util/progress_panel.h"
 
@@ -16,7 +17,8 @@ namespace tarabuk {
 class ProgressPanelQt : public QWidget, public ProgressPanel {
   Q_OBJECT
  public:
-  // stack: the stack that holds this panel and the working area.
+  // stack: the stack that holds this panel and the working area; the panel
+  // adds itself to it when it is not there yet.
   // readingPane: shows or hides the reading pane's header and text.
   ProgressPanelQt(QStackedWidget* stack, QWidget* workingArea, QWidget* parent = nullptr);
   ~ProgressPanelQt() override;
@@ -53,6 +55,8 @@ class ProgressPanelQt : public QWidget, public ProgressPanel {
   QProgressBar* bar2_;
   std::function<void(bool)> readingPane_;
   bool cursorSet_ = false;
+  // A bar or the label appeared or disappeared since the last repaint.
+  bool toggled_ = false;
 };
 
 }  // namespace tarabuk

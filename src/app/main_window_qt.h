@@ -1,0 +1,249 @@
+#pragma once
+// TMain, the main window: the folder tree, the discussion list, the unsorted
+// list, the reading pane, the menus, tool bars and context menus, and the
+// progress panel of the long commands. It owns the two table cursors and the
+// settings model for the whole run. The handlers keep the names the rest of
+// the program calls them by; the work itself is done by the core.
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "util/clock.h"
+#include "util/desktop_launcher.h"
+#include "util/registry_file.h"
+#include "views/view_filters.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tarabuk {
+
+class CursorTableModel;
+class CursorTableView;
+class OutlookWork;
+class ProgressPanelQt;
+class StartupSequence;
+class StartupHost;
+class TUvod;
+class UserMessages;
+
+// Where the window finds its files; main fills it, tests give temporary
+// folders.
+struct MainWindowPlaces {
+  std::filesystem::path tableFolder;   // the tables and TreeView.trv
+  std::filesystem::path settingsFile;  // Tarabuk.ini
+  std::filesystem::path registryFile;  // Tarabuk.reg
+  // Offered as the application folder at the first run.
+  std::filesystem::path workingDirectory;
+  // Where the desktop launcher goes (its registry file is registryFile).
+  ShellFolders shellFolders;
+};
+
+class TMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  TMain(MainWindowPlaces places, UserMessages& messages, const Clock& clock = SystemClock(),
+        TUvod* splash = nullptr, QWidget* parent = nullptr);
+  ~TMain() override;
+
+  // The window's creation event: opens the post tables, with the splash form
+  // repainted between the steps. Throws the engine's error when they can be
+  // neither created nor opened.
+  void DataModuleCreate();
+
+  // The first activation of the window runs the start-up sequence (once);
+  // later activations do nothing.
+  void FormActivate();
+  bool started() const { return started_; }
+  // Ends the program when the start-up sequence says so; the desktop default
+  // closes the window and leaves the event loop.
+  std::function<void()> endProgram;
+
+  // --- the handlers of the views ---
+  void TreeView1Click();
+  void Obben1Click();
+  void RadioButton1Click();  // "Zobrazené sú všetky"
+  void RadioButton2Click();  // "Otázky"
+  void RadioButton3Click();  // "Odpovede"
+  void DBGrid1Enter();
+  void DBGrid2Enter();
+  void DBGrid1TitleClick(const QString& title);
+  void DBGrid2TitleClick(const QString& title);
+  void Splitter3Moved();
+  void NacitajTreeView();
+  // The post header of the current record of the list bound to the pane.
+  void refreshPostHeader();
+
+  // --- commands ---
+  void Nataztxtsboru1Click();
+  void NacitajZOutlooku();
+  void Zaradi1Click();
+  void Priradinovprspevky1Click();
+  void Zaradidoobbench1Click();
+  void PopupMenu1Popup();
+  void Oprograme1Click();
+  void Button1Click();  // reply to the conference
+  void Button2Click();  // reply to the sender
+  void FormClose();
+
+  // Runs a handler the way the platform's default error handling does: an
+  // error ends the command and its text is shown.
+  void guarded(const std::function<void()>& handler);
+
+  // Shows or hides the Outlook commands ("Načítať z Outlooku", its button).
+  void showOutlookCommands(bool shown);
+
+  // The files of "Načítať z txt súboru"; nothing when the user cancels. The
+  // desktop default is the open dialog.
+  std::function<std::vector<std::filesystem::path>()> chooseTextFiles;
+  // The open dialog of the text import, as the desktop shows it.
+  std::vector<std::filesystem::path> showTextFileDialog();
+
+  // How a reply link is opened; the desktop default hands it to the system.
+  std::function<void(const std::string& link)> openLink;
+
+  // --- for the program's parts and the form tests ---
+  TableCursor& sortedTable() { return sorted_; }
+  TableCursor& unsortedTable() { return unsorted_; }
+  SettingsModel& settings() { return settings_; }
+  OutlookWork& outlook() { return *outlook_; }
+  UserMessages& messages() { return messages_; }
+  ProgressPanelQt& progressPanel() { return *progress_; }
+  const Clock& clock() const { return clock_; }
+  TUvod* splash() const { return splash_; }
+  const MainWindowPlaces& places() const { return places_; }
+
+  bool favouritesMode() const { return favouritesMode_; }
+  enum class PaneBinding { Sorted, Unsorted };
+  PaneBinding paneBinding() const { return binding_; }
+
+  QTreeWidget* tree() const { return tree_; }
+  CursorTableView* discussionList() const { return grid1_; }
+  CursorTableView* unsortedList() const { return grid2_; }
+  QLabel* discussionCount() const { return count1_; }
+  QLabel* unsortedCount() const { return count2_; }
+  QRadioButton* allButton() const { return radioAll_; }
+  QRadioButton* questionsButton() const { return radioQuestions_; }
+  QRadioButton* repliesButton() const { return radioReplies_; }
+  QWidget* unsortedHeader() const { return unsortedHeader_; }
+  QSplitter* listSplitter() const { return listSplitter_; }
+  QFrame* favouritesBanner() const { return banner_; }
+  QWidget* postHeader() const { return postHeader_; }
+  QLabel* subjectLine() const { return subject_; }
+  QLabel* senderLine() const { return sender_; }
+  QLabel* addressLine() const { return address_; }
+  QLabel* dateLine() const { return date_; }
+  QLabel* ageCaption() const { return ageCaption_; }
+  QLabel* ageText() const { return age_; }
+  QLabel* favouriteMark() const { return favourite_; }
+  QPlainTextEdit* messageText() const { return memo_; }
+  QToolBar* mainToolBar() const { return toolBar_; }
+  // The context menu attached to a list now; null while its view is empty.
+  QMenu* discussionMenu() const;
+  QMenu* unsortedMenu() const;
+  QMenu* discussionContextMenu() const { return popup1_; }
+  QMenu* unsortedContextMenu() const { return popup2_; }
+
+  // Actions by their handler's name ("NacitajZOutlooku", "Zaradi1Click",
+  // "Button1Click", ...); the menu items as a user sees them.
+  QAction* action(const QString& handler) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildWindow();
+  void buildActions();
+  void buildMenus();
+  QWidget* buildLeftColumn();
+  QWidget* buildRightPart();
+  QWidget* buildCaptionRow();
+  QWidget* buildReadingPane();
+  void buildContextMenus();
+
+  // A long command: the lists and the pane are not redrawn while it runs,
+  // and the views are told once at its end.
+  void longCommand(const std::function<void()>& command);
+  void applyUnsortedView(UnsortedView view, bool reload);
+  void attachDiscussionMenu(bool attached);
+  void attachUnsortedMenu(bool attached);
+  void bindPane(PaneBinding binding);
+  TableCursor& boundTable() { return binding_ == PaneBinding::Sorted ? sorted_ : unsorted_; }
+  void boundTableChanged();
+  void showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at);
+  std::optional<std::string> selectedNodeText() const;
+
+  MainWindowPlaces places_;
+  UserMessages& messages_;
+  const Clock& clock_;
+  TUvod* splash_;
+  RegistryFile registry_;
+  std::unique_ptr<OutlookWork> outlook_;
+  std::unique_ptr<StartupHost> startupHost_;
+  std::unique_ptr<StartupSequence> startup_;
+  SettingsModel settings_;
+  TableCursor sorted_;    // Table1, zaradene
+  TableCursor unsorted_;  // Table2, nezaradene
+
+  // The window's own copy of the user's folders: without a tree file it
+  // shows what it had.
+  FolderTree userFolders_;
+  bool favouritesMode_ = false;
+  bool started_ = false;
+  PaneBinding binding_ = PaneBinding::Sorted;
+  bool discussionMenuAttached_ = false;
+  bool unsortedMenuAttached_ = false;
+  int sortedObserver_ = 0;
+  int unsortedObserver_ = 0;
+
+  QToolBar* toolBar_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QWidget* workingArea_ = nullptr;
+  ProgressPanelQt* progress_ = nullptr;
+  QFrame* banner_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QSplitter* leftSplitter_ = nullptr;
+  QSplitter* listSplitter_ = nullptr;
+  QSplitter* paneSplitter_ = nullptr;
+  QLabel* count1_ = nullptr;
+  QLabel* count2_ = nullptr;
+  QWidget* unsortedHeader_ = nullptr;
+  QRadioButton* radioAll_ = nullptr;
+  QRadioButton* radioQuestions_ = nullptr;
+  QRadioButton* radioReplies_ = nullptr;
+  CursorTableModel* model1_ = nullptr;
+  CursorTableModel* model2_ = nullptr;
+  CursorTableView* grid1_ = nullptr;
+  CursorTableView* grid2_ = nullptr;
+  QWidget* postHeader_ = nullptr;
+  QLabel* subject_ = nullptr;
+  QLabel* sender_ = nullptr;
+  QLabel* address_ = nullptr;
+  QLabel* date_ = nullptr;
+  QLabel* ageCaption_ = nullptr;
+  QLabel* age_ = nullptr;
+  QLabel* favourite_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  QMenu* popup1_ = nullptr;
+  QMenu* popup2_ = nullptr;
+};
+
+}  // namespace tarabuk

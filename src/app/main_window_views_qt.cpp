@@ -1,0 +1,170 @@
+// The views of the two lists, the reading pane and its post header.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include "app/about_box_qt.h"
+#include "app/main_window_qt.h"
+#include "dialogs/folder_tree.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/qt_text_qt.h"
+#include "util/text.h"
+#include "views/cursor_table_model_qt.h"
+#include "views/discussion_views.h"
+#include "views/reply_links.h"
+
+namespace tarabuk {
+namespace {
+
+QString countText(int count) { return toQString("(" + IntToText(count) + ")"); }
+
+// CR, LF and CR LF each break the line.
+QString paneText(const std::string& cp1250) {
+  QString text = toQString(cp1250);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+void addNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const FolderNode& node) {
+  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+  item->setText(0, toQString(node.text()));
+  for (const auto& child : node.children()) addNodes(item, tree, *child);
+}
+
+}  // namespace
+
+std::optional<std::string> TMain::selectedNodeText() const {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (!item || !item->isSelected()) return std::nullopt;
+  return fromQString(item->text(0));
+}
+
+void TMain::NacitajTreeView() {
+  const FolderTree shown = RebuildMainWindowTree(userFolders_, places_.tableFolder);
+  tree_->clear();
+  for (const auto& root : shown.roots()) addNodes(nullptr, tree_, *root);
+  if (QTreeWidgetItem* all = tree_->topLevelItem(0)) {
+    tree_->setCurrentItem(all);
+    all->setSelected(true);
+    all->setExpanded(true);
+  }
+}
+
+void TMain::TreeView1Click() {
+  DiscussionViewContext context;
+  context.favouritesMode = favouritesMode_;
+  context.ownName = settings_.ownName;
+  context.ownAddress = settings_.ownAddress;
+  const int count = ApplyDiscussionView(sorted_, selectedNodeText(), context, clock_);
+  count1_->setText(countText(count));
+  attachDiscussionMenu(count > 0);
+  DBGrid1Enter();
+}
+
+void TMain::Obben1Click() {
+  favouritesMode_ = !favouritesMode_;
+  banner_->setVisible(favouritesMode_);
+  TreeView1Click();
+}
+
+void TMain::applyUnsortedView(UnsortedView view, bool reload) {
+  if (reload) settings_.reload();
+  ApplyUnsortedView(unsorted_, view);
+  DBGrid2Enter();
+  const int count = unsorted_.recordCount();
+  count2_->setText(countText(count));
+  attachUnsortedMenu(count > 0);
+}
+
+void TMain::RadioButton1Click() {
+  radioAll_->setChecked(true);
+  applyUnsortedView(UnsortedView::All, false);
+}
+
+void TMain::RadioButton2Click() {
+  radioQuestions_->setChecked(true);
+  applyUnsortedView(UnsortedView::Questions, true);
+}
+
+void TMain::RadioButton3Click() {
+  radioReplies_->setChecked(true);
+  applyUnsortedView(UnsortedView::Replies, true);
+}
+
+void TMain::DBGrid1Enter() { bindPane(PaneBinding::Sorted); }
+void TMain::DBGrid2Enter() { bindPane(PaneBinding::Unsorted); }
+
+void TMain::bindPane(PaneBinding binding) {
+  binding_ = binding;
+  boundTableChanged();
+}
+
+// What the pane's bound fields draw, after every change of the bound
+// table's cursor: the message text, and the header through the e-mail line.
+void TMain::boundTableChanged() {
+  TableCursor& table = boundTable();
+  if (!table.isOpen() || table.recordCount() == 0 || !table.hasCurrent()) {
+    postHeader_->hide();
+    memo_->clear();
+    sender_->clear();
+    address_->clear();
+    return;
+  }
+  memo_->setPlainText(paneText(table.fieldText("SPRAVA")));
+  sender_->setText(toQString(table.fieldText("OD")));
+  address_->setText(toQString(table.fieldText("REPLY_TO")));
+  refreshPostHeader();
+}
+
+void TMain::refreshPostHeader() {
+  TableCursor& table = boundTable();
+  if (!table.isOpen() || !table.hasCurrent()) return;
+  const bool sorted = binding_ == PaneBinding::Sorted;
+  ageCaption_->setText(sorted ? QStringLiteral("Diskusia je stará:") : QStringLiteral("Príspevok je starý:"));
+  const auto date = table.fieldDate("DATUM");
+  date_->setText(date ? toQString(ShortDateFormat().format(*date)) : QString());
+  subject_->setText(toQString(table.fieldText("VEC")));
+  favourite_->setVisible(sorted && table.fieldBool("OBLUBENE"));
+  age_->setText(toQString(AgeText(DaysSince(date, clock_))));
+  postHeader_->show();
+}
+
+void TMain::DBGrid1TitleClick(const QString& title) {
+  const std::string index = IndexForColumnTitle(ListKind::Discussions, fromQString(title));
+  if (!index.empty()) sorted_.setIndexName(index);
+}
+
+void TMain::DBGrid2TitleClick(const QString& title) {
+  const std::string index = IndexForColumnTitle(ListKind::Unsorted, fromQString(title));
+  if (!index.empty()) unsorted_.setIndexName(index);
+}
+
+void TMain::Splitter3Moved() { unsortedHeader_->setFixedWidth(grid2_->width()); }
+
+void TMain::Oprograme1Click() {
+  TAboutBox about(this);
+  about.exec();
+}
+
+void TMain::Button1Click() {
+  if (postHeader_->isHidden()) {
+    QApplication::beep();
+    return;
+  }
+  settings_.reload();
+  openLink(ConferenceReplyLink(settings_.conferenceAddress, fromQString(subject_->text())));
+}
+
+void TMain::Button2Click() {
+  TableCursor& table = boundTable();
+  const std::string address = table.isOpen() && table.hasCurrent() ? table.fieldText("REPLY_TO") : std::string();
+  openLink(SenderReplyLink(address, fromQString(subject_->text())));
+}
+
+}  // namespace tarabuk

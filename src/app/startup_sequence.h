@@ -1,0 +1,95 @@
+#pragma once
+// What happens once, at the first activation of the main window: the
+// first-run questions with the desktop shortcut, the schema upgrade of the
+// post tables, the migration of an old settings file from the application
+// folder, applying the work-with-Outlook option, and the first views. The
+// logic lives here; the window only does what StartupHost asks of it.
+#include <filesystem>
+#include <string>
+
+#include "util/desktop_launcher.h"
+
+namespace tarabuk {
+
+class OutlookWork;
+class ProgressPanel;
+class SettingsModel;
+class TableCursor;
+class UserMessages;
+
+// What the window does for the sequence; the main window implements it, tests
+// record it.
+class StartupHost {
+ public:
+  virtual ~StartupHost() = default;
+  // Closes the main window, which ends the program.
+  virtual void closeWindow() = 0;
+  // Gives the header of the unsorted list the width of the list.
+  virtual void splitter3Moved() = 0;
+  // Loads the discussion-folder tree and selects the node "Diskusie".
+  virtual void nacitajTreeView() = 0;
+  // The questions view of the unsorted list.
+  virtual void radioButton2Click() = 0;
+  // The view of the selected tree node in the discussion list.
+  virtual void treeView1Click() = 0;
+  // Brings the splash form to the front and paints it at once.
+  virtual void repaintSplash() = 0;
+};
+
+// Where the sequence finds things; main fills it, tests give temporary folders.
+struct StartupPlaces {
+  // The executable's folder, where the post tables are opened.
+  std::filesystem::path tableFolder;
+  // Offered as the application folder at the first run.
+  std::filesystem::path workingDirectory;
+  // Where the desktop shortcut goes.
+  ShellFolders shellFolders;
+};
+
+// The schema version that the post tables have now, as the settings file
+// holds it.
+inline constexpr const char* kSchemaVersion = "4";
+
+class StartupSequence {
+ public:
+  // The tables must be open (the window's creation opened them); the model
+  // should know the Outlook side (setOutlookStore), as everywhere else.
+  StartupSequence(SettingsModel& settings, OutlookWork& outlook, TableCursor& sorted,
+                  TableCursor& unsorted, UserMessages& messages, ProgressPanel& progress,
+                  StartupHost& host, StartupPlaces places);
+
+  // FormActivate: runs the sequence at the first call; every later call does
+  // nothing, also one that comes while the sequence still waits in one of its
+  // message boxes.
+  //
+  // A settings file that cannot be written ends the program after an error
+  // box: running on with settings that are not kept would ask the first-run
+  // questions again at every start, or migrate the old file again over newer
+  // rules. Other errors (the table engine, the tree file) are thrown to the
+  // caller, as from any handler.
+  void formActivate();
+
+  // The sequence has run to its end.
+  bool done() const { return done_; }
+
+ private:
+  // False when the program is to end.
+  bool run();
+  // The application folder confirmed, or false when the user declined it.
+  bool firstRun(std::string& folder);
+  void upgradeSchema();
+  void migrateOldSettings(const std::string& folder);
+
+  SettingsModel& settings_;
+  OutlookWork& outlook_;
+  TableCursor& sorted_;
+  TableCursor& unsorted_;
+  UserMessages& messages_;
+  ProgressPanel& progress_;
+  StartupHost& host_;
+  StartupPlaces places_;
+  bool started_ = false;
+  bool done_ = false;
+};
+
+}  // namespace tarabuk

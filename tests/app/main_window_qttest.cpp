@@ -1,0 +1,339 @@
+// The main window as a user sees it: the tree and its views, the counts, the
+// unsorted views, the reading pane and its header, the context menus and
+// their keys, ordering by a column, favourites mode and the Outlook items.
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <memory>
+
+#include "app/main_window_qt.h"
+#include "store/post_tables.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "views/cursor_table_model_qt.h"
+
+using namespace tarabuk;
+
+namespace {
+
+struct Row {
+  const char* od;
+  const char* replyTo;
+  const char* datum;
+  const char* vec;
+  const char* folder;  // sorted table only
+  bool favourite;
+  const char* text;
+};
+
+void addRow(TableCursor& c, const Row& r, bool sorted) {
+  c.insert();
+  c.setFieldText("OD", W(r.od));
+  c.setFieldText("REPLY_TO", W(r.replyTo));
+  c.setFieldDateText("DATUM", r.datum);
+  c.setFieldText("VEC", W(r.vec));
+  c.setFieldText("SPRAVA", W(r.text));
+  if (sorted) {
+    c.setFieldText("DISKUSIA", W(r.folder));
+    c.setFieldBool("OBLUBENE", r.favourite);
+  }
+  c.post();
+  c.edit();
+  c.setFieldNumber("EVCIS", c.recNo());
+  c.post();
+}
+
+// Today is Wednesday 2 December 2026 in every test.
+const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
+
+const Row kDiscussions[] = {
+    {"Ján Novák", "jan@post.sk", "2.12.2026", "Tlač faktúr", "Účtovníctvo", false, "Ako?\r\nĎakujem\rJán\nkoniec"},
+    {"Peter Malý", "peter@t-com.sk", "1.12.2026", "Skener pod Linuxom", "Linux", true, "sane"},
+    {"Eva", "eva@firma.sk", "29.11.2026", "DPH zo zálohy", "Účtovníctvo", false, "DPH"},
+    {"Milan", "milan@zoznam.sk", "20.11.2026", "Wi-Fi vypadáva", "Siete", true, "wifi"},
+    {"Ján Novák", "jan@post.sk", "1.10.2025", "Zálohovanie", "O'Brienove veci", false, "rsync"},
+};
+const Row kUnsorted[] = {
+    {"Zuzana", "zuzana@centrum.sk", "2.12.2026", "Záruka na notebook", "", false, "otázka"},
+    {"Ľubo", "lubo@zoznam.sk", "2.12.2026", "RE: Záruka na notebook", "", false, "odpoveď"},
+    {"Ľubo", "*", "1.12.2026", "Kurz Excelu", "", false, ""},
+};
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempDir> dir;
+  std::unique_ptr<test::RecordingMessages> messages;
+  std::unique_ptr<FixedClock> clock;
+  std::unique_ptr<TMain> window;
+
+  void writeSettings(const std::string& extra = {}) {
+    test::WriteFileBytes(*dir / "Tarabuk.ini",
+                         W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
+                           "\r\nVerzia=4\r\n[Ja]\r\nMoje meno=Ján Novák\r\nE-mail=eva@firma.sk\r\n"
+                           "[Tarabuk]\r\ne-mail=poradna@zoznam.sk\r\n" + extra));
+    test::WriteFileBytes(*dir / "TreeView.trv", W("Počítače\r\n\tLinux\r\n\tSiete\r\nÚčtovníctvo\r\nO'Brienove veci\r\n"));
+  }
+
+  void fillTables(bool withRows) {
+    TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+    OpenPostTables(sorted, unsorted, dir->path());
+    if (withRows) {
+      for (const Row& r : kDiscussions) addRow(sorted, r, true);
+      for (const Row& r : kUnsorted) addRow(unsorted, r, false);
+    }
+  }
+
+  void start(bool withRows = true) {
+    writeSettings();
+    fillTables(withRows);
+    window = std::make_unique<TMain>(
+        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
+                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
+        *messages, *clock);
+    window->endProgram = [this] { ended = true; };
+    window->openLink = [this](const std::string& link) { links.push_back(link); };
+    window->DataModuleCreate();
+    window->resize(1280, 800);
+    window->show();
+    window->FormActivate();
+  }
+
+  void selectNode(const QString& text) {
+    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+      if ((*it)->text(0) == text) {
+        window->tree()->setCurrentItem(*it);
+        (*it)->setSelected(true);
+        window->TreeView1Click();
+        return;
+      }
+    }
+    QFAIL(qPrintable("no node " + text));
+  }
+
+  QStringList listed(CursorTableView* grid, int column = 0) {
+    QStringList out;
+    auto* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
+    return out;
+  }
+
+  QStringList titles(CursorTableView* grid) {
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+  }
+
+  std::vector<std::string> links;
+  bool ended = false;
+
+ private slots:
+  void init() {
+    SetShortDateFormat(DateFormat("d.M.yyyy"));
+    dir = std::make_unique<test::TempDir>();
+    messages = std::make_unique<test::RecordingMessages>();
+    clock = std::make_unique<FixedClock>(kToday);
+    links.clear();
+    ended = false;
+  }
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void layoutAtStart() {
+    start();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tarabuk"));
+    // The tree: "Diskusie" with its five fixed nodes, then the user's folders.
+    QTreeWidgetItem* all = window->tree()->topLevelItem(0);
+    QCOMPARE(all->text(0), QStringLiteral("Diskusie"));
+    QCOMPARE(all->childCount(), 5);
+    QCOMPARE(all->child(0)->text(0), QStringLiteral("Dnešný deň"));
+    QCOMPARE(all->child(4)->text(0), QStringLiteral("Moje"));
+    QCOMPARE(window->tree()->topLevelItem(1)->text(0), QStringLiteral("Počítače"));
+    QVERIFY(window->tree()->currentItem() == all);
+    // Every discussion, and the unattached questions.
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(5)"));
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QVERIFY(window->questionsButton()->isChecked());
+    QVERIFY(window->favouritesBanner()->isHidden());
+    QCOMPARE(titles(window->discussionList()), QStringList({"diskusia", "dátum", "od", "priečinok"}));
+    QCOMPARE(titles(window->unsortedList()), QStringList({"vec", "dátum", "Od"}));
+    QCOMPARE(window->discussionList()->columnWidth(0), 220);
+    QCOMPARE(window->discussionList()->columnWidth(3), 102);
+    QCOMPARE(window->unsortedList()->columnWidth(0), 141);
+    QCOMPARE(window->unsortedList()->columnWidth(2), 89);
+    // The Outlook items only while the option is on.
+    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    window->showOutlookCommands(true);
+    QVERIFY(window->action("NacitajZOutlooku")->isVisible());
+  }
+
+  void viewsPerTreeNode_data() {
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QStringList>("subjects");
+    QTest::newRow("folder") << "Účtovníctvo" << QStringList{"Tlač faktúr", "DPH zo zálohy"};
+    QTest::newRow("folder with an apostrophe") << "O'Brienove veci" << QStringList{"Zálohovanie"};
+    QTest::newRow("today") << "Dnešný deň" << QStringList{"Tlač faktúr"};
+    QTest::newRow("a day old") << "Najviac deň staré" << QStringList{"Tlač faktúr", "Skener pod Linuxom"};
+    QTest::newRow("three days, back into November")
+        << "Najviac 3 dni staré" << QStringList{"Tlač faktúr", "Skener pod Linuxom", "DPH zo zálohy"};
+    // By name (the name is Ján Novák) or by address (eva@firma.sk).
+    QTest::newRow("mine") << "Moje" << QStringList{"Tlač faktúr", "DPH zo zálohy", "Zálohovanie"};
+    QTest::newRow("empty folder") << "Počítače" << QStringList{};
+  }
+  void viewsPerTreeNode() {
+    QFETCH(QString, node);
+    QFETCH(QStringList, subjects);
+    start();
+    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    selectNode(node);
+    QStringList shown = listed(window->discussionList());
+    QStringList expected = subjects;
+    shown.sort();
+    expected.sort();
+    QCOMPARE(shown, expected);
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(%1)").arg(subjects.size()));
+    // The context menu belongs to the list only while it shows something.
+    QCOMPARE(window->discussionMenu() != nullptr, !subjects.isEmpty());
+    QCOMPARE(window->postHeader()->isVisible(), !subjects.isEmpty());
+    QVERIFY(messages->shown.empty());
+  }
+
+  void favouritesMode() {
+    start();
+    window->Obben1Click();
+    QVERIFY(window->favouritesBanner()->isVisible());
+    QCOMPARE(listed(window->discussionList()).size(), 2);  // "Diskusie": every favourite
+    selectNode(QStringLiteral("Linux"));
+    QCOMPARE(listed(window->discussionList()), QStringList{"Skener pod Linuxom"});
+    selectNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    window->Obben1Click();
+    QVERIFY(window->favouritesBanner()->isHidden());
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
+  }
+
+  void unsortedViews() {
+    start();
+    QCOMPARE(listed(window->unsortedList()), QStringList{"Záruka na notebook"});
+    window->RadioButton3Click();
+    QCOMPARE(listed(window->unsortedList()), QStringList{"RE: Záruka na notebook"});
+    QVERIFY(window->repliesButton()->isChecked());
+    window->RadioButton1Click();
+    // Never the attached post.
+    QCOMPARE(listed(window->unsortedList()).size(), 2);
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
+    QVERIFY(window->unsortedMenu() != nullptr);
+    QCOMPARE(window->paneBinding(), TMain::PaneBinding::Unsorted);
+    QCOMPARE(window->ageCaption()->text(), QStringLiteral("Príspevok je starý:"));
+  }
+
+  void readingPaneAndPostHeader() {
+    start();
+    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    window->sortedTable().moveTo(window->sortedTable().recordCount() - 1);
+    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    // Each of CR, LF and CR LF breaks the line.
+    QCOMPARE(window->messageText()->toPlainText(), QStringLiteral("Ako?\nĎakujem\nJán\nkoniec"));
+    QCOMPARE(window->senderLine()->text(), QStringLiteral("Ján Novák"));
+    QCOMPARE(window->addressLine()->text(), QStringLiteral("jan@post.sk"));
+    QCOMPARE(window->dateLine()->text(), QStringLiteral("2.12.2026"));
+    QCOMPARE(window->ageCaption()->text(), QStringLiteral("Diskusia je stará:"));
+    QCOMPARE(window->ageText()->text(), QStringLiteral("0 dní"));
+    QVERIFY(window->favouriteMark()->isHidden());
+    window->sortedTable().moveTo(0);  // the oldest, 1.10.2025
+    QCOMPARE(window->ageText()->text(), QStringLiteral("1r. 2m. "));
+    window->sortedTable().moveTo(1);  // 20.11.2026, a favourite
+    QCOMPARE(window->ageText()->text(), QStringLiteral("12 dní"));
+    QVERIFY(window->favouriteMark()->isVisible());
+  }
+
+  void orderingByAColumnKeepsTheCurrentRecord() {
+    start();
+    TableCursor& sorted = window->sortedTable();
+    window->DBGrid1TitleClick(QStringLiteral("diskusia"));
+    QCOMPARE(listed(window->discussionList()).first(), QStringLiteral("DPH zo zálohy"));
+    sorted.moveTo(2);
+    const int recno = sorted.recNo();
+    window->DBGrid1TitleClick(QStringLiteral("od"));
+    QCOMPARE(sorted.recNo(), recno);
+    QCOMPARE(sorted.indexName(), std::string("OD"));
+    QCOMPARE(window->subjectLine()->text(), QString::fromStdString(cp1250ToUtf8(sorted.fieldText("VEC"))));
+    window->DBGrid1TitleClick(QStringLiteral("priečinok"));
+    QCOMPARE(sorted.indexName(), std::string("DISKUSIA"));
+    // The order stays when another folder is chosen.
+    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    selectNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(listed(window->discussionList()), QStringList({"DPH zo zálohy", "Tlač faktúr"}));
+    window->DBGrid2TitleClick(QStringLiteral("Od"));
+    QCOMPARE(window->unsortedTable().indexName(), std::string("OD"));
+  }
+
+  void replyKeysReachTheContextMenuOnly() {
+    start();
+    window->discussionList()->setFocus();
+    QApplication::setActiveWindow(window.get());
+    selectNode(QStringLiteral("Účtovníctvo"));
+    window->discussionList()->setFocus();
+    QTest::keyClick(window->discussionList(), Qt::Key_F10);
+    QCOMPARE(links.size(), std::size_t(1));
+    QVERIFY(links[0].rfind("mailto:poradna@zoznam.sk?subject=RE:%20", 0) == 0);
+    QTest::keyClick(window->discussionList(), Qt::Key_F11);
+    QCOMPARE(links.size(), std::size_t(2));
+    QVERIFY(links[1].rfind("mailto:", 0) == 0);
+    // An empty view: no menu, and F10 does nothing.
+    selectNode(QStringLiteral("Počítače"));
+    window->discussionList()->setFocus();
+    QTest::keyClick(window->discussionList(), Qt::Key_F10);
+    QCOMPARE(links.size(), std::size_t(2));
+    QVERIFY(window->discussionMenu() == nullptr);
+  }
+
+  void emptyTablesShowEmptyLists() {
+    start(false);
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QVERIFY(window->discussionMenu() == nullptr);
+    QVERIFY(window->unsortedMenu() == nullptr);
+    QVERIFY(window->postHeader()->isHidden());
+    // Replying to the conference with nothing shown beeps and opens nothing.
+    window->Button1Click();
+    QVERIFY(links.empty());
+  }
+
+  void splitterKeepsTheUnsortedHeaderAsWideAsItsList() {
+    start();
+    window->listSplitter()->setSizes({600, 400});
+    window->Splitter3Moved();
+    QCOMPARE(window->unsortedHeader()->width(), window->unsortedList()->width());
+  }
+
+  void contextMenuCaptions() {
+    start();
+    window->sortedTable().first();
+    window->PopupMenu1Popup();
+    const QString caption = window->action("Zaradidoobbench1Click")->text();
+    window->Zaradidoobbench1Click();
+    window->PopupMenu1Popup();
+    QVERIFY(window->action("Zaradidoobbench1Click")->text() != caption);
+    window->Zaradidoobbench1Click();
+    window->PopupMenu1Popup();
+    QCOMPARE(window->action("Zaradidoobbench1Click")->text(), caption);
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_qttest.moc"

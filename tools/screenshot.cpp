@@ -1,0 +1,74 @@
+// Renders the main window over a folder of tables to a PNG, the way a user
+// sees it, for the README and for looking at the layout without a desktop.
+//
+// tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG
+//                    [--node TEXT] [--row N] [--width W] [--height H]
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/main_window_qt.h"
+#include "store/table_cursor.h"
+#include "util/date.h"
+#include "util/message_boxes_qt.h"
+#include "views/cursor_table_model_qt.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tarabuk");
+  tarabuk::SetShortDateFormat(tarabuk::DateFormat("d.M.yyyy"));
+  QString dir, settings, registry, out, node;
+  int row = 0, width = 1280, height = 800;
+  const QStringList args = QApplication::arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QString& k = args[i];
+    const QString& v = args[i + 1];
+    if (k == "--dir") dir = v;
+    else if (k == "--settings") settings = v;
+    else if (k == "--registry") registry = v;
+    else if (k == "--out") out = v;
+    else if (k == "--node") node = v;
+    else if (k == "--row") row = v.toInt();
+    else if (k == "--width") width = v.toInt();
+    else if (k == "--height") height = v.toInt();
+  }
+  if (dir.isEmpty() || out.isEmpty()) {
+    std::fprintf(stderr, "usage: tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG\n");
+    return 2;
+  }
+  tarabuk::QtUserMessages messages;
+  const std::filesystem::path folder = dir.toStdString();
+  tarabuk::MainWindowPlaces places{folder, settings.toStdString(), registry.toStdString(), folder,
+                                   tarabuk::ShellFolders{registry.toStdString(), folder, folder}};
+  tarabuk::TMain window(places, messages);
+  window.DataModuleCreate();
+  window.resize(width, height);
+  window.show();
+  window.FormActivate();
+  if (!node.isEmpty()) {
+    for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
+      if ((*it)->text(0) == node) {
+        window.tree()->setCurrentItem(*it);
+        (*it)->setSelected(true);
+        window.TreeView1Click();
+        break;
+      }
+    }
+  }
+  window.sortedTable().moveTo(row);
+  window.DBGrid1Enter();
+  window.discussionList()->setFocus();
+  QApplication::processEvents();
+  window.Splitter3Moved();
+  QApplication::processEvents();
+  if (!window.grab().save(out)) {
+    std::fprintf(stderr, "tarabuk-screenshot: cannot write %s\n", out.toLocal8Bit().constData());
+    return 1;
+  }
+  return 0;
+}
