@@ -1,0 +1,239 @@
+// The commands of the main window end to end, with scripted answers: the
+// first run, an Outlook store that stays locked, importing an export,
+// sorting it, attaching new posts, and the progress panel around them.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "app/main_window_qt.h"
+#include "app/progress_panel_qt.h"
+#include "store/ini_file.h"
+#include "store/post_tables.h"
+#include "store/settings_model.h"
+#include "support/dbx_writer.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/registry_file.h"
+
+using namespace tarabuk;
+
+namespace {
+
+const LocalDateTime kToday{2003, 1, 20, 10, 0, 0, 0};
+
+class MainWindowCommandsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempDir> dir;
+  std::unique_ptr<test::RecordingMessages> messages;
+  std::unique_ptr<FixedClock> clock;
+  std::unique_ptr<TMain> window;
+  bool ended = false;
+
+  std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
+  std::filesystem::path appFolder() const { return dir->path() / "app"; }
+
+  void settings(const std::string& utf8) { test::WriteFileBytes(ini(), W(utf8)); }
+  std::string known() const {
+    return "[Aplikácia]\r\nPriečinok=" + appFolder().string() + "\r\nVerzia=4\r\n";
+  }
+
+  void start() {
+    std::filesystem::create_directories(appFolder());
+    window = std::make_unique<TMain>(
+        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", appFolder(),
+                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
+        *messages, *clock);
+    window->endProgram = [this] { ended = true; };
+    window->DataModuleCreate();
+    window->resize(1280, 800);
+    window->show();
+    window->FormActivate();
+  }
+
+  std::string read(const std::string& section, const std::string& key) {
+    return cp1250ToUtf8(IniFile(ini()).readString(W(section), W(key), "?"));
+  }
+
+  void selectNode(const QString& text) {
+    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+      if ((*it)->text(0) == text) {
+        window->tree()->setCurrentItem(*it);
+        (*it)->setSelected(true);
+        window->TreeView1Click();
+        return;
+      }
+    }
+    QFAIL(qPrintable("no node " + text));
+  }
+
+  bool shownStartsWith(const std::string& prefix) {
+    for (const auto& s : messages->shown)
+      if (s.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+ private slots:
+  void init() {
+    SetShortDateFormat(DateFormat("d.M.yyyy"));
+    dir = std::make_unique<test::TempDir>();
+    messages = std::make_unique<test::RecordingMessages>();
+    clock = std::make_unique<FixedClock>(kToday);
+    ended = false;
+  }
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void firstRunAsksAndKeepsTheAnswers() {
+    settings("");
+    messages->answers = {true, false, false};  // folder yes, launcher no, Outlook no
+    start();
+    QCOMPARE(messages->shown.size(), std::size_t(3));
+    QCOMPARE(messages->shown[0], "Otázka: Chcete spúšťať aplikáciu z priečinku " + appFolder().string() + "?");
+    QCOMPARE(messages->shown[1], std::string("Otázka: Chcete vytvoriť zástupcu aplikácie na ploche?"));
+    QVERIFY(messages->shown[2].rfind("Otázka: Chcete pracovať s Outlookom?", 0) == 0);
+    QCOMPARE(read("Aplikácia", "Priečinok"), appFolder().string());
+    QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
+    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(!ended);
+    // The first views are up: the tree, every discussion, the questions.
+    QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
+    QVERIFY(window->questionsButton()->isChecked());
+    // A later activation asks nothing.
+    messages->shown.clear();
+    window->FormActivate();
+    QVERIFY(messages->shown.empty());
+  }
+
+  void declinedFolderEndsTheProgram() {
+    settings("");
+    messages->answers = {false};
+    start();
+    QVERIFY(ended);
+    QCOMPARE(messages->shown.back(),
+             std::string("Správa: Tak najprv presuňte aplikáciu do požadovaného priečinka a potom ju z neho "
+                         "spustite znovu."));
+    QCOMPARE(read("Aplikácia", "Priečinok"), std::string("?"));  // not written
+  }
+
+  void lockedOutlookStoreWarnsAndGivingUpHidesTheCommands() {
+    const auto store = dir->path() / "store";
+    std::filesystem::create_directories(store);
+    test::FolderIndexImage({{1, 0, "Debata", "Debata.dbx", {}, {}}}).save(store / "Folders.dbx");
+    RegistryFile(dir->path() / "Tarabuk.reg")
+        .writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+    settings(known() + "Pracovať s Outlookom=1\r\n");
+    // Outlook Express holds a write lock on its folder index while it runs;
+    // an open-file lock conflicts with the reader even in this process.
+    const int fd = ::open((store / "Folders.dbx").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    QVERIFY(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0);
+    messages->answers = {false, true};  // "cancel working with Outlook?" no, then yes
+    start();
+    ::close(fd);
+    QVERIFY(shownStartsWith("Pozor!: Outlook je zapnutý!"));
+    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    QCOMPARE(read("Aplikácia", "Pracovať s Outlookom"), std::string("0"));
+  }
+
+  void readableOutlookStoreShowsTheCommands() {
+    const auto store = dir->path() / "store";
+    std::filesystem::create_directories(store);
+    test::FolderIndexImage({{1, 0, "Debata", "Debata.dbx", {}, {}}}).save(store / "Folders.dbx");
+    RegistryFile(dir->path() / "Tarabuk.reg")
+        .writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+    settings(known() + "Pracovať s Outlookom=1\r\n");
+    start();
+    QVERIFY(messages->shown.empty());
+    QVERIFY(window->action("NacitajZOutlooku")->isVisible());
+  }
+
+  void importThenSortThenAttach() {
+    settings(known() +
+             "[Aktualizácia diskusií]\r\nmladších ako=10\r\nvšetko=1\r\n"
+             "[Pravidlá]\r\nPočet=1\r\n1=Účtovníctvo\r\nChecked 1=1\r\nNadpis 1=\"faktúr\"\r\n"
+             "TreeView 1=Účtovníctvo\r\n");
+    test::WriteFileBytes(dir->path() / "TreeView.trv", W("Účtovníctvo\r\n"));
+    start();
+    window->RadioButton1Click();
+
+    // Import: the chosen export lands in the unsorted table and the
+    // questions view follows.
+    int dialogs = 0;
+    window->chooseTextFiles = [&] {
+      ++dialogs;
+      return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
+    };
+    window->Nataztxtsboru1Click();
+    QCOMPARE(dialogs, 1);
+    QVERIFY(window->questionsButton()->isChecked());
+    QVERIFY(window->unsortedCount()->text() != QStringLiteral("(0)"));
+    QVERIFY(!window->progressPanel().inFront());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(window->postHeader()->isVisible());
+    const int questions = window->unsortedTable().recordCount();
+
+    // Sort: both questions about invoices (one written in capitals) become
+    // discussions, and the update of
+    // everything is switched off afterwards.
+    messages->shown.clear();
+    window->Zaradi1Click();
+    QCOMPARE(read("Aktualizácia diskusií", "všetko"), std::string("0"));
+    QVERIFY(window->unsortedTable().recordCount() < questions);
+    selectNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
+    QVERIFY(!window->progressPanel().inFront());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // Attach: its replies are already in; a second try finds nothing new and
+    // says so with the subject in double quotes.
+    window->sortedTable().first();
+    const QString subject = window->subjectLine()->text();
+    window->Priradinovprspevky1Click();
+    messages->shown.clear();
+    window->Priradinovprspevky1Click();
+    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(messages->shown[0]),
+             "Správa: Žiadne nové príspevky k diskusii \"" + subject + "\" neboli nájdené.");
+    QCOMPARE(window->paneBinding(), TMain::PaneBinding::Sorted);
+  }
+
+  void cancelledOpenDialogChangesNothing() {
+    settings(known());
+    start();
+    window->chooseTextFiles = [] { return std::vector<std::filesystem::path>{}; };
+    window->Nataztxtsboru1Click();
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QVERIFY(messages->shown.empty());
+  }
+
+  void aFileOfAnotherKindIsRefusedAndTheWindowComesBack() {
+    settings(known());
+    start();
+    test::WriteFileBytes(dir->path() / "zoznam.txt", "toto nie je pošta\r\n");
+    window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
+    window->Nataztxtsboru1Click();
+    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QCOMPARE(messages->shown[0], std::string("Chyba: Súbor nemá správny formát príspevkov konferencie!"));
+    QVERIFY(!window->progressPanel().inFront());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(MainWindowCommandsTest)
+#include "main_window_commands_qttest.moc"
