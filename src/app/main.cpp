@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
 #include <QTimer>
 #include <filesystem>
 
@@ -12,6 +16,12 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarabuk");
+  // Qt's own dialogs (the open dialog, the standard buttons) speak Slovak
+  // like the rest of the program.
+  QTranslator qtTranslations;
+  if (qtTranslations.load(QLocale(QLocale::Slovak, QLocale::Slovakia), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslations);
   // Every date that becomes text, and every text read back as a date, goes
   // through this one format for the whole run.
   tarabuk::SetShortDateFormat(tarabuk::SystemShortDateFormat());
@@ -34,6 +44,8 @@ int main(int argc, char** argv) {
     messages.error(e.what());
     return 1;
   }
+  // Maximised also where no window manager maximises it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
   return app.exec();
 }

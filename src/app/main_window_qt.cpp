@@ -593,6 +593,13 @@ void TMain::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Where no window manager hands the window the focus (a bare X server),
+  // it would never be activated; showing it counts as its first activation.
+  if (!started_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
 void TMain::FormActivate() {
   if (started_) return;
   started_ = true;

@@ -116,7 +116,37 @@ void ProgressPanelQt::sendToBack() {
 }
 
 void ProgressPanelQt::repaint(ProgressPart part) {
+  // The importers move a bar after every line they read. When nothing but
+  // that bar's position changed, the bar is told alone; it draws itself at
+  // once only when the change shows.
+  if ((part == ProgressPart::ItemBar || part == ProgressPart::OverallBar) && applied_ &&
+      caption == appliedCaption_ && label == appliedLabel_ && labelInset == appliedInset_) {
+    const bool itemPart = part == ProgressPart::ItemBar;
+    const Bar& moved = itemPart ? item : overall;
+    const Bar& other = itemPart ? overall : item;
+    const Bar& movedBefore = itemPart ? appliedItem_ : appliedOverall_;
+    const Bar& otherBefore = itemPart ? appliedOverall_ : appliedItem_;
+    if (moved.visible == movedBefore.visible && moved.maximum == movedBefore.maximum &&
+        other.visible == otherBefore.visible && other.maximum == otherBefore.maximum &&
+        other.position == otherBefore.position) {
+      QProgressBar* bar = itemPart ? bar2_ : bar1_;
+      const auto fill = [](const Bar& b) {
+        return b.maximum > 0 ? static_cast<long long>(std::clamp(b.position, 0, b.maximum)) * kBarWidth / b.maximum : 0;
+      };
+      const bool shows = fill(moved) != fill(movedBefore);
+      if (moved.maximum > 0) bar->setValue(std::clamp(moved.position, 0, moved.maximum));
+      (itemPart ? appliedItem_ : appliedOverall_).position = moved.position;
+      if (shows) bar->repaint();
+      return;
+    }
+  }
   applyState();
+  applied_ = true;
+  appliedCaption_ = caption;
+  appliedLabel_ = label;
+  appliedInset_ = labelInset;
+  appliedOverall_ = overall;
+  appliedItem_ = item;
   // A child that appeared or disappeared leaves the panel behind it to be
   // drawn, and nothing draws it before the command ends unless it is done
   // here.

@@ -4,6 +4,7 @@
 // repaint draws at once, because the command does not return to the event
 // loop until it ends.
 #include <QWidget>
+#include <string>
 #include <functional>
 
 #include "util/progress_panel.h"
@@ -57,6 +58,11 @@ class ProgressPanelQt : public QWidget, public ProgressPanel {
   bool cursorSet_ = false;
   // A bar or the label appeared or disappeared since the last repaint.
   bool toggled_ = false;
+  // The state as the last full repaint showed it.
+  bool applied_ = false;
+  std::string appliedCaption_, appliedLabel_;
+  int appliedInset_ = 0;
+  Bar appliedOverall_, appliedItem_;
 };
 
 }  // namespace tarabuk

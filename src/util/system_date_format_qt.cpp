@@ -7,6 +7,9 @@
 namespace tarabuk {
 
 DateFormat SystemShortDateFormat(const QLocale& locale) {
+  // The C locale is no one's choice: a system without a language set gets
+  // the format of the program's own country.
+  if (locale.language() == QLocale::C) return DateFormat("d.M.yyyy");
   const QString pattern = locale.dateFormat(QLocale::ShortFormat);
   try {
     // DateFormat widens a two-digit year to four digits.

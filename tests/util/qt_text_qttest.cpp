@@ -23,6 +23,10 @@ private slots:
       QCOMPARE(format.parse(text), day);
     }
   }
+  void aSystemWithoutALanguageWritesSlovakDates() {
+    const auto day = tarabuk::Date::fromYmd(2003, 1, 7);
+    QCOMPARE(tarabuk::SystemShortDateFormat(QLocale::c()).format(*day), std::string("7.1.2003"));
+  }
   void replacesWhatWindows1250Lacks() {
     QCOMPARE(tarabuk::fromQString(QString::fromUtf8("ø日")), std::string("??"));
   }

@@ -266,9 +266,15 @@ class CursorTableModelTest : public QObject {
     // and the list does not move the cursor on its own meanwhile.
     removed.clear();
     t.unsorted.moveTo(1);  // Čerpadlo; next is RE: Bicykel
+    std::vector<int> moves;
+    const int observer = t.unsorted.addObserver([&moves](tarabuk::CursorChange change, int position) {
+      if (change == tarabuk::CursorChange::Current) moves.push_back(position);
+    });
     t.unsorted.edit();
     t.unsorted.setFieldText("REPLY_TO", "*");
     t.unsorted.post();
+    t.unsorted.removeObserver(observer);
+    QCOMPARE(moves, std::vector<int>{1});
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(t.unsorted.fieldText("VEC"), W("RE: Bicykel"));
