@@ -367,8 +367,12 @@ std::map<std::string, std::string>& Plans() {
 struct ViewCursors {
   std::unique_ptr<TableCursor> sorted, unsorted;
 };
-std::unique_ptr<ViewCursors>& OpenViews() {
+std::unique_ptr<ViewCursors>& ViewsHeld() {
   static std::unique_ptr<ViewCursors> v;
+  return v;
+}
+std::unique_ptr<ViewCursors>& OpenViews() {
+  auto& v = ViewsHeld();
   if (!v) {
     v = std::make_unique<ViewCursors>();
     v->sorted = std::make_unique<TableCursor>(SortedTableDef());
@@ -378,8 +382,12 @@ std::unique_ptr<ViewCursors>& OpenViews() {
   return v;
 }
 
-std::unique_ptr<SqlDatabase>& PeerViews() {
+std::unique_ptr<SqlDatabase>& PeerHeld() {
   static std::unique_ptr<SqlDatabase> db;
+  return db;
+}
+std::unique_ptr<SqlDatabase>& PeerViews() {
+  auto& db = PeerHeld();
   if (!db) db = std::make_unique<SqlDatabase>(Sets().sqlite, false);
   return db;
 }
@@ -436,6 +444,7 @@ void viewEngine(benchmark::State& state, const View& v, const std::string& index
     benchmark::DoNotOptimize(readCurrent(c, v.sortedTable));
   }
   state.counters["rows"] = count;
+  state.counters["first_recno"] = c.recNo();
 }
 
 void viewSqlite(benchmark::State& state, const View& v, const std::string& index) {
@@ -445,6 +454,7 @@ void viewSqlite(benchmark::State& state, const View& v, const std::string& index
   peerSwitch(db, v, index, rows);
   for (auto _ : state) benchmark::DoNotOptimize(peerSwitch(db, v, index, rows));
   state.counters["rows"] = static_cast<double>(rows.size());
+  state.counters["first_recno"] = rows.empty() ? 0.0 : static_cast<double>(rows.front());
 }
 
 // The first choice of an index on a table just opened, with a view set:
@@ -517,6 +527,26 @@ void readFiles(benchmark::State& state, bool withWaste) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// The floor of a pack that rewrites the sorted table: its three files read
+// and written anew, made durable.
+void rewriteSortedFiles(benchmark::State& state) {
+  std::vector<fs::path> files;
+  for (const auto& f : FilesWithExtensions(Sets().wasteMaster, {".dbf", ".dbt", ".mdx"}))
+    if (f.filename().string().rfind("zaradene", 0) == 0) files.push_back(f);
+  const fs::path out = Scratch() / "rewrite";
+  fs::create_directories(out);
+  std::vector<char> buffer;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = RewriteFiles(files, out, buffer);
+    state.PauseTiming();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path(), ec);
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 void openSqlite(benchmark::State& state) {
   std::int64_t records = 0;
   for (auto _ : state) {
@@ -577,12 +607,21 @@ MemoryFigures& Memory() {
 void openMemory(benchmark::State& state) {
   const auto& sets = Sets();
   for (auto _ : state) {
-    std::istringstream engine(RunSelf({"--measure-open-memory", sets.openClean.string()}));
     long long before = 0, peak = 0, rss = 0, peak2 = 0, rss2 = 0;
-    engine >> before >> peak >> rss >> peak2 >> rss2;
-    std::istringstream peer(RunSelf({"--measure-sqlite-memory", sets.sqlite.string()}));
     long long sBefore = 0, sPeak = 0, sRss = 0;
-    peer >> sBefore >> sPeak >> sRss;
+    try {
+      std::istringstream engine(RunSelf({"--measure-open-memory", sets.openClean.string()}));
+      engine >> before >> peak >> rss >> peak2 >> rss2;
+      std::istringstream peer(RunSelf({"--measure-sqlite-memory", sets.sqlite.string()}));
+      peer >> sBefore >> sPeak >> sRss;
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    if (peak == 0) {
+      state.SkipWithError("the measuring process printed nothing");
+      break;
+    }
     auto& m = Memory();
     m.peakMiB = (peak - before) / 1024.0;
     m.rssMiB = (rss - before) / 1024.0;
@@ -664,8 +703,8 @@ void registerAll() {
         v.sortedTable ? std::vector<std::string>{"VEC", "DATUM"} : std::vector<std::string>{"DATUM", "VEC", "OD"};
     for (const auto& index : indexes) {
       const std::string base = std::string("view/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
-      add(base + "/engine", [v, index](auto& st) { viewEngine(st, v, index); }, 10);
-      add(base + "/sqlite", [v, index](auto& st) { viewSqlite(st, v, index); }, 10);
+      add(base + "/engine", [v, index](auto& st) { viewEngine(st, v, index); }, 20);
+      add(base + "/sqlite", [v, index](auto& st) { viewSqlite(st, v, index); }, 20);
       pairs.push_back({"switch " + std::string(v.sortedTable ? "sorted " : "unsorted ") + v.name + ", index " + index,
                        base + "/engine", base + "/sqlite", "SQLite"});
     }
@@ -685,12 +724,15 @@ void registerAll() {
   add("open/read_files_clean", [](auto& st) { readFiles(st, false); }, 3);
   add("open/engine_memo_waste", [](auto& st) { openEngine(st, true); }, 3);
   add("open/read_files_memo_waste", [](auto& st) { readFiles(st, true); }, 3);
+  add("open/rewrite_sorted_files_memo_waste", rewriteSortedFiles, 3);
   add("open/sqlite_open_count", openSqlite, 3);
   pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/read_files_clean", "read 6 files"});
   pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/sqlite_open_count", "SQLite"});
   pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste", "open/read_files_memo_waste",
                    "read 6 files"});
   pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste", "open/sqlite_open_count", "SQLite"});
+  pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste",
+                   "open/rewrite_sorted_files_memo_waste", "rewrite 3"});
 
   add("memory/open_post_tables", openMemory, 1);
 }
@@ -713,8 +755,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_store: %s\n", e.what());
     rc = 1;
   }
-  OpenViews().reset();
-  PeerViews().reset();
+  ViewsHeld().reset();
+  PeerHeld().reset();
   RemoveScratch();
   benchmark::Shutdown();
   return rc;

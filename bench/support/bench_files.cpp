@@ -59,7 +59,34 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
     const fs::path target = to / e.path().filename();
     fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
     fs::last_write_time(target, fs::last_write_time(e.path()));
+    // On disk before anything is timed, so that write-back of the copy does
+    // not run during the measurement.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
   }
+}
+
+std::uint64_t RewriteFiles(const std::vector<fs::path>& files, const fs::path& folder, std::vector<char>& buffer) {
+  std::uint64_t bytes = 0;
+  for (const auto& f : files) {
+    const std::size_t n = ReadWholeFile(f, buffer);
+    const fs::path target = folder / (f.filename().string() + ".copy");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + target.string());
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(fd, buffer.data() + done, n - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    bytes += n;
+  }
+  return bytes;
 }
 
 std::vector<fs::path> FilesWithExtensions(const fs::path& folder, const std::vector<std::string>& extensions) {
@@ -117,7 +144,8 @@ std::string RunSelf(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Through /proc, so that a program rebuilt while it runs still finds itself.
+  const std::string self = "/proc/self/exe";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(self.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

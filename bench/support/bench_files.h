@@ -14,8 +14,14 @@ const std::filesystem::path& Scratch();
 void RemoveScratch();
 
 // Copies every file of from into to (made empty first), keeping the
-// modification times so that index files stay as current as they were.
+// modification times so that index files stay as current as they were, and
+// makes the copies durable.
 void CopyFolder(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads each file whole and writes it to folder as a new file made durable
+// with fdatasync: the least that rewriting the files costs. Returns the bytes.
+std::uint64_t RewriteFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder,
+                           std::vector<char>& buffer);
 
 // The files of a folder whose names end in one of the extensions (any case).
 std::vector<std::filesystem::path> FilesWithExtensions(const std::filesystem::path& folder,

@@ -1,0 +1,434 @@
+// The text import beside SQLite and beside one plain read of the file, on a
+// text export of 50 000 posts of about 2 KB (about 135 MB with the headers):
+// into empty tables, and the same file again into tables that already hold
+// every post (each one a duplicate). The peer reads the file with the same
+// line reader and header helpers and stores the same rows with the same
+// duplicate test and record numbering; the runs on posts already read tell
+// the storing apart from the reading. Set TARABUK_BENCH_SCALE to a percentage
+// to run on less data.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/post_record.h"
+#include "import/text_import.h"
+#include "store/post_tables.h"
+#include "store/settings_model.h"
+#include "store/table_cursor.h"
+#include "support/bench_files.h"
+#include "support/bench_report.h"
+#include "support/bench_ui.h"
+#include "support/mail_text.h"
+#include "support/post_data.h"
+#include "support/sqlite_peer.h"
+#include "util/date.h"
+#include "util/text.h"
+
+namespace fs = std::filesystem;
+using namespace tarabuk;
+using namespace tarabuk::bench;
+
+namespace {
+
+int scaled(int n) {
+  const char* s = std::getenv("TARABUK_BENCH_SCALE");
+  const int percent = s && std::atoi(s) > 0 ? std::atoi(s) : 100;
+  return std::max(1, n * percent / 100);
+}
+
+std::string text(const char* format, double a, double b = 0, double c = 0) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, format, a, b, c);
+  return buf;
+}
+
+// ---------------------------------------------------------------- data sets
+
+struct Sets {
+  fs::path exportFile;
+  std::uint64_t exportBytes = 0;
+  std::vector<std::string> replyPrefixes;  // the default settings' ones
+  std::vector<ImportedPost> parsed;        // what the import stores, read once
+  fs::path engineFull;                     // tables holding every post of the export
+  fs::path sqliteFull;                     // the peer database holding them
+};
+
+fs::path settingsFile() { return Scratch() / "Tarabuk.ini"; }
+
+TextImportResult engineImport(TableCursor& unsorted, const fs::path& file) {
+  SettingsModel settings(settingsFile(), Scratch());
+  settings.reload();
+  YesMessages messages;
+  QuietProgress progress;
+  TextImport import(unsorted, settings, messages, progress);
+  const TextImportResult r = import.run({file});
+  unsorted.flush();
+  return r;
+}
+
+// The peer's columns of a post, cut and trimmed as the engine's fields keep them.
+struct PeerRow {
+  std::string od, replyTo, vec;
+  std::int64_t day = 0;
+};
+PeerRow peerRow(const ImportedPost& p) {
+  PeerRow r;
+  r.od = TrimRight(WithoutApostrophes(p.name).substr(0, 20));
+  r.replyTo = TrimRight(WithoutApostrophes(p.address).substr(0, 25));
+  r.vec = TrimRight(Trim(WithoutApostrophes(p.subject)).substr(0, 40));
+  const auto d = ShortDateFormat().parse(p.date);
+  r.day = d ? d->dayNumber() : 0;
+  return r;
+}
+
+// The peer's import: the duplicate test on (od, datum, vec), the insert, then
+// the record number, all in one transaction.
+class PeerImport {
+public:
+  explicit PeerImport(SqlDatabase& db)
+      : db_(db), find_(db.handle(), "SELECT rowid FROM nezaradene WHERE od = ?1 AND datum = ?2 AND vec = ?3"),
+        insert_(db.handle(), "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava) VALUES(?1, ?2, ?3, ?4, ?5)"),
+        number_(db.handle(), "UPDATE nezaradene SET evcis = ?1 WHERE rowid = ?2") {
+    db_.exec("BEGIN");
+  }
+  void commit() { db_.exec("COMMIT"); }
+
+  // False when the post is stored already.
+  bool isNew(const PeerRow& r) {
+    find_.bind(1, r.od).bind(2, r.day).bind(3, r.vec);
+    int found = 0;
+    while (find_.step()) ++found;
+    find_.reset();
+    return found == 0;
+  }
+  void store(const PeerRow& r, const std::string& sprava) {
+    insert_.bind(1, r.od).bind(2, r.replyTo).bind(3, r.day).bind(4, r.vec).bind(5, sprava);
+    insert_.step();
+    insert_.reset();
+    const std::int64_t row = sqlite3_last_insert_rowid(db_.handle());
+    number_.bind(1, static_cast<double>(row)).bind(2, row);
+    number_.step();
+    number_.reset();
+  }
+
+private:
+  SqlDatabase& db_;
+  SqlStatement find_, insert_, number_;
+};
+
+struct PeerCounts {
+  int stored = 0, duplicates = 0;
+  std::uint64_t textBytes = 0;
+};
+
+PeerCounts peerImportFile(SqlDatabase& db, const Sets& s) {
+  PeerCounts n;
+  PeerImport imp(db);
+  ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const std::string& raw) {
+    const PeerRow r = peerRow(post);
+    if (!imp.isNew(r)) {
+      ++n.duplicates;
+      return;
+    }
+    const std::string sprava = FinishBody(raw);
+    imp.store(r, sprava);
+    n.textBytes += sprava.size();
+    ++n.stored;
+  });
+  imp.commit();
+  return n;
+}
+
+std::unique_ptr<SqlDatabase> emptyPeer(const fs::path& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+  auto db = std::make_unique<SqlDatabase>(file, true);
+  db->exec("PRAGMA journal_mode=WAL");
+  db->exec(kUnsortedSchema);
+  db->exec(kSortedSchema);
+  db->exec(kDuplicateIndex);
+  return db;
+}
+
+const Sets& Data() {
+  static const Sets sets = [] {
+    Sets s;
+    auto t = SteadyClock::now();
+    const BenchData data = MakeBenchData(scaled(25000), scaled(25000), 0);
+    s.exportFile = Scratch() / "export.txt";
+    s.exportBytes = WriteTextExport(s.exportFile, data.posts);
+    Note(text("export: %.0f posts, %.1f MB, made in %.1f s", static_cast<double>(data.posts.size()),
+              s.exportBytes / 1e6, SecondsSince(t)));
+    {
+      SettingsModel settings(settingsFile(), Scratch());
+      settings.reload();
+      s.replyPrefixes = settings.replyPrefixes;
+    }
+    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const std::string& raw) {
+      post.text = FinishBody(raw);
+      s.parsed.push_back(post);
+    });
+    t = SteadyClock::now();
+    s.engineFull = Scratch() / "engine-full";
+    fs::create_directories(s.engineFull);
+    {
+      TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+      OpenPostTables(sorted, unsorted, s.engineFull);
+      const auto r = engineImport(unsorted, s.exportFile);
+      Note(text("engine tables for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", r.stored,
+                r.duplicates, SecondsSince(t)));
+    }
+    t = SteadyClock::now();
+    s.sqliteFull = Scratch() / "peer-full.sqlite";
+    {
+      auto db = emptyPeer(s.sqliteFull);
+      const PeerCounts n = peerImportFile(*db, s);
+      db->exec("ANALYZE");
+      Note(text("peer database for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", n.stored,
+                n.duplicates, SecondsSince(t)));
+    }
+    return s;
+  }();
+  return sets;
+}
+
+// ------------------------------------------------------------------ engine
+
+void engineRun(benchmark::State& state, bool intoFull) {
+  const auto& s = Data();
+  const fs::path dir = Scratch() / "engine-run";
+  TextImportResult r;
+  double closeSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (intoFull) {
+      CopyFolder(s.engineFull, dir);
+    } else {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+      fs::create_directories(dir);
+    }
+    auto sorted = std::make_unique<TableCursor>(SortedTableDef());
+    auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    OpenPostTables(*sorted, *unsorted, dir);
+    state.ResumeTiming();
+    r = engineImport(*unsorted, s.exportFile);
+    state.PauseTiming();
+    const auto t = SteadyClock::now();
+    unsorted.reset();  // writes the production index
+    sorted.reset();
+    closeSeconds += SecondsSince(t);
+    state.ResumeTiming();
+  }
+  state.counters["stored"] = r.stored;
+  state.counters["duplicates"] = r.duplicates;
+  state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(s.exportBytes) * state.iterations());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// The import's storing alone: the posts already read, the same duplicate test
+// and store calls, into empty tables or into tables that hold them all.
+void engineStoreOnly(benchmark::State& state, bool intoFull) {
+  const auto& s = Data();
+  const fs::path dir = Scratch() / "engine-store";
+  int stored = 0, duplicates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (intoFull) {
+      CopyFolder(s.engineFull, dir);
+    } else {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+      fs::create_directories(dir);
+    }
+    auto sorted = std::make_unique<TableCursor>(SortedTableDef());
+    auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    OpenPostTables(*sorted, *unsorted, dir);
+    stored = duplicates = 0;
+    state.ResumeTiming();
+    unsorted->setFiltered(true);
+    for (const auto& p : s.parsed) {
+      if (IsAlreadyStored(*unsorted, p)) {
+        ++duplicates;
+        continue;
+      }
+      StorePost(*unsorted, p);
+      ++stored;
+    }
+    unsorted->setFiltered(false);
+    unsorted->flush();
+    state.PauseTiming();
+    unsorted.reset();
+    sorted.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stored"] = stored;
+  state.counters["duplicates"] = duplicates;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// The reading the import does before it stores anything: lines, headers,
+// and (for a post it stores) the body decoded.
+void readExport(benchmark::State& state, bool decodeBodies) {
+  const auto& s = Data();
+  std::uint64_t bytes = 0;
+  int posts = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    posts = 0;
+    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& p, const std::string& raw) {
+      bytes += decodeBodies ? FinishBody(raw).size() : raw.size() + p.subject.size();
+      ++posts;
+    });
+  }
+  state.counters["posts"] = posts;
+  state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void readFileOnce(benchmark::State& state) {
+  const auto& s = Data();
+  std::vector<char> buffer;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = ReadWholeFile(s.exportFile, buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["MB"] = static_cast<double>(n) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(n) * state.iterations());
+}
+
+// -------------------------------------------------------------------- peer
+
+void peerRun(benchmark::State& state, bool intoFull) {
+  const auto& s = Data();
+  const fs::path file = Scratch() / "peer-run.sqlite";
+  PeerCounts n;
+  double closeSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<SqlDatabase> db;
+    if (intoFull) {
+      std::error_code ec;
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+      fs::copy_file(s.sqliteFull, file);
+      db = std::make_unique<SqlDatabase>(file, false);
+      db->exec("PRAGMA journal_mode=WAL");
+    } else {
+      db = emptyPeer(file);
+    }
+    state.ResumeTiming();
+    n = peerImportFile(*db, s);
+    state.PauseTiming();
+    const auto t = SteadyClock::now();
+    db.reset();  // checkpoints the write-ahead log into the database
+    closeSeconds += SecondsSince(t);
+    state.ResumeTiming();
+  }
+  state.counters["stored"] = n.stored;
+  state.counters["duplicates"] = n.duplicates;
+  state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(s.exportBytes) * state.iterations());
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+}
+
+void peerStoreOnly(benchmark::State& state, bool intoFull) {
+  const auto& s = Data();
+  const fs::path file = Scratch() / "peer-store.sqlite";
+  int stored = 0, duplicates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<SqlDatabase> db;
+    if (intoFull) {
+      std::error_code ec;
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+      fs::copy_file(s.sqliteFull, file);
+      db = std::make_unique<SqlDatabase>(file, false);
+      db->exec("PRAGMA journal_mode=WAL");
+    } else {
+      db = emptyPeer(file);
+    }
+    stored = duplicates = 0;
+    state.ResumeTiming();
+    {
+      PeerImport imp(*db);
+      for (const auto& p : s.parsed) {
+        const PeerRow r = peerRow(p);
+        if (!imp.isNew(r)) {
+          ++duplicates;
+          continue;
+        }
+        imp.store(r, p.text);
+        ++stored;
+      }
+      imp.commit();
+    }
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stored"] = stored;
+  state.counters["duplicates"] = duplicates;
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+}
+
+void registerAll(std::vector<RatioPair>& pairs) {
+  AddRun("import/read_file_once", readFileOnce, 5);
+  AddRun("import/read_headers_and_lines", [](auto& st) { readExport(st, false); }, 2);
+  AddRun("import/read_and_decode", [](auto& st) { readExport(st, true); }, 2);
+  AddRun("import/engine_empty", [](auto& st) { engineRun(st, false); }, 2);
+  AddRun("import/sqlite_empty", [](auto& st) { peerRun(st, false); }, 2);
+  AddRun("import/engine_all_duplicates", [](auto& st) { engineRun(st, true); }, 2);
+  AddRun("import/sqlite_all_duplicates", [](auto& st) { peerRun(st, true); }, 2);
+  AddRun("import/engine_store_only_empty", [](auto& st) { engineStoreOnly(st, false); }, 2);
+  AddRun("import/sqlite_store_only_empty", [](auto& st) { peerStoreOnly(st, false); }, 2);
+  AddRun("import/engine_store_only_all_duplicates", [](auto& st) { engineStoreOnly(st, true); }, 2);
+  AddRun("import/sqlite_store_only_all_duplicates", [](auto& st) { peerStoreOnly(st, true); }, 2);
+
+  pairs = {
+      {"import into empty tables", "import/engine_empty", "import/read_file_once", "read file once"},
+      {"import into empty tables", "import/engine_empty", "import/sqlite_empty", "SQLite"},
+      {"import, every post a duplicate", "import/engine_all_duplicates", "import/read_file_once", "read file once"},
+      {"import, every post a duplicate", "import/engine_all_duplicates", "import/sqlite_all_duplicates", "SQLite"},
+      {"reading lines and headers alone", "import/read_headers_and_lines", "import/read_file_once",
+       "read file once"},
+      {"reading, bodies decoded too (no storing)", "import/read_and_decode", "import/read_file_once",
+       "read file once"},
+      {"storing alone (posts already read), empty tables", "import/engine_store_only_empty",
+       "import/sqlite_store_only_empty", "SQLite"},
+      {"duplicate tests alone (posts already read), all stored", "import/engine_store_only_all_duplicates",
+       "import/sqlite_store_only_all_duplicates", "SQLite"},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int rc = 0;
+  try {
+    Note("machine: " + MachineText());
+    std::vector<RatioPair> pairs;
+    registerAll(pairs);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter, pairs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_import: %s\n", e.what());
+    rc = 1;
+  }
+  RemoveScratch();
+  benchmark::Shutdown();
+  return rc;
+}

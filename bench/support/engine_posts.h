@@ -1,0 +1,21 @@
+#pragma once
+// Benchmark posts into the engine's unsorted table, the importers' way:
+// insert, post, then the record number in EVCIS.
+#include <filesystem>
+#include <vector>
+
+#include "support/post_data.h"
+
+namespace tarabuk {
+class TableCursor;
+}
+
+namespace tarabuk::bench {
+
+void AddBenchPost(TableCursor& unsorted, const BenchPost& post);
+
+// Both post tables in folder (made by the start-up opening), the unsorted
+// one holding posts, closed again.
+void WritePostTables(const std::filesystem::path& folder, const std::vector<BenchPost>& posts);
+
+}  // namespace tarabuk::bench
