@@ -331,17 +331,67 @@ std::optional<std::vector<std::uint32_t>> Filter::candidates(Table& table) const
   return candidatesOf(root_, table);
 }
 
+std::optional<std::string> Filter::equalityKey(const Node& n) {
+  if (n.kind != Node::Kind::Compare || n.op != Op::Eq || n.prefix) return std::nullopt;
+  switch (n.type) {
+    case FieldType::Character: return n.text;
+    case FieldType::Date: return Table::DayKey(n.day);
+    case FieldType::Float:
+    case FieldType::Numeric: return Table::NumberKey(n.number);
+    case FieldType::Logical:
+      if (!n.truth) return std::nullopt;
+      return std::string("1");
+    case FieldType::Memo: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// How many rows candidatesOf would give at most, without building the list:
+// a conjunction only builds the list of its narrowest part.
+std::optional<std::size_t> Filter::candidateCount(int index, Table& table) const {
+  const Node& n = nodes_[static_cast<std::size_t>(index)];
+  switch (n.kind) {
+    case Node::Kind::Not: return std::nullopt;
+    case Node::Kind::And: {
+      std::optional<std::size_t> best;
+      for (const int c : n.children) {
+        const auto count = candidateCount(c, table);
+        if (count && (!best || *count < *best)) best = count;
+      }
+      return best;
+    }
+    case Node::Kind::Or: {
+      std::size_t sum = 0;
+      for (const int c : n.children) {
+        const auto count = candidateCount(c, table);
+        if (!count) return std::nullopt;
+        sum += *count;
+      }
+      return sum;
+    }
+    case Node::Kind::Compare: break;
+  }
+  const auto key = equalityKey(n);
+  if (!key) return std::nullopt;
+  return table.rowsWithKey(n.field, *key).size();
+}
+
 std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table& table) const {
   const Node& n = nodes_[static_cast<std::size_t>(index)];
   switch (n.kind) {
     case Node::Kind::Not: return std::nullopt;
     case Node::Kind::And: {
-      std::optional<std::vector<std::uint32_t>> best;
+      int narrowest = -1;
+      std::size_t best = 0;
       for (const int c : n.children) {
-        auto rows = candidatesOf(c, table);
-        if (rows && (!best || rows->size() < best->size())) best = std::move(rows);
+        const auto count = candidateCount(c, table);
+        if (count && (narrowest < 0 || *count < best)) {
+          narrowest = c;
+          best = *count;
+        }
       }
-      return best;
+      if (narrowest < 0) return std::nullopt;
+      return candidatesOf(narrowest, table);
     }
     case Node::Kind::Or: {
       std::vector<std::uint32_t> all;
@@ -354,20 +404,9 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
     }
     case Node::Kind::Compare: break;
   }
-  if (n.op != Op::Eq || n.prefix) return std::nullopt;
-  std::string key;
-  switch (n.type) {
-    case FieldType::Character: key = n.text; break;
-    case FieldType::Date: key = Table::DayKey(n.day); break;
-    case FieldType::Float:
-    case FieldType::Numeric: key = Table::NumberKey(n.number); break;
-    case FieldType::Logical:
-      if (!n.truth) return std::nullopt;
-      key = "1";
-      break;
-    case FieldType::Memo: return std::nullopt;
-  }
-  std::vector<std::uint32_t> rows = table.rowsWithKey(n.field, key);
+  const auto key = equalityKey(n);
+  if (!key) return std::nullopt;
+  std::vector<std::uint32_t> rows = table.rowsWithKey(n.field, *key);
   std::sort(rows.begin(), rows.end());
   return rows;
 }

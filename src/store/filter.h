@@ -54,6 +54,9 @@ public:
 private:
   bool eval(int node, const Table& table, std::uint32_t row) const;
   std::optional<std::vector<std::uint32_t>> candidatesOf(int node, Table& table) const;
+  std::optional<std::size_t> candidateCount(int node, Table& table) const;
+  // The lookup key of an equality that the hash indexes answer.
+  static std::optional<std::string> equalityKey(const Node& n);
   std::vector<Node> nodes_;
   int root_ = -1;
   friend class FilterParser;
