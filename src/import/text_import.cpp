@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "import/export_lines.h"
 #include "import/line_reader.h"
 #include "import/message_decoding.h"
 #include "import/post_record.h"
@@ -20,38 +21,8 @@ namespace {
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
-// Lines that never reach a post's text.
-bool isMarkLine(std::string_view line) {
-  static const std::string equals(79, '=');
-  return contains(line, "X-POP3-Rcpt:") || contains(line, "Received:") ||
-         contains(line, "---------- End of message ----------") || contains(line, "-- End --") ||
-         contains(line, equals);
-}
-
 // Rounds halves to the even neighbour, as the bars' positions are computed.
 int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-void readSender(const std::string& line, ImportedPost& post) {
-  std::string name;
-  if (contains(line, "\""))
-    name = FieldAt("\"", line, 1);
-  else if (const auto lt = line.find('<'); lt != std::string::npos)
-    name = Trim(std::string_view(line).substr(0, lt));
-  std::string address = line;
-  if (const auto lt = line.find('<'); lt != std::string::npos) address = line.substr(lt + 1);
-  if (const auto gt = address.find('>'); gt != std::string::npos && gt + 1 == address.size()) address.pop_back();
-  if (address.size() >= 3 && address.compare(address.size() - 3, 3, ">?=") == 0) address.resize(address.size() - 3);
-  if (startsWith(address, "From:")) address = Trim(std::string_view(address).substr(5));
-  if (startsWith(name, "From:")) name = Trim(std::string_view(name).substr(5));
-  name = DecodeHeaderText(name);
-  const std::string trimmed = Trim(name);
-  if (trimmed.empty() || trimmed == "From:") {
-    address = DecodeHeaderText(address);
-    name = address;
-  }
-  post.name = name;
-  post.address = address;
-}
 
 }  // namespace
 
@@ -161,7 +132,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
     line = file.reader.readLine(&length);
     advance(file, length);
     if (startsWith(line, "Date:")) post.date = MailDateText(Trim(std::string_view(line).substr(std::min<std::size_t>(6, line.size()))));
-    if (startsWith(line, "From:")) readSender(line, post);
+    if (startsWith(line, "From:")) ReadSender(line, post);
     if (startsWith(line, "Subject:")) {
       std::string subject = line;
       if (startsWith(subject, "Subject: ")) subject = subject.substr(9);
@@ -177,7 +148,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   do {
     std::size_t length = 0;
     line = file.reader.readLine(&length);
-    if (!isMarkLine(line)) body += TrimRight(line) + '\r';
+    if (!IsMarkLine(line)) body += TrimRight(line) + '\r';
     advance(file, length);
     progress_.repaint(ProgressPart::ItemBar);
     if (startsWith(line, "Received:")) break;
