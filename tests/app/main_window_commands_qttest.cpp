@@ -161,6 +161,36 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(window->action("NacitajZOutlooku")->isVisible());
   }
 
+  void importFromOutlookEndsInTheQuestionsView() {
+    const auto store = dir->path() / "store";
+    std::filesystem::create_directories(store);
+    test::FolderIndexImage({{1, 0, "Debata", "Debata.dbx", {}, {}}}).save(store / "Folders.dbx");
+    const auto message = [](const char* from, const char* subject, int day) {
+      test::DbxMessage m;
+      m.senderName = W(from);
+      m.senderAddress = "x@zoznam.sk";
+      m.subject = W(subject);
+      m.receivedTime = test::FileTimeUtc(2003, 1, day, 9);
+      m.text = W("Received: from mail.sk\r\n\r\ntext\r\n");
+      return m;
+    };
+    test::MessageFileImage({message("Ján", "Tlač faktúr", 12), message("Eva", "Re: Tlač faktúr", 13)})
+        .save(store / "Debata.dbx");
+    RegistryFile(dir->path() / "Tarabuk.reg")
+        .writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+    settings(known() + "Pracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=1\r\n1=Debata\r\n");
+    start();
+    window->RadioButton1Click();
+    window->NacitajZOutlooku();
+    QCOMPARE(messages->shown,
+             std::vector<std::string>{"Otázka: Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"});
+    QVERIFY(window->questionsButton()->isChecked());
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QVERIFY(!window->progressPanel().inFront());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
   void importThenSortThenAttach() {
     settings(known() +
              "[Aktualizácia diskusií]\r\nmladších ako=10\r\nvšetko=1\r\n"

@@ -212,7 +212,9 @@ class MainWindowTest : public QObject {
 
   void favouritesMode() {
     start();
-    window->Obben1Click();
+    QApplication::setActiveWindow(window.get());
+    window->discussionList()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_F2);
     QVERIFY(window->favouritesBanner()->isVisible());
     QCOMPARE(listed(window->discussionList()).size(), 2);  // "Diskusie": every favourite
     selectNode(QStringLiteral("Linux"));
