@@ -23,6 +23,7 @@
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/registry_file.h"
+#include "views/cursor_table_model_qt.h"
 
 using namespace tarabuk;
 
@@ -239,6 +240,29 @@ class MainWindowCommandsTest : public QObject {
     QCOMPARE(QString::fromStdString(messages->shown[0]),
              "Správa: Žiadne nové príspevky k diskusii \"" + subject + "\" neboli nájdené.");
     QCOMPARE(window->paneBinding(), TMain::PaneBinding::Sorted);
+  }
+
+  void schemaUpgradeEmptiesTheTablesUnderTheWindow() {
+    settings("[Aplikácia]\r\nPriečinok=" + appFolder().string() + "\r\nVerzia=3\r\n");
+    {
+      TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+      OpenPostTables(sorted, unsorted, dir->path());
+      for (TableCursor* c : {&sorted, &unsorted}) {
+        c->insert();
+        c->setFieldText("VEC", "stara");
+        c->setFieldDateText("DATUM", "1.1.2003");
+        c->post();
+      }
+    }
+    messages->answers = {true};
+    start();
+    QVERIFY(messages->shown.at(0).rfind("Otázka: Chcete vymazať všetky nezaradené príspevky a diskusie?", 0) == 0);
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->discussionList()->model()->rowCount(), 0);
+    QVERIFY(window->postHeader()->isHidden());
+    QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
+    QTest::qWait(50);  // the lists draw the new, empty tables
   }
 
   void cancelledOpenDialogChangesNothing() {
