@@ -136,8 +136,9 @@ void readStore(benchmark::State& state, bool writeFiles) {
         dir = out / cp1250ToUtf8(folder.name);
         fs::create_directories(dir);
       }
+      MessageTextReader texts(s.root, folder.fileName);  // as the import reads a folder's texts
       for (const auto& m : list->messages) {
-        const std::string text = ReadMessageText(s.root, folder.fileName, m.textPosition);
+        const std::string text = texts.read(m.textPosition);
         if (writeFiles) writeFile(dir / (std::to_string(m.index) + ".eml"), text);
         bytes += text.size();
         ++messages;

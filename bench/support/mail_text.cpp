@@ -124,9 +124,6 @@ void appendBody(std::string& out, const BenchPost& p, Choices& c, std::size_t nu
   out += "\r\n";
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
-
 }  // namespace
 
 std::string MailDate(Date day, int secondOfDay) {
@@ -171,31 +168,15 @@ std::string RawMessage(const BenchPost& p, std::size_t number) {
 bool ReadTextExport(const std::filesystem::path& file, const std::vector<std::string>& replyPrefixes,
                     const std::function<void(ImportedPost& post, const std::string& rawBody)>& onPost) {
   LineReader reader(file);
-  if (!reader.isOpen()) return false;
-  const std::string first = reader.readLine();
-  if (!contains(first, "Received:") && !contains(first, "X-POP3-Rcpt:")) return false;
+  if (!reader.isOpen() || !IsExportStart(reader.nextLine())) return false;
+  ExportPostReader posts(reader, replyPrefixes);
+  const auto noProgress = [](std::size_t) {};
   ImportedPost post;
-  std::string line, body;
+  std::string body;
   while (!reader.eof()) {
     post = ImportedPost();
-    do {
-      line = reader.readLine();
-      if (startsWith(line, "Date:"))
-        post.date = MailDateText(Trim(std::string_view(line).substr(std::min<std::size_t>(6, line.size()))));
-      if (startsWith(line, "From:")) ReadSender(line, post);
-      if (startsWith(line, "Subject:")) {
-        std::string subject = line;
-        if (startsWith(subject, "Subject: ")) subject = subject.substr(9);
-        post.subject = ReVec(DecodeHeaderText(subject), replyPrefixes);
-      }
-      if (reader.eof()) return true;
-    } while (!Trim(line).empty());
-    body.clear();
-    do {
-      line = reader.readLine();
-      if (!IsMarkLine(line)) body += TrimRight(line) + '\r';
-      if (startsWith(line, "Received:")) break;
-    } while (!reader.eof() && !startsWith(line, "X-POP3-Rcpt:"));
+    if (!posts.readHeader(post, noProgress)) return true;
+    posts.readBody(body, noProgress);
     if (!post.date.empty()) onPost(post, body);
   }
   return true;

@@ -1,10 +1,11 @@
 #include "discussions/sorting_run.h"
 
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
+#include "discussions/keyword_lists.h"
 #include "store/comma_text.h"
 #include "store/settings_model.h"
 #include "store/table.h"
@@ -24,12 +25,6 @@ struct RuleDetails {
   std::vector<std::string> bodyKeywords;     // upper-cased
   std::string folder;
 };
-
-bool containsAny(const std::string& upperText, const std::vector<std::string>& upperKeywords) {
-  for (const auto& k : upperKeywords)
-    if (!k.empty() && upperText.find(k) != std::string::npos) return true;
-  return false;
-}
 
 std::vector<std::string> upperAll(std::vector<std::string> words) {
   for (auto& w : words) w = UpperCaseCE(w);
@@ -114,22 +109,27 @@ SortingRunResult SortingRun::run() {
 
   // Which rule takes each question: the first enabled one whose subject or
   // body keywords it contains. A question's subject and text do not change
-  // until it is moved, so testing each once, its text upper-cased once, gives
-  // what testing it again in every rule's pass would.
+  // until it is moved, so testing each once gives what testing it again in
+  // every rule's pass would. Every rule's keywords are looked for in one pass
+  // over the subject, then, when a rule before the one found has body
+  // keywords, in one pass over the text.
+  std::vector<std::vector<std::string>> subjectLists, bodyLists;
+  std::size_t firstWithBody = rules.size();  // the first rule that has body keywords
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    subjectLists.push_back(rules[k].subjectKeywords);
+    bodyLists.push_back(rules[k].bodyKeywords);
+    if (!rules[k].bodyKeywords.empty()) firstWithBody = std::min(firstWithBody, k);
+  }
+  const KeywordLists subjectKeys(subjectLists), bodyKeys(bodyLists);
   std::vector<int> takenBy(unsorted_.table() ? unsorted_.table()->rowCount() : 0, -1);
   const int vecField = unsorted_.fieldIndex("VEC"), textField = unsorted_.fieldIndex("SPRAVA");
   for (int p = 0; p < unsorted_.recordCount(); ++p) {
     const std::uint32_t row = unsorted_.rowAt(p);
-    const std::string subject = UpperCaseCE(unsorted_.rowText(row, vecField));
-    std::optional<std::string> text;
-    for (std::size_t k = 0; k < rules.size() && takenBy[row] < 0; ++k) {
-      if (containsAny(subject, rules[k].subjectKeywords)) {
-        takenBy[row] = static_cast<int>(k);
-      } else if (!rules[k].bodyKeywords.empty()) {
-        if (!text) text = UpperCaseCE(unsorted_.rowText(row, textField));
-        if (containsAny(*text, rules[k].bodyKeywords)) takenBy[row] = static_cast<int>(k);
-      }
-    }
+    if (takenBy[row] >= 0) continue;
+    std::size_t k = subjectKeys.firstHeld(unsorted_.rowText(row, vecField), rules.size());
+    // The text is read only when a rule tested before rule k asks for it.
+    if (firstWithBody < k) k = bodyKeys.firstHeld(unsorted_.rowText(row, textField), k);
+    if (k < rules.size()) takenBy[row] = static_cast<int>(k);
   }
 
   for (std::size_t k = 0; k < rules.size(); ++k) {

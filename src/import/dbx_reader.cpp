@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -290,21 +291,32 @@ std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_v
   return list;
 }
 
-std::string ReadMessageText(std::string_view storeRoot, std::string_view name, std::int32_t position) {
-  if (position <= 0) return {};
-  const auto path = StoreFilePath(storeRoot, name);
-  auto file = DbxFile::open(path, false);
-  if (!file) throw DbxError(W("Súbor „") + pathText(path) + W("“ sa nedá otvoriť."));
+namespace {
+
+// The text of the chain of text blocks from position b on.
+std::string readTextChain(DbxFile& file, std::uint32_t b) {
   std::string text;
-  if (itemCount(*file) <= 0) return text;
-  std::unordered_set<std::uint32_t> seen;  // a chain that comes back ends there
-  std::uint32_t b = static_cast<std::uint32_t>(position);
+  // A chain that comes back ends there. The blocks met so far: a short list
+  // for the usual chain of a few blocks, a set once it grows long.
+  constexpr std::size_t kFew = 64;
+  std::array<std::uint32_t, kFew> few;
+  std::size_t fewCount = 0;
+  std::unordered_set<std::uint32_t> many;
+  const auto firstMeeting = [&](std::uint32_t at) {
+    if (fewCount < kFew) {
+      if (std::find(few.begin(), few.begin() + fewCount, at) != few.begin() + fewCount) return false;
+      few[fewCount++] = at;
+      if (fewCount == kFew) many.insert(few.begin(), few.end());
+      return true;
+    }
+    return many.insert(at).second;
+  };
   unsigned char block[kBlockHead + kBlockText];
-  while (b != 0 && seen.insert(b).second) {
+  while (b != 0 && firstMeeting(b)) {
     // One read for the whole block, or what of it the file holds.
-    if (b >= file->size()) break;
-    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, file->size() - b));
-    if (got < kBlockHead || !file->read(b, got, block) || LoadU32(block) != b) break;
+    if (b >= file.size()) break;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, file.size() - b));
+    if (got < kBlockHead || !file.read(b, got, block) || LoadU32(block) != b) break;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadU32(block + 8), got - kBlockHead));
     const char* t = reinterpret_cast<const char*>(block + kBlockHead);
     const void* nul = std::memchr(t, 0, n);
@@ -312,6 +324,37 @@ std::string ReadMessageText(std::string_view storeRoot, std::string_view name, s
     b = LoadU32(block + 12);
   }
   return text;
+}
+
+DbxFile openForTexts(std::string_view storeRoot, std::string_view name, bool cached) {
+  const auto path = StoreFilePath(storeRoot, name);
+  auto file = DbxFile::open(path, cached);
+  if (!file) throw DbxError(W("Súbor „") + pathText(path) + W("“ sa nedá otvoriť."));
+  return std::move(*file);
+}
+
+}  // namespace
+
+std::string ReadMessageText(std::string_view storeRoot, std::string_view name, std::int32_t position) {
+  if (position <= 0) return {};
+  DbxFile file = openForTexts(storeRoot, name, false);
+  if (itemCount(file) <= 0) return {};
+  return readTextChain(file, static_cast<std::uint32_t>(position));
+}
+
+MessageTextReader::MessageTextReader(std::string_view storeRoot, std::string_view name)
+    : storeRoot_(storeRoot), name_(name) {}
+
+std::string MessageTextReader::read(std::int32_t position) {
+  if (position <= 0) return {};
+  if (!file_) {
+    DbxFile file = openForTexts(storeRoot_, name_, true);
+    const bool hasItems = itemCount(file) > 0;  // may throw: then the next read opens again
+    file_ = std::move(file);
+    hasItems_ = hasItems;
+  }
+  if (!hasItems_) return {};
+  return readTextChain(*file_, static_cast<std::uint32_t>(position));
 }
 
 std::optional<LocalDateTime> FileTimeToLocalDate(std::uint64_t fileTime) {

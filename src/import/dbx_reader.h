@@ -107,6 +107,23 @@ std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_v
 // the system fails to read it.
 std::string ReadMessageText(std::string_view storeRoot, std::string_view name, std::int32_t position);
 
+// The texts of many messages of one store file, one after another, with the
+// file opened once: read(position) gives what ReadMessageText(storeRoot,
+// name, position) gives while the file does not change. The file is found
+// and opened at the first read of a position above 0 (a failed opening
+// throws there, and the next read tries again), and read through a few
+// windows of it, since a folder's texts lie near each other.
+class MessageTextReader {
+ public:
+  MessageTextReader(std::string_view storeRoot, std::string_view name);
+  std::string read(std::int32_t position);
+
+ private:
+  std::string storeRoot_, name_;
+  std::optional<DbxFile> file_;
+  bool hasItems_ = false;
+};
+
 // A file time (100-nanosecond units since 1 January 1601, UTC) as local date
 // and time, by the time-zone rules in force on that day. Nothing for 0 (a
 // message that has no time) and for times beyond the year 9999.

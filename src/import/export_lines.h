@@ -1,18 +1,74 @@
 #pragma once
 // The lines of a text export of the conference's mail: the marks that never
-// reach a post's text, and the sender of a "From:" line.
+// reach a post's text, the sender of a "From:" line, and the reading of one
+// post after another as the import takes them.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "import/line_reader.h"
 #include "import/post_record.h"
 
 namespace tarabuk {
+
+// Whether the first line of a file shows it to be an export: it holds
+// "Received:" or "X-POP3-Rcpt:".
+bool IsExportStart(std::string_view firstLine);
 
 // "X-POP3-Rcpt:", "Received:", the end-of-message marks and a row of 79 "=".
 bool IsMarkLine(std::string_view line);
 
 // Fills post.name and post.address from a line that begins with "From:",
 // header words decoded.
-void ReadSender(const std::string& line, ImportedPost& post);
+void ReadSender(std::string_view line, ImportedPost& post);
+
+// Reads the posts of an export that stands after its first line. onLine is
+// called with the length in the file of every line, once the line is taken.
+class ExportPostReader {
+public:
+  ExportPostReader(LineReader& lines, const std::vector<std::string>& replyPrefixes)
+      : lines_(lines), replyPrefixes_(replyPrefixes) {}
+
+  // The header lines up to the first blank one: the date, the sender and the
+  // subject go into post. False when the file ends inside them.
+  template <typename OnLine>
+  bool readHeader(ImportedPost& post, OnLine&& onLine) {
+    for (;;) {
+      std::size_t length = 0;
+      const std::string_view line = lines_.nextLine(&length);
+      onLine(length);
+      takeHeaderLine(line, post);
+      // Decided before eof(), which may refill the buffer the line stands in.
+      const bool blank = isBlankLine(line);
+      if (lines_.eof()) return false;
+      if (blank) return true;
+    }
+  }
+
+  // The body up to the next post's first line or the end of the file: every
+  // line but the marks, its blanks at the end cut off and a CR after it.
+  // body is emptied first.
+  template <typename OnLine>
+  void readBody(std::string& body, OnLine&& onLine) {
+    body.clear();
+    for (;;) {
+      std::size_t length = 0;
+      const std::string_view line = lines_.nextLine(&length);
+      takeBodyLine(line, body);
+      onLine(length);
+      if (line.starts_with("Received:")) return;
+      const bool nextPost = line.starts_with("X-POP3-Rcpt:");
+      if (lines_.eof() || nextPost) return;
+    }
+  }
+
+private:
+  void takeHeaderLine(std::string_view line, ImportedPost& post) const;
+  static void takeBodyLine(std::string_view line, std::string& body);
+  static bool isBlankLine(std::string_view line);
+
+  LineReader& lines_;
+  const std::vector<std::string>& replyPrefixes_;
+};
 
 }  // namespace tarabuk

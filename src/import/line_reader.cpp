@@ -1,6 +1,8 @@
 #include "import/line_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <system_error>
 
 namespace tarabuk {
@@ -30,26 +32,71 @@ bool LineReader::fill() {
 
 bool LineReader::eof() { return !fill(); }
 
-std::string LineReader::readLine(std::size_t* lengthInFile) {
-  std::string line;
+namespace {
+
+// The first CR or LF in [p, end), or end. Eight bytes at a time: a byte of
+// the word is zero after the XOR exactly where it matched, and the lowest
+// flag the zero test leaves marks the first zero byte (a false flag can only
+// stand above a true one).
+const char* firstLineEnd(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kCr = kOnes * '\r', kLf = kOnes * '\n';
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t cr = w ^ kCr, lf = w ^ kLf;
+      const std::uint64_t hit = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+      if (hit) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+}  // namespace
+
+std::size_t LineReader::lineEnd() {
+  const char* base = buffer_.data();
+  return static_cast<std::size_t>(firstLineEnd(base + begin_, base + end_) - base);
+}
+
+std::string_view LineReader::nextLine(std::size_t* lengthInFile) {
   std::size_t length = 0;
+  bool carrying = false;  // part of the line came from an earlier buffer
+  std::string_view line;
+  carried_.clear();
   while (fill()) {
+    const std::size_t stop = lineEnd();
     const char* start = buffer_.data() + begin_;
-    const char* stop = buffer_.data() + end_;
-    const char* p = start;
-    while (p < stop && *p != '\n' && *p != '\r') ++p;
-    const std::size_t n = static_cast<std::size_t>(p - start);
-    if (line.size() < kMaxLine) line.append(start, std::min(n, kMaxLine - line.size()));
+    const std::size_t n = stop - begin_;
     length += n;
-    begin_ += n;
-    if (p == stop) continue;
-    const char terminator = *p;
-    ++begin_;
-    if (terminator == '\r' && fill() && buffer_[begin_] == '\n') ++begin_;
-    break;
+    if (stop == end_) {
+      if (carried_.size() < kMaxLine) carried_.append(start, std::min(n, kMaxLine - carried_.size()));
+      carrying = true;
+      begin_ = end_;
+      continue;
+    }
+    if (carrying) {
+      if (carried_.size() < kMaxLine) carried_.append(start, std::min(n, kMaxLine - carried_.size()));
+      line = carried_;
+    } else {
+      line = std::string_view(start, std::min(n, kMaxLine));
+    }
+    const char terminator = buffer_[stop];
+    begin_ = stop + 1;
+    if (terminator == '\r') {
+      // Looking for the LF of a CR LF may refill the buffer under the line.
+      if (begin_ == end_ && !carrying) line = carried_.assign(line);
+      if (fill() && buffer_[begin_] == '\n') ++begin_;
+    }
+    if (lengthInFile) *lengthInFile = length;
+    return line;
   }
   if (lengthInFile) *lengthInFile = length;
-  return line;
+  return carrying ? std::string_view(carried_) : std::string_view();
 }
+
+std::string LineReader::readLine(std::size_t* lengthInFile) { return std::string(nextLine(lengthInFile)); }
 
 }  // namespace tarabuk

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarabuk {
@@ -26,13 +27,21 @@ public:
   bool eof();
   // The next line; its length as it stood in the file (before any cut).
   std::string readLine(std::size_t* lengthInFile = nullptr);
+  // The same line without a copy of its own: the text stays valid only until
+  // the next call of nextLine, readLine or eof.
+  std::string_view nextLine(std::size_t* lengthInFile = nullptr);
   void close();
 
 private:
   bool fill();
+  // Where the first line end at or after begin_ lies in the buffer; end_
+  // when the buffer holds none.
+  std::size_t lineEnd();
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
+  // A line that runs over the buffer's end is gathered here.
+  std::string carried_;
   bool atEnd_ = false;
 };
 

@@ -58,9 +58,51 @@ constexpr std::array<LetterFix, 4> kLetterFixes = {{
     {'\xB5', '\xBE'},  // ľ
 }};
 
+// Every code a fix takes to is one no fix takes from, so applying the fixes
+// one after another and all at once from a table give the same text.
+constexpr bool FixesIndependent() {
+  for (const auto& a : kLetterFixes)
+    for (const auto& b : kLetterFixes)
+      if (a.to == b.from) return false;
+  return true;
+}
+static_assert(FixesIndependent());
+
+struct FixTable {
+  std::array<char, 256> to{};
+};
+
+FixTable MakeFixTable(std::size_t count) {
+  FixTable t;
+  for (int c = 0; c < 256; ++c) t.to[static_cast<std::size_t>(c)] = static_cast<char>(c);
+  for (std::size_t k = 0; k < count; ++k) t.to[static_cast<unsigned char>(kLetterFixes[k].from)] = kLetterFixes[k].to;
+  return t;
+}
+
 void ApplyLetterFixes(std::string& text, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) {
-    std::replace(text.begin(), text.end(), kLetterFixes[k].from, kLetterFixes[k].to);
+  static const auto tables = [] {
+    std::array<FixTable, kLetterFixes.size() + 1> all;
+    for (std::size_t n = 0; n < all.size(); ++n) all[n] = MakeFixTable(n);
+    return all;
+  }();
+  const FixTable& t = tables[std::min(count, kLetterFixes.size())];
+  for (char& c : text) c = t.to[static_cast<unsigned char>(c)];
+}
+
+// ReplaceAll(tail + CR, CR, text) for a tail without a CR: a replacement only
+// brings the text in front of the tail next to the same CR, so a new
+// occurrence can form only there; cutting every tail off in front of each CR
+// again and again until none is left gives the same text in one pass.
+std::string DropTailsBeforeCr(std::string_view tail, std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (;;) {
+    const std::size_t cr = text.find(CR);
+    out.append(text.substr(0, cr));
+    if (cr == std::string_view::npos) return out;
+    while (out.ends_with(tail)) out.resize(out.size() - tail.size());
+    out += CR;
+    text.remove_prefix(cr + 1);
   }
 }
 
@@ -110,13 +152,13 @@ std::string ExtractBody(std::string_view text) {
     break;
   }
 
-  std::string body = ReplaceAll(" =\r", "\r", std::string(part));
-  body = ReplaceAll(" =20\r", "\r", std::move(body));
-  return DecodeQuotedText(body);
+  return DecodeQuotedText(DropTailsBeforeCr(" =20", DropTailsBeforeCr(" =", part)));
 }
 
 std::string DecodeQuotedText(std::string_view text) {
-  std::string decoded = decodeQuotedPrintable(DeleteAll("?=", std::string(text)));
+  std::string decoded = text.find("?=") == std::string_view::npos
+                            ? decodeQuotedPrintable(text)
+                            : decodeQuotedPrintable(DeleteAll("?=", std::string(text)));
   ApplyLetterFixes(decoded, kLetterFixes.size());
   return decoded;
 }

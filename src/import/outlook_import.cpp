@@ -110,6 +110,7 @@ OutlookImportResult OutlookImport::run() {
     if (list.empty()) continue;
     progress_.item.visible = true;
     progress_.item.maximum = static_cast<int>(list.size()) - 1;
+    MessageTextReader texts(root, folder.fileName);
     for (std::size_t j = 0; j < list.size(); ++j) {
       const Toe5_MessageInfo& m = list[j];
       progress_.item.position = static_cast<int>(j);
@@ -140,7 +141,7 @@ OutlookImportResult OutlookImport::run() {
         ++result.duplicates;
         continue;
       }
-      post.text = ExtractBody(CleanMessageText(ReadMessageText(root, folder.fileName, m.textPosition)));
+      post.text = ExtractBody(CleanMessageText(texts.read(m.textPosition)));
       StorePost(unsorted_, post);
       ++result.stored;
     }

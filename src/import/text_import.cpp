@@ -18,7 +18,6 @@
 namespace tarabuk {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 // Rounds halves to the even neighbour, as the bars' positions are computed.
@@ -42,7 +41,10 @@ std::int32_t FileSizeOf(const std::filesystem::path& path) {
 
 struct TextImport::FileState {
   LineReader reader;
-  explicit FileState(const std::filesystem::path& p) : reader(p) {}
+  ExportPostReader posts;
+  std::string body;  // kept from post to post for its capacity
+  FileState(const std::filesystem::path& p, const std::vector<std::string>& replyPrefixes)
+      : reader(p), posts(reader, replyPrefixes) {}
 };
 
 TextImport::TextImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
@@ -91,16 +93,16 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     progress_.repaint(ProgressPart::Panel);
     unsorted_.setFiltered(true);
     progress_.item.maximum = FileSizeOf(path);
-    FileState file(path);
+    FileState file(path, settings_.replyPrefixes);
     if (!file.reader.isOpen()) {
       messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + utf8ToCp1250(path.string()) + ")");
       result.completed = false;
       break;
     }
     std::size_t length = 0;
-    const std::string first = file.reader.readLine(&length);
+    const bool isExport = IsExportStart(file.reader.nextLine(&length));
     advance(file, length);
-    if (!contains(first, "Received:") && !contains(first, "X-POP3-Rcpt:")) {
+    if (!isExport) {
       messages_.error(W("Súbor nemá správny formát príspevkov konferencie!"));
       result.completed = false;
       break;
@@ -126,33 +128,15 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   progress_.repaint(ProgressPart::Label);
 
   ImportedPost post;
-  std::string line;
-  do {
-    std::size_t length = 0;
-    line = file.reader.readLine(&length);
-    advance(file, length);
-    if (startsWith(line, "Date:")) post.date = MailDateText(Trim(std::string_view(line).substr(std::min<std::size_t>(6, line.size()))));
-    if (startsWith(line, "From:")) ReadSender(line, post);
-    if (startsWith(line, "Subject:")) {
-      std::string subject = line;
-      if (startsWith(subject, "Subject: ")) subject = subject.substr(9);
-      post.subject = ReVec(DecodeHeaderText(subject), settings_.replyPrefixes);
-    }
-    if (file.reader.eof()) {
-      messages_.error(W("Neočakávaný koniec súboru!"));
-      return false;
-    }
-  } while (!Trim(line).empty());
-
-  std::string body;
-  do {
-    std::size_t length = 0;
-    line = file.reader.readLine(&length);
-    if (!IsMarkLine(line)) body += TrimRight(line) + '\r';
+  if (!file.posts.readHeader(post, [&](std::size_t length) { advance(file, length); })) {
+    messages_.error(W("Neočakávaný koniec súboru!"));
+    return false;
+  }
+  std::string& body = file.body;
+  file.posts.readBody(body, [&](std::size_t length) {
     advance(file, length);
     progress_.repaint(ProgressPart::ItemBar);
-    if (startsWith(line, "Received:")) break;
-  } while (!file.reader.eof() && !startsWith(line, "X-POP3-Rcpt:"));
+  });
 
   if (post.date.empty()) {
     ++result.withoutDate;
@@ -164,7 +148,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   }
   std::size_t cr = 0;
   while (cr < body.size() && body[cr] == '\r') ++cr;
-  post.text = ExtractBody(body.substr(cr));
+  post.text = ExtractBody(std::string_view(body).substr(cr));
   StorePost(unsorted_, post);
   ++result.stored;
   return true;

@@ -314,6 +314,16 @@ TEST_F(DbxReaderTest, FileThatCannotBeReadNowGivesNoList) {
   fs::create_directory(dir / "Adresar.dbx");
   EXPECT_FALSE(ReadStoreFile(root(), "Adresar.dbx"));
   EXPECT_THROW(ReadMessageText(root(), "Inbox.dbx", 100), DbxError);
+  {
+    // The reader opens the file at its first text, and again after a failure.
+    MessageTextReader texts(root(), "Inbox.dbx");
+    EXPECT_EQ(texts.read(0), "");
+    EXPECT_THROW(texts.read(100), DbxError);
+    const auto img = MessageFileImage(numbered(1));
+    img.save(dir / "Inbox.dbx");
+    EXPECT_EQ(texts.read(static_cast<std::int32_t>(img.blocks[0][0])), numbered(1)[0].text);
+    fs::remove(dir / "Inbox.dbx");
+  }
 
   const std::string path = (dir / "folders.dbx").string();
   const int fd = ::open(path.c_str(), O_RDWR);
@@ -361,6 +371,8 @@ TEST_F(DbxReaderTest, WriteLockOfAnotherProcessBlocksTheFolderIndexOnly) {
   EXPECT_FALSE(ReadStoreFile(root(), "folders.dbx"));
   // Reading a message's text shares the file with the writer.
   EXPECT_EQ(ReadMessageText(root(), "Folders.dbx", static_cast<std::int32_t>(img.blocks[1][0])),
+            numbered(2)[1].text);
+  EXPECT_EQ(MessageTextReader(root(), "Folders.dbx").read(static_cast<std::int32_t>(img.blocks[1][0])),
             numbered(2)[1].text);
   (void)!::write(done[1], "x", 1);
   int status = 0;
@@ -417,6 +429,34 @@ TEST_F(DbxReaderTest, TextBlocks) {
     c.damage(bytes);
     WriteFileBytes(dir / "Inbox.dbx", bytes);
     EXPECT_EQ(ReadMessageText(root(), "Inbox.dbx", static_cast<std::int32_t>(c.start)), c.expected);
+    MessageTextReader texts(root(), "Inbox.dbx");
+    EXPECT_EQ(texts.read(static_cast<std::int32_t>(c.start)), c.expected);
+    EXPECT_EQ(texts.read(static_cast<std::int32_t>(c.start)), c.expected);
+  }
+}
+
+// One reader for every text of a folder, in any order, across more of the
+// file than it keeps at once; and a long chain that comes back to itself.
+TEST_F(DbxReaderTest, OneReaderReadsEveryTextOfAFile) {
+  auto msgs = numbered(300);
+  msgs[7].text = std::string(100 * 512, 'L');
+  const auto img = MessageFileImage(msgs);
+  std::string bytes = img.bytes;
+  const auto& chain = img.blocks[7];
+  ASSERT_EQ(chain.size(), 100u);
+  PutU32(bytes, chain.back() + 12, chain[10]);
+  WriteFileBytes(dir / "Inbox.dbx", bytes);
+  const auto list = ReadStoreFile(root(), "Inbox.dbx");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->messages.size(), 300u);
+  std::vector<std::size_t> order(300);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i % 2 ? i : 299 - i;
+  MessageTextReader texts(root(), "Inbox.dbx");
+  for (const std::size_t i : order) {
+    const auto position = list->messages[i].textPosition;
+    const std::string text = texts.read(position);
+    EXPECT_EQ(text, ReadMessageText(root(), "Inbox.dbx", position)) << i;
+    EXPECT_EQ(text, msgs[std::stoul(list->messages[i].subject.substr(1))].text) << i;
   }
 }
 

@@ -212,6 +212,17 @@ TEST_F(TextImportTest, LineFeedsAloneEndLinesToo) {
   EXPECT_EQ(stored()[0].sprava, "Dobrý deň,\rako vytlačiť faktúru?\r");
 }
 
+// Every line moves the bar by its length and one for its line end, so a file
+// of LF line ends fills it exactly and one of CR LF ends one short per line.
+TEST_F(TextImportTest, TheBarAdvancesByEachLineAndOneForItsEnd) {
+  const auto lf = file("lf.txt", kTwoPosts, "\n");
+  import({lf});
+  EXPECT_EQ(progress.item.position, FileSizeOf(lf));
+  const auto crlf = file("crlf.txt", kTwoPosts);
+  import({crlf});
+  EXPECT_EQ(progress.item.position, FileSizeOf(crlf) - static_cast<int>(kTwoPosts.size()));
+}
+
 TEST_F(TextImportTest, ProgressShowsTheOverallBarOnlyForSeveralFiles) {
   const auto a = file("a.txt", kTwoPosts);
   import({a});
