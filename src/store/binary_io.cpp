@@ -116,4 +116,8 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
+bool MarkModified(const std::string& path) {
+  return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
+}
+
 }  // namespace tarabuk

@@ -58,5 +58,7 @@ private:
 
 // Makes a rename in the folder survive a crash.
 void SyncFolder(const std::string& folder);
+// Sets the file's modification time to now; false when it cannot.
+bool MarkModified(const std::string& path);
 
 }  // namespace tarabuk

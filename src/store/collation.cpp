@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -27,19 +28,32 @@ UCollator* collator() {
   return instance.get();
 }
 
+// Windows-1250 maps every byte to one UTF-16 unit.
+const std::array<UChar, 256>& utf16Units() {
+  static const std::array<UChar, 256> table = [] {
+    std::array<UChar, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string utf8 = cp1250ToUtf8(std::string(1, static_cast<char>(b)));
+      UChar unit[2] = {};
+      int32_t length = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      u_strFromUTF8(unit, 2, &length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+      t[static_cast<std::size_t>(b)] = U_SUCCESS(status) && length == 1 ? unit[0] : 0xFFFD;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::string SlovakSortKey(std::string_view cp1250) {
-  // Windows-1250 maps every byte to one UTF-16 unit.
   thread_local std::vector<UChar> units;
   thread_local std::vector<uint8_t> key;
-  const std::string utf8 = cp1250ToUtf8(cp1250);
+  const auto& table = utf16Units();
   units.resize(cp1250.size() + 1);
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
-                static_cast<int32_t>(utf8.size()), &status);
-  if (U_FAILURE(status)) length = 0;
+  for (std::size_t i = 0; i < cp1250.size(); ++i) units[i] = table[static_cast<unsigned char>(cp1250[i])];
+  const auto length = static_cast<int32_t>(cp1250.size());
   if (key.size() < 64) key.resize(64);
   int32_t n = ucol_getSortKey(collator(), units.data(), length, key.data(),
                               static_cast<int32_t>(key.size()));

@@ -157,10 +157,12 @@ void DecodeField(const FieldDef& def, const unsigned char* bytes, FieldValue& ou
       out.day = 0;
       const auto t = trimmed();
       if (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const int y = std::stoi(std::string(t.substr(0, 4)));
-        const int m = std::stoi(std::string(t.substr(4, 2)));
-        const int d = std::stoi(std::string(t.substr(6, 2)));
-        if (auto date = Date::fromYmd(y, m, d)) out.day = date->dayNumber();
+        auto digits = [&](std::size_t at, std::size_t count) {
+          int v = 0;
+          for (std::size_t i = at; i < at + count; ++i) v = v * 10 + (t[i] - '0');
+          return v;
+        };
+        if (auto date = Date::fromYmd(digits(0, 4), digits(4, 2), digits(6, 2))) out.day = date->dayNumber();
       }
       break;
     }
@@ -173,21 +175,35 @@ void DecodeField(const FieldDef& def, const unsigned char* bytes, FieldValue& ou
     }
     case FieldType::Float:
     case FieldType::Numeric: {
-      const std::string t(trimmed());
+      const auto t = trimmed();
       out.number.reset();
-      if (!t.empty()) {
-        char* end = nullptr;
-        const double v = std::strtod(t.c_str(), &end);
-        if (end && *end == '\0' && std::isfinite(v)) out.number = v;
+      if (t.empty()) break;
+      // Whole numbers, such as every record number, exactly as strtod reads them.
+      const bool negative = t[0] == '-';
+      const std::size_t from = (negative || t[0] == '+') ? 1 : 0;
+      if (t.size() > from && t.size() - from <= 15 &&
+          std::all_of(t.begin() + static_cast<std::ptrdiff_t>(from), t.end(),
+                      [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t v = 0;
+        for (std::size_t i = from; i < t.size(); ++i) v = v * 10 + (t[i] - '0');
+        out.number = negative ? -static_cast<double>(v) : static_cast<double>(v);
+        break;
       }
+      const std::string text(t);
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (end && *end == '\0' && std::isfinite(v)) out.number = v;
       break;
     }
     case FieldType::Memo: {
-      const std::string t(trimmed());
+      const auto t = trimmed();
       out.memoBlock = 0;
-      if (!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        out.memoBlock = static_cast<std::uint32_t>(std::min<unsigned long long>(
-            std::strtoull(t.c_str(), nullptr, 10), 0xFFFFFFFFull));
+      if (!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::uint64_t v = 0;
+        for (const char c : t)
+          v = std::min<std::uint64_t>(v * 10 + static_cast<std::uint64_t>(c - '0'), 0xFFFFFFFFull);
+        out.memoBlock = static_cast<std::uint32_t>(v);
+      }
       out.memoLoaded = false;
       out.memoChanged = false;
       out.text.clear();

@@ -406,9 +406,7 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
   }
   const auto key = equalityKey(n);
   if (!key) return std::nullopt;
-  std::vector<std::uint32_t> rows = table.rowsWithKey(n.field, *key);
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return table.rowsWithKey(n.field, *key);
 }
 
 }  // namespace tarabuk

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -507,8 +508,26 @@ private:
       damaged(what + W(" ukazuje na stranu ") + num(page) + W(" mimo súboru"));
   }
 
+  // Blocks come from a few large reads: a walk runs through the leaves in
+  // file order and through each interior level in its own order, so each
+  // stream keeps a window of its own.
   void readBlock(std::uint32_t page, unsigned char* out) {
-    readAt(static_cast<std::uint64_t>(page) * kPage, out, blockSize_);
+    const std::uint64_t offset = static_cast<std::uint64_t>(page) * kPage;
+    Window* use = nullptr;
+    for (auto& w : windows_)
+      if (offset >= w.at && offset + blockSize_ <= w.at + w.size) use = &w;
+    if (!use) {
+      use = &*std::min_element(windows_.begin(), windows_.end(),
+                               [](const Window& a, const Window& b) { return a.used < b.used; });
+      use->bytes.resize(kWindowBytes);
+      use->at = offset;
+      const std::uint64_t left = size_ - std::min(size_, offset);
+      use->size = readSome(offset, use->bytes.data(),
+                           static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, left)));
+      if (use->size < blockSize_) damaged(W("končí skôr, ako má"));
+    }
+    use->used = ++clock_;
+    std::memcpy(out, use->bytes.data() + (offset - use->at), blockSize_);
   }
 
   // Walks the tree depth first, left to right, so the leaves' records come
@@ -567,6 +586,15 @@ private:
   std::uint32_t pagesPerBlock_ = 0;
   std::uint32_t pageCount_ = 0;
   std::vector<bool> used_;
+  struct Window {
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+    std::uint64_t used = 0;
+    std::vector<unsigned char> bytes;
+  };
+  static constexpr std::size_t kWindowBytes = 256 * 1024;
+  std::array<Window, 4> windows_;
+  std::uint64_t clock_ = 0;
 };
 
 }  // namespace

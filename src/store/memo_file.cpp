@@ -19,17 +19,22 @@ constexpr char kDb4Terminator = 0x1F;
   throw StoreError(W("Súbor ") + PathText(path) + W(" je poškodený: ") + W(why) + ".");
 }
 
+std::vector<unsigned char> memoHeader(std::string_view baseName, bool dbase3, std::uint32_t nextFree) {
+  std::vector<unsigned char> h(MemoFile::kBlockSize, 0);
+  PutU32(h.data(), nextFree);
+  const std::string name(baseName.substr(0, 8));
+  std::memcpy(h.data() + 8, name.data(), name.size());
+  h[16] = dbase3 ? 3 : 0;
+  PutU16(h.data() + 20, static_cast<std::uint16_t>(MemoFile::kBlockSize));
+  return h;
+}
+
 }  // namespace
 
 void MemoFile::Create(const std::string& path, std::string_view baseName, bool dbase3) {
   File f(path, File::Mode::Create);
-  unsigned char h[kBlockSize] = {};
-  PutU32(h, 1);
-  const std::string name(baseName.substr(0, 8));
-  std::memcpy(h + 8, name.data(), name.size());
-  h[16] = dbase3 ? 3 : 0;
-  PutU16(h + 20, static_cast<std::uint16_t>(kBlockSize));
-  f.writeAt(0, h, sizeof h);
+  const auto h = memoHeader(baseName, dbase3, 1);
+  f.writeAt(0, h.data(), h.size());
   f.sync();
 }
 
@@ -117,6 +122,132 @@ std::uint32_t MemoFile::append(std::string_view text) {
   PutU32(h, nextFree_);
   file_.writeAt(0, h, 4);
   return first;
+}
+
+bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
+  // One read brings in the headers of every memo it covers.
+  constexpr std::size_t kWindow = 1 << 20;
+  std::vector<unsigned char> window;
+  std::uint64_t windowAt = 0, windowEnd = 0;
+  std::uint64_t next = 1;  // the first block after the memos so far
+  for (const auto b : blocks) {
+    if (b > next) return true;
+    const std::uint64_t offset = static_cast<std::uint64_t>(b) * kBlockSize;
+    std::uint64_t bytes = 0;
+    if (!dbase3_ && offset < size_) {
+      if (offset < windowAt || offset + 8 > windowEnd) {
+        window.resize(kWindow);
+        windowAt = offset;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - offset));
+        windowEnd = offset + file_.readAt(offset, window.data(), want);
+      }
+      const unsigned char* h = window.data() + (offset - windowAt);
+      if (offset + 8 <= windowEnd && std::memcmp(h, kDb4Mark, 2) == 0) {
+        const std::uint32_t length = GetU32(h + 4);
+        // The text with its block header, and the terminator after it.
+        if (length >= 8 && offset + length <= size_) bytes = std::uint64_t{length} + 1;
+      }
+    }
+    if (bytes == 0) bytes = lengthOf(b, nullptr);  // a text ended by 0x1A 0x1A, or a damaged one
+    next = std::max(next, b + (bytes + kBlockSize - 1) / kBlockSize);
+  }
+  return next < nextFree_;
+}
+
+MemoFileWriter::MemoFileWriter(const std::string& path, std::string_view baseName, bool dbase3)
+    : file_(path, File::Mode::Create), baseName_(baseName), dbase3_(dbase3) {}
+
+std::uint32_t MemoFileWriter::copy(const MemoFile& from, std::uint32_t block) {
+  if (block == 0) return 0;
+  const std::uint64_t offset = static_cast<std::uint64_t>(block) * MemoFile::kBlockSize;
+  std::uint32_t storedLength = 0;
+  if (!dbase3_ && offset < from.size_ && from.size_ - offset >= 8) {
+    const unsigned char* h = sourceBytes(from, offset, 8);
+    if (std::memcmp(h, kDb4Mark, 2) == 0) storedLength = GetU32(h + 4);
+  }
+  // A text ended by 0x1A 0x1A is measured by reading it; a damaged one fails
+  // there with the reason.
+  if (storedLength < 8 || offset + storedLength > from.size_) storedLength = from.lengthOf(block, nullptr);
+  const std::size_t at = buffer_.size();
+  // Room for a block header put in front, the terminator and the padding.
+  buffer_.resize(at + storedLength + 8 + 1 + MemoFile::kBlockSize);
+  unsigned char* p = buffer_.data() + at;
+  // A text without its end marks runs to the end of the file, two bytes short
+  // of what was measured.
+  const auto available = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(storedLength, from.size_ > offset ? from.size_ - offset : 0));
+  std::memcpy(p, sourceBytes(from, offset, available), available);
+  std::size_t size = 0;
+  if (!dbase3_ && available >= 8 && std::memcmp(p, kDb4Mark, 2) == 0) {
+    // The text with its length as it was; the mark and terminator as append() writes them.
+    std::memcpy(p, kDb4Mark, 4);
+    if (storedLength > 8) {
+      p[storedLength] = static_cast<unsigned char>(kDb4Terminator);
+      size = storedLength + 1;
+    }
+  } else {
+    // A text ended by 0x1A 0x1A: the text is all before them.
+    const std::size_t text = storedLength >= 2 ? storedLength - 2 : 0;
+    if (text > 0) {
+      if (dbase3_) {
+        p[text] = p[text + 1] = 0x1A;
+        size = text + 2;
+      } else {
+        std::memmove(p + 8, p, text);
+        std::memcpy(p, kDb4Mark, 4);
+        PutU32(p + 4, static_cast<std::uint32_t>(text + 8));
+        p[8 + text] = static_cast<unsigned char>(kDb4Terminator);
+        size = text + 9;
+      }
+    }
+  }
+  if (size == 0) {  // an empty text is no memo
+    buffer_.resize(at);
+    return 0;
+  }
+  const auto blocks = static_cast<std::uint32_t>((size + MemoFile::kBlockSize - 1) / MemoFile::kBlockSize);
+  const std::size_t padded = static_cast<std::size_t>(blocks) * MemoFile::kBlockSize;
+  std::memset(p + size, 0, padded - size);
+  buffer_.resize(at + padded);
+  const std::uint32_t first = nextFree_;
+  nextFree_ += blocks;
+  if (buffer_.size() >= (1u << 20)) writeBuffer();
+  return first;
+}
+
+const unsigned char* MemoFileWriter::sourceBytes(const MemoFile& from, std::uint64_t offset,
+                                                std::uint32_t n) {
+  constexpr std::size_t kWindow = 1 << 20;
+  Window* use = nullptr;
+  for (auto& w : windows_)
+    if (offset >= w.at && offset + n <= w.at + w.size) use = &w;
+  if (!use) {
+    use = windows_[0].used <= windows_[1].used ? &windows_[0] : &windows_[1];
+    use->bytes.resize(std::max<std::size_t>(kWindow, n));
+    use->at = offset;
+    use->size = 0;
+    const std::uint64_t left = from.size_ - std::min(from.size_, offset);
+    const auto want = static_cast<std::size_t>(
+        std::max<std::uint64_t>(n, std::min<std::uint64_t>(use->bytes.size(), left)));
+    from.file_.readExact(offset, use->bytes.data(), n);
+    use->size = n + from.file_.readAt(offset + n, use->bytes.data() + n, want - n);
+  }
+  use->used = ++clock_;
+  return use->bytes.data() + (offset - use->at);
+}
+
+void MemoFileWriter::writeBuffer() {
+  file_.writeAt(bufferAt_, buffer_.data(), buffer_.size());
+  bufferAt_ += buffer_.size();
+  buffer_.clear();
+}
+
+void MemoFileWriter::finish() {
+  writeBuffer();
+  const auto h = memoHeader(baseName_, dbase3_, nextFree_);
+  file_.writeAt(0, h.data(), h.size());
+  file_.sync();
+  file_.close();
 }
 
 }  // namespace tarabuk

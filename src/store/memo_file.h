@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/binary_io.h"
 
@@ -34,15 +35,55 @@ public:
   // Stores text in new blocks at the end and returns the first; 0 for "".
   std::uint32_t append(std::string_view text);
 
+  // Whether some block before the next free one holds none of the memos
+  // that start at blocks (ascending, distinct, none 0): a text that was
+  // replaced, or one whose record went. The block headers are read in large
+  // pieces, in file order, up to the first such gap.
+  bool hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const;
+
   void sync() { file_.sync(); }
   void close() { file_.close(); }
 
 private:
+  friend class MemoFileWriter;
   std::uint32_t lengthOf(std::uint32_t block, std::string* text) const;
   File file_;
   bool dbase3_ = false;
   std::uint32_t nextFree_ = 1;
   std::uint64_t size_ = 0;
+};
+
+// A new memo file written from front to back, as a pack writes one: each
+// text gets the blocks append() would give it, the blocks go out in large
+// writes, and the header with its next-free pointer comes last.
+class MemoFileWriter {
+public:
+  MemoFileWriter(const std::string& path, std::string_view baseName, bool dbase3);
+  // Copies the memo at block of from; returns its first block here, 0 for an
+  // empty one. The bytes come out as append(from.read(block)) writes them.
+  std::uint32_t copy(const MemoFile& from, std::uint32_t block);
+  // Writes what is left and the header, and makes the file durable.
+  void finish();
+
+private:
+  void writeBuffer();
+  // The bytes at offset of from, read with their neighbours: texts that are
+  // copied in record order mostly lie one after the other.
+  const unsigned char* sourceBytes(const MemoFile& from, std::uint64_t offset, std::uint32_t n);
+  struct Window {
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+    std::uint64_t used = 0;
+    std::vector<unsigned char> bytes;
+  };
+  Window windows_[2];
+  std::uint64_t clock_ = 0;
+  File file_;
+  std::string baseName_;
+  bool dbase3_;
+  std::uint32_t nextFree_ = 1;
+  std::uint64_t bufferAt_ = MemoFile::kBlockSize;
+  std::vector<unsigned char> buffer_;
 };
 
 }  // namespace tarabuk

@@ -1,8 +1,10 @@
 #include "store/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "store/collation.h"
@@ -184,6 +186,7 @@ void Table::load() {
   hashes_.assign(nf, std::nullopt);
   sortKeys_.assign(nf, std::nullopt);
   orders_.assign(indexes_.size() + 1, std::nullopt);
+  moved_.assign(indexes_.size() + 1, {});
 }
 
 std::optional<double> Table::number(std::uint32_t row, int field) const {
@@ -258,6 +261,101 @@ const std::string& Table::sortKey(std::uint32_t row, int field) {
   return (*keys)[row];
 }
 
+std::uint64_t Table::keyWord(int index, std::uint32_t row, std::size_t offset) {
+  // The key of row in index as bytes whose plain order is indexLess: a text
+  // as its collation key and a 0 (which no collation key holds, so a key
+  // stays in front of the longer ones it begins), a date as four bytes, a
+  // logical as one, a number as a blank mark and eight bytes, and the row
+  // last. This gives the eight bytes from offset.
+  unsigned char word[8] = {};
+  std::size_t at = 0;  // stream position of the next byte
+  int n = 0;
+  auto put = [&](const unsigned char* bytes, std::size_t count) {
+    if (at + count <= offset) {
+      at += count;
+      return;
+    }
+    for (std::size_t i = at < offset ? offset - at : 0; i < count && n < 8; ++i) word[n++] = bytes[i];
+    at += count;
+  };
+  auto putU32 = [&](std::uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    put(b, 4);
+  };
+  static const unsigned char kEnd = 0;
+  for (const int f : indexFields_[static_cast<std::size_t>(index)]) {
+    if (n == 8) break;
+    const auto& c = columns_[f];
+    switch (layout_.fields[f].type) {
+      case FieldType::Character: {
+        const std::string& key = sortKey(row, f);
+        put(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+        put(&kEnd, 1);
+        break;
+      }
+      case FieldType::Date: putU32(static_cast<std::uint32_t>(c.day[row]) ^ 0x80000000u); break;
+      case FieldType::Logical: {
+        const auto v = static_cast<unsigned char>(c.logical[row] + 1);
+        put(&v, 1);
+        break;
+      }
+      case FieldType::Float:
+      case FieldType::Numeric: {
+        double v = c.number[row];
+        const unsigned char blank = std::isnan(v) ? 0 : 1;
+        put(&blank, 1);
+        if (!blank || v == 0) v = 0;  // -0 equals 0
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+        putU32(static_cast<std::uint32_t>(bits >> 32));
+        putU32(static_cast<std::uint32_t>(bits));
+        break;
+      }
+      case FieldType::Memo: break;
+    }
+  }
+  putU32(row);
+  std::uint64_t w = 0;
+  for (const unsigned char b : word) w = (w << 8) | b;
+  return w;
+}
+
+void Table::sortByKey(int index, std::vector<std::uint32_t>& rows) {
+  // Eight key bytes at a time, held beside the rows: a run of rows whose
+  // bytes so far are equal is sorted by the next eight. Subjects that begin
+  // alike cost a few more rounds, not a comparison of whole keys each time.
+  struct Entry {
+    std::uint64_t word;
+    std::uint32_t row;
+  };
+  std::vector<Entry> entries(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) entries[i].row = rows[i];
+  struct Run {
+    std::size_t begin, end, offset;
+  };
+  std::vector<Run> runs{{0, entries.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
+    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
+    for (auto e = first; e != last; ++e) e->word = keyWord(index, e->row, run.offset);
+    std::sort(first, last, [](const Entry& a, const Entry& b) { return a.word < b.word; });
+    // The row ends every key, so runs end; only a row given twice would
+    // run on past every key's end.
+    constexpr std::size_t kLongestKey = 1 << 14;
+    for (std::size_t i = run.begin; i < run.end;) {
+      std::size_t j = i + 1;
+      while (j < run.end && entries[j].word == entries[i].word) ++j;
+      if (j - i > 1 && run.offset < kLongestKey) runs.push_back({i, j, run.offset + 8});
+      i = j;
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = entries[i].row;
+}
+
 bool Table::indexLess(int index, std::uint32_t a, std::uint32_t b) {
   if (index < 0) return a < b;
   for (const int f : indexFields_[static_cast<std::size_t>(index)]) {
@@ -293,24 +391,118 @@ bool Table::indexLess(int index, std::uint32_t a, std::uint32_t b) {
 }
 
 const std::vector<std::uint32_t>& Table::order(int index) {
-  auto& o = orders_[static_cast<std::size_t>(index + 1)];
-  if (!o) {
-    o.emplace();
-    o->reserve(rowCount());
-    for (std::uint32_t r = 0; r < rowCount(); ++r)
-      if (!deleted_[r]) o->push_back(r);
-    if (index >= 0) {
-      for (const int f : indexFields_[static_cast<std::size_t>(index)])
-        if (layout_.fields[f].type == FieldType::Character) sortKey(0, f);
-      std::sort(o->begin(), o->end(),
-                [&](std::uint32_t a, std::uint32_t b) { return indexLess(index, a, b); });
-    }
+  const auto slot = static_cast<std::size_t>(index + 1);
+  auto& o = orders_[slot];
+  if (o) {
+    refreshOrder(slot);
+    return *o;
   }
+  o.emplace();
+  o->reserve(rowCount());
+  for (std::uint32_t r = 0; r < rowCount(); ++r)
+    if (!deleted_[r]) o->push_back(r);
+  if (index >= 0) sortByKey(index, *o);
+  moved_[slot].clear();
   return *o;
 }
 
-void Table::forgetOrders() {
-  for (std::size_t i = 1; i < orders_.size(); ++i) orders_[i].reset();
+void Table::orderMoved(std::size_t slot, std::uint32_t row) {
+  auto& o = orders_[slot];
+  if (!o) return;
+  auto& moved = moved_[slot];
+  moved.push_back(row);
+  // Past this many, putting them back one by one costs more than a new sort.
+  if (moved.size() > o->size() / 2 + 64) {
+    o.reset();
+    moved.clear();
+  }
+}
+
+namespace {
+
+// A set of rows as bits, cleared again by the same rows.
+void markRows(std::vector<std::uint64_t>& marks, const std::vector<std::uint32_t>& rows,
+              std::uint32_t rowCount) {
+  const std::size_t words = (static_cast<std::size_t>(rowCount) + 63) / 64;
+  if (marks.size() < words) marks.resize(words, 0);
+  for (const auto r : rows) marks[r >> 6] |= std::uint64_t{1} << (r & 63);
+}
+void clearRows(std::vector<std::uint64_t>& marks, const std::vector<std::uint32_t>& rows) {
+  for (const auto r : rows) marks[r >> 6] = 0;
+}
+bool marked(const std::vector<std::uint64_t>& marks, std::uint32_t row) {
+  return (marks[row >> 6] >> (row & 63)) & 1;
+}
+
+// What one comparison in a sort costs against one step of a pass over an
+// order.
+constexpr std::size_t kKeyCompareCost = 16;
+
+}  // namespace
+
+void Table::refreshOrder(std::size_t slot) {
+  auto& moved = moved_[slot];
+  if (moved.empty()) return;
+  auto& o = *orders_[slot];
+  const int index = static_cast<int>(slot) - 1;
+  auto less = [&](std::uint32_t a, std::uint32_t b) { return indexLess(index, a, b); };
+  std::sort(moved.begin(), moved.end());
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  markRows(rowMarks_, moved, rowCount());
+  o.erase(std::remove_if(o.begin(), o.end(), [&](std::uint32_t r) { return marked(rowMarks_, r); }), o.end());
+  clearRows(rowMarks_, moved);
+  moved.erase(std::remove_if(moved.begin(), moved.end(), [&](std::uint32_t r) { return deleted_[r] != 0; }),
+              moved.end());
+  // The rows that stayed are still in order; each moved row goes in front of
+  // the first of them that is not less than it.
+  sortByKey(index, moved);
+  std::vector<std::uint32_t> merged;
+  merged.reserve(o.size() + moved.size());
+  auto from = o.begin();
+  for (const auto r : moved) {
+    const auto at = std::lower_bound(from, o.end(), r, less);
+    merged.insert(merged.end(), from, at);
+    merged.push_back(r);
+    from = at;
+  }
+  merged.insert(merged.end(), from, o.end());
+  o.swap(merged);
+  moved.clear();
+}
+
+void Table::sortRows(int index, std::vector<std::uint32_t>& rows) {
+  if (rows.size() < 2) return;
+  if (index < 0) {
+    std::sort(rows.begin(), rows.end());
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(index + 1);
+  const std::size_t k = rows.size(), n = rowCount();
+  // Sorting costs about k log k comparisons; picking the rows out of the kept
+  // order costs a pass over it, after the moved rows are put back. The first
+  // sort of the whole table pays off when the set is a large share of it, as
+  // the set of a view is: the next switch to it finds the order kept.
+  bool pick;
+  if (orders_[slot])
+    pick = k * std::bit_width(k) * kKeyCompareCost >=
+           n + moved_[slot].size() * std::bit_width(n) * kKeyCompareCost;
+  else
+    pick = k * 8 >= n;
+  if (!pick) {
+    sortByKey(index, rows);
+    return;
+  }
+  const auto& o = order(index);
+  markRows(rowMarks_, rows, rowCount());
+  std::vector<std::uint32_t> picked;
+  picked.reserve(k);
+  for (const auto r : o)
+    if (marked(rowMarks_, r)) picked.push_back(r);
+  clearRows(rowMarks_, rows);
+  if (picked.size() == k)
+    rows.swap(picked);
+  else  // a row twice, or one the order does not hold
+    sortByKey(index, rows);
 }
 
 void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
@@ -377,7 +569,7 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) (*hashes_[f])[keyOf(row, static_cast<int>(f))].push_back(row);
   if (orders_[0]) orders_[0]->push_back(row);
-  forgetOrders();
+  for (std::size_t slot = 1; slot < orders_.size(); ++slot) orderMoved(slot, row);
   return row;
 }
 
@@ -386,31 +578,31 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
   writeRecord(row, values);
-  bool orderChanged = false;
-  for (const auto& fields : indexFields_)
-    for (const int f : fields) {
+  for (std::size_t i = 0; i < indexFields_.size(); ++i) {
+    bool keyChanged = false;
+    for (const int f : indexFields_[i]) {
       const auto& v = values[static_cast<std::size_t>(f)];
       const auto& c = columns_[static_cast<std::size_t>(f)];
       switch (layout_.fields[f].type) {
-        case FieldType::Character: orderChanged |= c.text[row] != v.text; break;
-        case FieldType::Date: orderChanged |= c.day[row] != v.day; break;
-        default: orderChanged = true; break;
+        case FieldType::Character: keyChanged |= c.text[row] != v.text; break;
+        case FieldType::Date: keyChanged |= c.day[row] != v.day; break;
+        default: keyChanged = true; break;
       }
     }
+    if (keyChanged) orderMoved(i + 1, row);
+  }
   setRow(row, values);
   for (std::size_t f = 0; f < hashes_.size(); ++f) {
     if (!hashes_[f]) continue;
     const std::string newKey = keyOf(row, static_cast<int>(f));
     if (newKey == oldKeys[f]) continue;
+    // Lists stay in record order, so the filter's candidates need no sort.
     auto& list = (*hashes_[f])[oldKeys[f]];
-    const auto it = std::find(list.begin(), list.end(), row);
-    if (it != list.end()) {
-      *it = list.back();
-      list.pop_back();
-    }
-    (*hashes_[f])[newKey].push_back(row);
+    const auto it = std::lower_bound(list.begin(), list.end(), row);
+    if (it != list.end() && *it == row) list.erase(it);
+    auto& into = (*hashes_[f])[newKey];
+    into.insert(std::lower_bound(into.begin(), into.end(), row), row);
   }
-  if (orderChanged) forgetOrders();
 }
 
 void Table::flush() {
@@ -463,48 +655,57 @@ void Table::finishInterruptedPack() {
 
 void Table::pack() {
   const std::uint32_t n = rowCount();
-  std::uint32_t live = 0;
-  std::uint64_t usedBlocks = 0;
   std::vector<int> memoFields;
   for (std::size_t f = 0; f < layout_.fields.size(); ++f)
     if (layout_.fields[f].type == FieldType::Memo) memoFields.push_back(static_cast<int>(f));
+  std::vector<std::uint32_t> blocks;
+  std::uint32_t live = 0;
   for (std::uint32_t r = 0; r < n; ++r) {
     if (deleted_[r]) continue;
     ++live;
-    for (const int f : memoFields) usedBlocks += dbt_.blocksOf(columns_[f].memo[r]);
+    for (const int f : memoFields)
+      if (columns_[f].memo[r] != 0) blocks.push_back(columns_[f].memo[r]);
   }
-  const bool memoWaste = dbt_.isOpen() && usedBlocks + 1 < dbt_.nextFreeBlock();
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks);
   if (live == n && !memoWaste) {
     if (!indexFileCurrent_) writeIndexFile();
     return;
   }
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);
+  // Per memo field, where each row's text went.
+  std::vector<std::vector<std::uint32_t>> newBlocks(memoFields.size(), std::vector<std::uint32_t>(n, 0));
   {
     DbfLayout layout = layout_;
     layout.recordCount = live;
-    std::optional<MemoFile> memo;
-    if (dbt_.isOpen()) {
-      MemoFile::Create(newDbt.string(), name_, layout_.dbase3Memo());
-      memo.emplace(newDbt.string(), layout_.dbase3Memo(), true);
-    }
+    std::optional<MemoFileWriter> memo;
+    if (dbt_.isOpen()) memo.emplace(newDbt.string(), name_, layout_.dbase3Memo());
     File out(newDbf.string(), File::Mode::Create);
-    auto preamble = EncodeDbfPreamble(layout, indexedFieldNames(indexes_));
-    out.writeAt(0, preamble.data(), preamble.size());
-    std::vector<unsigned char> rec(layout_.recordLength);
-    std::uint32_t written = 0;
+    std::vector<unsigned char> buf = EncodeDbfPreamble(layout, indexedFieldNames(indexes_));
+    std::uint64_t bufAt = 0;
     for (std::uint32_t r = 0; r < n; ++r) {
       if (deleted_[r]) continue;
       auto values = loadRow(r);
-      for (const int f : memoFields) values[f].memoBlock = memo->append(dbt_.read(columns_[f].memo[r]));
-      std::fill(rec.begin(), rec.end(), ' ');
+      for (std::size_t i = 0; i < memoFields.size(); ++i) {
+        const int f = memoFields[i];
+        const std::uint32_t b = columns_[f].memo[r];
+        values[f].memoBlock = newBlocks[i][r] = memo->copy(dbt_, b);
+      }
+      const std::size_t at = buf.size();
+      buf.resize(at + layout_.recordLength, ' ');
       for (std::size_t f = 0; f < values.size(); ++f)
-        EncodeField(layout_.fields[f], values[f], rec.data() + layout_.offsets[f]);
-      out.writeAt(layout.recordOffset(written++), rec.data(), rec.size());
+        EncodeField(layout_.fields[f], values[f], buf.data() + at + layout_.offsets[f]);
+      if (buf.size() >= (1u << 20)) {
+        out.writeAt(bufAt, buf.data(), buf.size());
+        bufAt += buf.size();
+        buf.clear();
+      }
     }
-    const unsigned char eof = 0x1A;
-    out.writeAt(layout.recordOffset(written), &eof, 1);
+    buf.push_back(0x1A);
+    out.writeAt(bufAt, buf.data(), buf.size());
     out.sync();
-    if (memo) memo->sync();
+    if (memo) memo->finish();
   }
   {
     File marker(packMarker(folder_, name_).string(), File::Mode::Create);
@@ -518,8 +719,15 @@ void Table::pack() {
   dbf_.tryLock(exclusive_);
   layout_ = ReadDbfLayout(dbf_);
   if (layout_.hasMemo()) dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), true);
-  load();
-  writeIndexFile();
+  if (live != n) {
+    load();
+    writeIndexFile();
+    return;
+  }
+  // Only the texts moved: every record keeps its number and its fields, so
+  // what is in memory stays, and so does an index file that was current.
+  for (std::size_t i = 0; i < memoFields.size(); ++i) columns_[memoFields[i]].memo = std::move(newBlocks[i]);
+  if (!indexFileCurrent_ || !MarkModified(files_.mdx.string())) writeIndexFile();
 }
 
 }  // namespace tarabuk

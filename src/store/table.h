@@ -71,19 +71,25 @@ public:
   void updateRow(std::uint32_t row, std::vector<FieldValue>& values);
 
   // Rows whose field equals key: text fields by TextKey, dates by DayKey,
-  // numbers by NumberKey. In no particular order.
+  // numbers by NumberKey. In record order.
   const std::vector<std::uint32_t>& rowsWithKey(int field, const std::string& key);
   static std::string TextKey(std::string_view text);
   static std::string DayKey(std::int32_t day);
   static std::string NumberKey(double value);
 
   // Every row that is not deleted, in the order of index (record-number order
-  // for -1).
+  // for -1). Built on first use, then kept: posts only note the rows they
+  // moved, which are put back in place when the order is next asked for.
   const std::vector<std::uint32_t>& order(int index);
   bool indexLess(int index, std::uint32_t a, std::uint32_t b);
+  // Puts distinct rows that are not deleted into the order of index. A large
+  // share of the table is picked out of the kept order, which costs a pass
+  // over it instead of a sort by collation keys.
+  void sortRows(int index, std::vector<std::uint32_t>& rows);
 
-  // Removes deleted records and unused memo blocks (rewriting the files only
-  // when there is something to remove) and rebuilds the production index.
+  // Removes deleted records and unused memo blocks, rewriting the files only
+  // when there is something to remove. The production index is written anew
+  // unless it was current and every record kept its number.
   void pack();
   // Makes everything written so far durable.
   void flush();
@@ -104,7 +110,11 @@ private:
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
   std::string keyOf(std::uint32_t row, int field) const;
   const std::string& sortKey(std::uint32_t row, int field);
-  void forgetOrders();
+  std::uint64_t keyWord(int index, std::uint32_t row, std::size_t offset);
+  void sortByKey(int index, std::vector<std::uint32_t>& rows);
+  // Row's place in orders_[slot] may have changed.
+  void orderMoved(std::size_t slot, std::uint32_t row);
+  void refreshOrder(std::size_t slot);
   bool checkIndexFile() const;
   void finishInterruptedPack();
 
@@ -122,6 +132,9 @@ private:
   std::vector<std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>>> hashes_;
   std::vector<std::optional<std::vector<std::string>>> sortKeys_;
   std::vector<std::optional<std::vector<std::uint32_t>>> orders_;  // [0] = record order
+  // Per order: rows appended or re-keyed since it was last put right.
+  std::vector<std::vector<std::uint32_t>> moved_;
+  std::vector<std::uint64_t> rowMarks_;  // one bit per row, all clear between uses
   bool indexFileCurrent_ = false;
   bool dirty_ = false;
 };

@@ -144,9 +144,8 @@ void TableCursor::rebuild() {
   if (auto candidates = filter_.candidates(*table_)) {
     for (const auto r : *candidates)
       if (passes(r)) rows.push_back(r);
-    if (index_ >= 0)
-      std::sort(rows.begin(), rows.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return table_->indexLess(index_, a, b); });
+    // Candidates come in record order.
+    if (index_ >= 0) table_->sortRows(index_, rows);
   } else {
     for (const auto r : table_->order(index_))
       if (filter_.matches(*table_, r)) rows.push_back(r);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "store/post_fixture.h"
 #include "util/cp1250.h"
+
+namespace fs = std::filesystem;
 
 namespace tarabuk::test {
 namespace {
@@ -123,6 +126,38 @@ TEST_F(PostTablesTest, DbaseThreeTableFromPythonDbfOpensWithTheSameValues) {
   const std::string dump = RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + base.string() + ".dbf", &code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(dump.find("SPRAVA \"text za koncom\""), std::string::npos) << dump;
+}
+
+TEST_F(PostTablesTest, APackedDbaseThreeTableKeepsItsTextsForOtherTools) {
+  closeAll();
+  int code = 0;
+  const auto base = dir / "cudzia";
+  const std::string out = RunCommand(kPython + " " + kScripts + "dbf_write_db3.py " + base.string() + " 2>&1", &code);
+  ASSERT_EQ(code, 0) << out;
+  const auto before = fs::file_size(base.string() + ".dbt");
+  const std::string longer = W("dlhší text: ") + std::string(900, 'z');
+  {
+    TableCursor c(UnsortedTableDef());
+    c.setFolder(dir.path());
+    c.setTableName("cudzia.DBF");
+    ASSERT_TRUE(c.ExclusiveTable());
+    c.setFiltered(true);
+    c.setFilterText("EVCIS=3");
+    c.edit();
+    c.setFieldText("SPRAVA", longer);
+    c.post();
+    const auto grown = fs::file_size(base.string() + ".dbt");
+    ASSERT_GT(grown, before);
+    c.PackTable();
+    EXPECT_LT(fs::file_size(base.string() + ".dbt"), grown);
+    c.close();
+  }
+  const std::string dump = RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + base.string() + ".dbf", &code);
+  EXPECT_EQ(code, 0);
+  std::string ls;
+  for (int i = 0; i < 700; ++i) ls += "ľ";
+  EXPECT_NE(dump.find("SPRAVA " + jsonText("Dobrý deň,\r\nšťastný nový rok!\r\n" + ls)), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SPRAVA " + jsonText(cp1250ToUtf8(longer))), std::string::npos) << dump;
 }
 
 }  // namespace

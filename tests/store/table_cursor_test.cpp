@@ -1,6 +1,11 @@
 // The cursor rules the loops of the importers and the sorting run rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "store/post_fixture.h"
 #include "store/store_error.h"
 
@@ -90,6 +95,28 @@ TEST_F(PostTablesTest, ChoosingAnIndexKeepsTheCurrentRecordAndOrders) {
   EXPECT_THROW(sorted->setIndexName("NOSUCH"), StoreError);
 }
 
+TEST_F(PostTablesTest, EqualKeysOrderByTheNextFieldThenByRecordNumber) {
+  const std::vector<Post> posts = {
+      {"a", "", "2.1.2003", "Ako nastaviť sieť", ""},       // 1
+      {"a", "", "1.1.2003", "Ako nastaviť sieť", ""},       // 2
+      {"a", "", "5.1.2003", "Ako nastaviť", ""},            // 3
+      {"a", "", "1.1.2003", "ako nastaviť sieť doma", ""},  // 4
+      {"a", "", "3.1.2003", "", ""},                        // 5
+      {"a", "", "", "Ako nastaviť sieť", ""},               // 6
+      {"a", "", "2.1.2003", "AKO NASTAVIŤ SIEŤ", ""},       // 7
+  };
+  for (const auto& p : posts) add(*sorted, p);
+  sorted->setIndexName("VEC");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{5, 3, 6, 2, 1, 7, 4}));
+  sorted->setIndexName("DATUM");
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{6, 2, 4, 1, 7, 5, 3}));
+  // A new record goes where the same order puts it.
+  sorted->setIndexName("VEC");
+  add(*sorted, {"a", "", "1.1.2003", "ako nastaviť sieť", ""});
+  EXPECT_EQ(sorted->currentPosition(), 4);
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{5, 3, 6, 2, 8, 1, 7, 4}));
+}
+
 TEST_F(PostTablesTest, EditedKeyMovesTheRecordInItsIndex) {
   for (const char* vec : {"b", "d", "f"}) add(*sorted, {"a", "", "1.1.2003", vec, ""});
   sorted->setIndexName("VEC");
@@ -104,6 +131,87 @@ TEST_F(PostTablesTest, EditedKeyMovesTheRecordInItsIndex) {
   sorted->post();
   EXPECT_EQ(sorted->currentPosition(), 0);
   EXPECT_EQ(selected(*sorted), (std::vector<int>{4, 2, 3, 1}));
+}
+
+// A view switch picks its records out of an index order that the table keeps
+// between switches; posts that move records in it, add records or move them
+// between folders must leave every view in its order.
+TEST_F(PostTablesTest, KeptIndexOrdersFollowPostsThatMoveRecords) {
+  struct Rec {
+    std::string vec;
+    int day;
+    std::string folder;
+    int recno;
+  };
+  std::vector<Rec> model;
+  std::uint32_t seed = 12345;
+  auto rnd = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % n);
+  };
+  // Plain subjects and days, whose order needs no collation to foresee.
+  auto subject = [&] { return "p" + std::to_string(10 + rnd(60)); };
+  auto date = [](int day) { return std::to_string(day) + ".1.2003"; };
+  auto addRec = [&] {
+    Rec r{subject(), 1 + static_cast<int>(rnd(28)), rnd(4) == 0 ? "B" : "A", 0};
+    sorted->insert();
+    sorted->setFieldText("VEC", r.vec);
+    sorted->setFieldDateText("DATUM", date(r.day));
+    sorted->setFieldText("DISKUSIA", r.folder);
+    sorted->post();
+    r.recno = sorted->recNo();
+    sorted->edit();
+    sorted->setFieldNumber("EVCIS", r.recno);
+    sorted->post();
+    model.push_back(r);
+  };
+  auto expected = [&](const std::string& index, const char* folder) {
+    std::vector<const Rec*> rows;
+    for (const auto& r : model)
+      if (!folder || r.folder == folder) rows.push_back(&r);
+    std::sort(rows.begin(), rows.end(), [&](const Rec* a, const Rec* b) {
+      if (index == "VEC") return std::tie(a->vec, a->day, a->recno) < std::tie(b->vec, b->day, b->recno);
+      if (index == "DATUM") return std::tie(a->day, a->vec, a->recno) < std::tie(b->day, b->vec, b->recno);
+      return a->recno < b->recno;
+    });
+    std::vector<int> out;
+    for (const auto* r : rows) out.push_back(r->recno);
+    return out;
+  };
+  for (int i = 0; i < 200; ++i) addRec();
+  sorted->setFiltered(true);
+  for (const std::string index : {"VEC", "DATUM", ""}) {
+    sorted->setIndexName(index);
+    sorted->setFilterText("Diskusia='A'");
+    ASSERT_EQ(selected(*sorted), expected(index, "A")) << index;
+    for (int round = 0; round < 6; ++round) {
+      for (int i = 0; i < 8; ++i) {
+        Rec& r = model[rnd(model.size())];
+        sorted->setFilterText("EVCIS=" + std::to_string(r.recno));
+        sorted->edit();
+        if (rnd(2) != 0) {
+          r.vec = subject();
+          sorted->setFieldText("VEC", r.vec);
+        } else {
+          r.day = 1 + static_cast<int>(rnd(28));
+          sorted->setFieldDateText("DATUM", date(r.day));
+        }
+        if (rnd(4) == 0) {
+          r.folder = r.folder == "A" ? "B" : "A";
+          sorted->setFieldText("DISKUSIA", r.folder);
+        }
+        sorted->post();
+      }
+      for (int i = 0; i < 3; ++i) addRec();
+      sorted->setFilterText("Diskusia='A'");
+      EXPECT_EQ(selected(*sorted), expected(index, "A")) << index << ", round " << round;
+      sorted->setFilterText("Diskusia='B'");
+      EXPECT_EQ(selected(*sorted), expected(index, "B")) << index << ", round " << round;
+    }
+    sorted->setFiltered(false);
+    EXPECT_EQ(selected(*sorted), expected(index, nullptr)) << index;
+    sorted->setFiltered(true);
+  }
 }
 
 TEST_F(PostTablesTest, FilterSwitchAndIndexSurviveCloseAndOpen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,6 +112,66 @@ TEST_F(PostTablesTest, StartUpPacksTheSortedTableOnly) {
     EXPECT_EQ(c->fieldNumber("EVCIS"), 2);
   }
   EXPECT_EQ(readMdx(dir / "zaradene.mdx").tags[0].records, (std::vector<std::uint32_t>{2, 1}));
+}
+
+// A pack copies each text as the form of the file gives it; a text that
+// another tool stored the dBASE III way in our file comes out in ours.
+TEST_F(PostTablesTest, APackKeepsTextsStoredTheOldWay) {
+  add(*sorted, {"a", "", "1.1.2003", "prvá", "prvý"});
+  add(*sorted, {"b", "", "1.1.2003", "druhá", "druhý"});
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", W("druhý nový"));
+  sorted->post();
+  closeAll();
+  std::string dbt = ReadFileBytes(dir / "zaradene.dbt");
+  ASSERT_EQ(dbt.size(), 4u * 512);
+  const std::string old = W("stará forma") + "\x1A\x1A";
+  dbt.replace(512, 512, old + std::string(512 - old.size(), '\0'));
+  WriteFileBytes(dir / "zaradene.dbt", dbt);
+  reopen();  // packs away the first text of the second record
+  dbt = ReadFileBytes(dir / "zaradene.dbt");
+  EXPECT_EQ(dbt.size(), 3u * 512);
+  EXPECT_EQ(u32(dbt, 0), 3u);
+  EXPECT_EQ(dbt.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));
+  sorted->first();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("stará forma"));
+  sorted->next();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("druhý nový"));
+}
+
+// A pack rewrites the memo file only when blocks lie unused, also when a
+// text fills its last block to the byte.
+TEST_F(PostTablesTest, StartUpRewritesTheMemoFileOnlyForUnusedBlocks) {
+  auto inode = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(::stat((dir / name).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  // With its block header and terminator, 503 bytes fill one block.
+  for (const std::size_t length : {503u, 504u, 1015u, 1016u}) {
+    closeAll();
+    for (const char* ext : {".dbf", ".dbt", ".mdx"}) fs::remove(dir / (std::string("zaradene") + ext));
+    reopen();
+    const std::string text(length, 't');
+    add(*sorted, {"a", "", "1.1.2003", "prvá", text});
+    add(*sorted, {"b", "", "1.1.2003", "druhá", "krátky"});
+    closeAll();
+    const auto before = inode("zaradene.dbt");
+    reopen();
+    EXPECT_EQ(inode("zaradene.dbt"), before) << length;
+    sorted->next();
+    sorted->edit();
+    sorted->setFieldText("SPRAVA", W("iný"));
+    sorted->post();
+    closeAll();
+    const auto grown = fs::file_size(dir / "zaradene.dbt");
+    reopen();
+    EXPECT_LT(fs::file_size(dir / "zaradene.dbt"), grown) << length;
+    sorted->first();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), text) << length;
+    sorted->next();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), W("iný")) << length;
+  }
 }
 
 TEST_F(PostTablesTest, PackNeedsAnOpenExclusiveTable) {
