@@ -35,12 +35,6 @@ namespace {
 const std::string kUndbx = "/usr/bin/undbx";
 constexpr int kFolders = 5;
 
-int scaled(int n) {
-  const char* s = std::getenv("TARABUK_BENCH_SCALE");
-  const int percent = s && std::atoi(s) > 0 ? std::atoi(s) : 100;
-  return std::max(1, n * percent / 100);
-}
-
 struct Store {
   fs::path folder;
   std::string root;  // the folder as the reader takes it (Windows-1250)
@@ -51,7 +45,7 @@ struct Store {
 const Store& TheStore() {
   static const Store store = [] {
     const auto t = SteadyClock::now();
-    const BenchData data = MakeBenchData(scaled(25000), scaled(25000), 0);
+    const BenchData data = MakeBenchData(Scaled(25000), Scaled(25000), 0);
     Store s;
     s.folder = Scratch() / "store";
     fs::create_directories(s.folder);

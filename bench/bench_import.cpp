@@ -35,18 +35,6 @@ using namespace tarabuk::bench;
 
 namespace {
 
-int scaled(int n) {
-  const char* s = std::getenv("TARABUK_BENCH_SCALE");
-  const int percent = s && std::atoi(s) > 0 ? std::atoi(s) : 100;
-  return std::max(1, n * percent / 100);
-}
-
-std::string text(const char* format, double a, double b = 0, double c = 0) {
-  char buf[300];
-  std::snprintf(buf, sizeof buf, format, a, b, c);
-  return buf;
-}
-
 // ---------------------------------------------------------------- data sets
 
 struct Sets {
@@ -159,10 +147,10 @@ const Sets& Data() {
   static const Sets sets = [] {
     Sets s;
     auto t = SteadyClock::now();
-    const BenchData data = MakeBenchData(scaled(25000), scaled(25000), 0);
+    const BenchData data = MakeBenchData(Scaled(25000), Scaled(25000), 0);
     s.exportFile = Scratch() / "export.txt";
     s.exportBytes = WriteTextExport(s.exportFile, data.posts);
-    Note(text("export: %.0f posts, %.1f MB, made in %.1f s", static_cast<double>(data.posts.size()),
+    Note(FormatText("export: %.0f posts, %.1f MB, made in %.1f s", static_cast<double>(data.posts.size()),
               s.exportBytes / 1e6, SecondsSince(t)));
     {
       SettingsModel settings(settingsFile(), Scratch());
@@ -180,7 +168,7 @@ const Sets& Data() {
       TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
       OpenPostTables(sorted, unsorted, s.engineFull);
       const auto r = engineImport(unsorted, s.exportFile);
-      Note(text("engine tables for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", r.stored,
+      Note(FormatText("engine tables for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", r.stored,
                 r.duplicates, SecondsSince(t)));
     }
     t = SteadyClock::now();
@@ -189,7 +177,7 @@ const Sets& Data() {
       auto db = emptyPeer(s.sqliteFull);
       const PeerCounts n = peerImportFile(*db, s);
       db->exec("ANALYZE");
-      Note(text("peer database for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", n.stored,
+      Note(FormatText("peer database for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", n.stored,
                 n.duplicates, SecondsSince(t)));
     }
     return s;

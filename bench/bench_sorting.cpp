@@ -38,18 +38,6 @@ using namespace tarabuk::bench;
 
 namespace {
 
-int scaled(int n) {
-  const char* s = std::getenv("TARABUK_BENCH_SCALE");
-  const int percent = s && std::atoi(s) > 0 ? std::atoi(s) : 100;
-  return std::max(1, n * percent / 100);
-}
-
-std::string text(const char* format, double a, double b = 0, double c = 0) {
-  char buf[300];
-  std::snprintf(buf, sizeof buf, format, a, b, c);
-  return buf;
-}
-
 // ------------------------------------------------------------------- rules
 
 struct Rule {
@@ -123,16 +111,16 @@ const Sets& Data() {
   static const Sets sets = [] {
     Sets s;
     auto t = SteadyClock::now();
-    const BenchData data = MakeBenchData(scaled(50000), scaled(50000), 0);
+    const BenchData data = MakeBenchData(Scaled(50000), Scaled(50000), 0);
     s.posts = static_cast<int>(data.posts.size());
     s.rules = Rules(data.folders);
     s.settings = SettingsText(s.rules);
-    Note(text("data: %.0f posts (%.0f MB of text), made in %.1f s", s.posts, data.postTextBytes / 1e6,
+    Note(FormatText("data: %.0f posts (%.0f MB of text), made in %.1f s", s.posts, data.postTextBytes / 1e6,
               SecondsSince(t)));
     t = SteadyClock::now();
     s.engineMaster = Scratch() / "engine-master";
     WritePostTables(s.engineMaster, data.posts);
-    Note(text("engine tables written in %.1f s", SecondsSince(t)));
+    Note(FormatText("engine tables written in %.1f s", SecondsSince(t)));
     t = SteadyClock::now();
     s.sqliteMaster = Scratch() / "peer-master.sqlite";
     {
@@ -158,7 +146,7 @@ const Sets& Data() {
       db.exec("ANALYZE");
       db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    Note(text("SQLite database written in %.1f s: %.1f MB", SecondsSince(t), fs::file_size(s.sqliteMaster) / 1e6));
+    Note(FormatText("SQLite database written in %.1f s: %.1f MB", SecondsSince(t), fs::file_size(s.sqliteMaster) / 1e6));
     return s;
   }();
   return sets;

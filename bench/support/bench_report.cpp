@@ -1,5 +1,8 @@
 #include "support/bench_report.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -13,6 +16,18 @@
 namespace tarabuk::bench {
 
 void Note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+int Scaled(int n) {
+  const char* s = std::getenv("TARABUK_BENCH_SCALE");
+  const int percent = s && std::atoi(s) > 0 ? std::atoi(s) : 100;
+  return std::max(1, n * percent / 100);
+}
+
+std::string FormatText(const char* format, double a, double b, double c) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, format, a, b, c);
+  return buf;
+}
 
 std::string MachineText() {
   std::string text = std::to_string(std::thread::hardware_concurrency()) + " processors";

@@ -17,6 +17,10 @@ inline double SecondsSince(SteadyClock::time_point t) { return std::chrono::dura
 
 // One line on standard error, beside Google Benchmark's table.
 void Note(const std::string& line);
+// n scaled by TARABUK_BENCH_SCALE (a percentage, 100 when unset), at least 1.
+int Scaled(int n);
+// printf of up to three numbers into a string.
+std::string FormatText(const char* format, double a, double b = 0, double c = 0);
 
 // The machine the figures come from: processors, the disk under the scratch
 // folder (rotational or not, as the kernel reports it).

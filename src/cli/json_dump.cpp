@@ -6,30 +6,9 @@
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "util/json_text.h"
 
 namespace tarabuk {
-
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (const unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string RecordJson(const TableCursor& cursor) {
   std::string out = "{\"recno\":" + std::to_string(cursor.recNo());

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "util/json_text.h"
+
 namespace tarabuk {
 
 class TableCursor;
 
-std::string JsonString(const std::string& utf8);
 // The current record of the cursor.
 std::string RecordJson(const TableCursor& cursor);
 // Every selected record, in cursor order, one per line.

@@ -20,8 +20,8 @@ int Base64Value(char c) {
 }
 
 // A charset name may carry an RFC 2231 language after "*" ("UTF-8*sk").
-std::string_view CharsetName(std::string_view spec) {
-  return spec.substr(0, spec.find('*'));
+std::string_view CharsetName(std::string_view declared) {
+  return declared.substr(0, declared.find('*'));
 }
 
 std::optional<std::string> DecodePayload(char encoding, std::string_view payload) {

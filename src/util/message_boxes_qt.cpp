@@ -18,13 +18,13 @@
 namespace tarabuk {
 namespace {
 
-struct ButtonSpec {
+struct ButtonEntry {
   MessageButton button;
   int modalResult;
 };
 
 // The order of the row, whatever order the caller names them in.
-constexpr ButtonSpec kButtonRow[] = {
+constexpr ButtonEntry kButtonRow[] = {
     {MessageButton::Yes, mrYes},         {MessageButton::No, mrNo},
     {MessageButton::Ok, mrOk},           {MessageButton::Cancel, mrCancel},
     {MessageButton::Abort, mrAbort},     {MessageButton::Retry, mrRetry},
@@ -124,18 +124,18 @@ SlovakMessageDialog::SlovakMessageDialog(const QString& message, const QString& 
   row->setSpacing(6);
   row->addStretch(1);
   std::vector<QPushButton*> made;
-  for (const ButtonSpec& spec : kButtonRow) {
-    if (!buttons.testFlag(spec.button)) continue;
-    QString caption = SlovakButtonCaption(spec.modalResult);
+  for (const ButtonEntry& entry : kButtonRow) {
+    if (!buttons.testFlag(entry.button)) continue;
+    QString caption = SlovakButtonCaption(entry.modalResult);
     if (caption.isEmpty())
-      caption = platformCaption(spec.button == MessageButton::Help ? QDialogButtonBox::Help
+      caption = platformCaption(entry.button == MessageButton::Help ? QDialogButtonBox::Help
                                                                    : QDialogButtonBox::Ok);
     auto* b = new QPushButton(caption, this);
-    b->setProperty("modalResult", spec.modalResult);
+    b->setProperty("modalResult", entry.modalResult);
     b->setAutoDefault(true);
     // Help asks for help and leaves the dialog open; every other button closes it.
-    if (spec.modalResult != mrNone)
-      connect(b, &QPushButton::clicked, this, [this, r = spec.modalResult] { done(r); });
+    if (entry.modalResult != mrNone)
+      connect(b, &QPushButton::clicked, this, [this, r = entry.modalResult] { done(r); });
     row->addWidget(b);
     made.push_back(b);
   }

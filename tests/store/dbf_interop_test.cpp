@@ -8,6 +8,7 @@
 
 #include "store/post_fixture.h"
 #include "util/cp1250.h"
+#include "util/json_text.h"
 
 namespace fs = std::filesystem;
 
@@ -17,28 +18,6 @@ namespace {
 const std::string kScripts = std::string(TARABUK_TEST_DATA) + "/scripts/";
 // Debian's interpreter, where python3-dbfread and python3-dbf live.
 const std::string kPython = "/usr/bin/python3";
-
-std::string jsonText(const std::string& utf8) {
-  std::string out = "\"";
-  for (const unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 TEST_F(PostTablesTest, DbfreadReadsOurTablesWithTheSameFieldsAndValues) {
   const std::string longText = "Dobrý deň,\r\nšťastný nový rok! „úvodzovky“ – pomlčka\r\n" +
@@ -68,9 +47,9 @@ TEST_F(PostTablesTest, DbfreadReadsOurTablesWithTheSameFieldsAndValues) {
       "F OD C 20 0\nF REPLY_TO C 25 0\nF DATUM D 8 0\nF VEC C 40 0\nF SPRAVA M 10 0\n"
       "F DISKUSIA C 20 0\nF OBLUBENE L 1 0\nF EVCIS F 20 0\n"
       "R 1\nOD \"Ján Novák\"\nREPLY_TO \"jan@novak.sk\"\nDATUM \"2003-01-12\"\nVEC \"Tlač faktúr\"\n"
-      "SPRAVA " + jsonText(longText) + "\nDISKUSIA \"Účtovníctvo\"\nOBLUBENE true\nEVCIS 1.0\n"
+      "SPRAVA " + JsonString(longText) + "\nDISKUSIA \"Účtovníctvo\"\nOBLUBENE true\nEVCIS 1.0\n"
       "R 2\nOD \"Eva\"\nREPLY_TO \"\"\nDATUM null\nVEC \"\"\n"
-      "SPRAVA " + jsonText("potom dlhší text: " + std::string(600, 'y')) +
+      "SPRAVA " + JsonString("potom dlhší text: " + std::string(600, 'y')) +
       "\nDISKUSIA \"\"\nOBLUBENE null\nEVCIS 2.0\n";
   EXPECT_EQ(out, expected);
 }
@@ -156,8 +135,8 @@ TEST_F(PostTablesTest, APackedDbaseThreeTableKeepsItsTextsForOtherTools) {
   EXPECT_EQ(code, 0);
   std::string ls;
   for (int i = 0; i < 700; ++i) ls += "ľ";
-  EXPECT_NE(dump.find("SPRAVA " + jsonText("Dobrý deň,\r\nšťastný nový rok!\r\n" + ls)), std::string::npos) << dump;
-  EXPECT_NE(dump.find("SPRAVA " + jsonText(cp1250ToUtf8(longer))), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SPRAVA " + JsonString("Dobrý deň,\r\nšťastný nový rok!\r\n" + ls)), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SPRAVA " + JsonString(cp1250ToUtf8(longer))), std::string::npos) << dump;
 }
 
 }  // namespace
