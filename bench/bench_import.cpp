@@ -18,7 +18,7 @@
 #include "import/post_record.h"
 #include "import/text_import.h"
 #include "store/post_tables.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"

@@ -18,9 +18,9 @@
 
 #include "discussions/discussion_text.h"
 #include "discussions/sorting_run.h"
-#include "store/comma_text.h"
+#include "settings/comma_text.h"
 #include "store/post_tables.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"

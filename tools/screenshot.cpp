@@ -15,7 +15,7 @@
 #include "app/main_window_qt.h"
 #include "store/table_cursor.h"
 #include "util/date.h"
-#include "util/message_boxes_qt.h"
+#include "platform/message_boxes_qt.h"
 #include "views/cursor_table_model_qt.h"
 
 int main(int argc, char** argv) {
@@ -45,26 +45,26 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = dir.toStdString();
   tarabuk::MainWindowPlaces places{folder, settings.toStdString(), registry.toStdString(), folder,
                                    tarabuk::ShellFolders{registry.toStdString(), folder, folder}};
-  tarabuk::TMain window(places, messages);
-  window.DataModuleCreate();
+  tarabuk::MainWindow window(places, messages);
+  window.openTables();
   window.resize(width, height);
   window.show();
-  window.FormActivate();
+  window.activateFirstTime();
   if (!node.isEmpty()) {
     for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
       if ((*it)->text(0) == node) {
         window.tree()->setCurrentItem(*it);
         (*it)->setSelected(true);
-        window.TreeView1Click();
+        window.folderNodeChosen();
         break;
       }
     }
   }
   window.sortedTable().moveTo(row);
-  window.DBGrid1Enter();
+  window.discussionListEntered();
   window.discussionList()->setFocus();
   QApplication::processEvents();
-  window.Splitter3Moved();
+  window.listSplitterMoved();
   QApplication::processEvents();
   if (!window.grab().save(out)) {
     std::fprintf(stderr, "tarabuk-screenshot: cannot write %s\n", out.toLocal8Bit().constData());

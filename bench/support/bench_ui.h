@@ -4,8 +4,8 @@
 // panel that draws nothing.
 #include <string>
 
-#include "util/progress_panel.h"
-#include "util/user_messages.h"
+#include "platform/progress_panel.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk::bench {
 

@@ -28,7 +28,7 @@ class Picture : public QWidget {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QStringLiteral("O programe"));
@@ -71,7 +71,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   layout->addWidget(close_, 0, Qt::AlignHCenter);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
   // Centred on the desktop, not on the main window.
   if (const QScreen* s = screen())
     move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));

@@ -7,13 +7,13 @@ class QPushButton;
 
 namespace tarabuk {
 
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 300;
   static constexpr int kHeight = 170;
 
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
 
   QLabel* productName() const { return productName_; }
   QLabel* version() const { return version_; }

@@ -9,9 +9,9 @@
 #include "app/main_window_qt.h"
 #include "app/splash_form_qt.h"
 #include "util/date.h"
-#include "util/message_boxes_qt.h"
-#include "util/system_date_format_qt.h"
-#include "util/user_folders.h"
+#include "platform/message_boxes_qt.h"
+#include "platform/system_date_format_qt.h"
+#include "platform/user_folders.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // through this one format for the whole run.
   tarabuk::SetShortDateFormat(tarabuk::SystemShortDateFormat());
 
-  tarabuk::TUvod splash;
+  tarabuk::SplashForm splash;
   splash.show();
   splash.bringToFront();
 
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   tarabuk::MainWindowPlaces places{tarabuk::ExecutableFolder(), tarabuk::DefaultSettingsFile(),
                                    tarabuk::DefaultRegistryFile(), std::filesystem::current_path(),
                                    tarabuk::ShellFolders::current()};
-  tarabuk::TMain window(places, messages, tarabuk::SystemClock(), &splash);
+  tarabuk::MainWindow window(places, messages, tarabuk::SystemClock(), &splash);
   try {
-    window.DataModuleCreate();
+    window.openTables();
   } catch (const std::exception& e) {
     // Without its tables the program has nothing to show: say which file
     // failed and why, and end before anything is written.

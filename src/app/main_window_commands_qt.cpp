@@ -43,14 +43,14 @@ const QString kFavouriteOff = QStringLiteral("Odstrániť s obľúbených");
 
 }  // namespace
 
-void TMain::longCommand(const std::function<void()>& command) {
+void MainWindow::longCommand(const std::function<void()>& command) {
   guarded([&] {
     QuietCursors quiet(sorted_, unsorted_);
     command();
   });
 }
 
-std::vector<std::filesystem::path> TMain::showTextFileDialog() {
+std::vector<std::filesystem::path> MainWindow::showTextFileDialog() {
   QFileDialog dialog(this, QStringLiteral("Načítať txt súbor"));
   dialog.setNameFilter(QStringLiteral("txt súbory (*.txt)"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -62,7 +62,7 @@ std::vector<std::filesystem::path> TMain::showTextFileDialog() {
   return files;
 }
 
-void TMain::Nataztxtsboru1Click() {
+void MainWindow::importTextFiles() {
   guarded([this] {
     settings_.reload();
     const auto files = chooseTextFiles ? chooseTextFiles() : showTextFileDialog();
@@ -71,32 +71,32 @@ void TMain::Nataztxtsboru1Click() {
       TextImport import(unsorted_, settings_, messages_, *progress_, clock_);
       import.atEnd = [this] {
         outlook_->runningCheck(settings_);
-        RadioButton2Click();
+        showUnsortedQuestions();
       };
       import.run(files);
     });
   });
 }
 
-void TMain::NacitajZOutlooku() {
+void MainWindow::importFromOutlook() {
   longCommand([this] {
     OutlookImport import(unsorted_, settings_, *outlook_, messages_, *progress_, clock_);
-    import.questionsView = [this] { RadioButton2Click(); };
+    import.questionsView = [this] { showUnsortedQuestions(); };
     import.run();
   });
 }
 
-void TMain::Zaradi1Click() {
+void MainWindow::sortNewPosts() {
   longCommand([this] {
     SortingRun run(sorted_, unsorted_, settings_, messages_, *progress_, clock_);
-    run.questionsView = [this] { RadioButton2Click(); };
-    run.discussionView = [this] { TreeView1Click(); };
+    run.questionsView = [this] { showUnsortedQuestions(); };
+    run.discussionView = [this] { folderNodeChosen(); };
     run.outlookRunningCheck = [this] { outlook_->runningCheck(settings_); };
     run.run();
   });
 }
 
-void TMain::Priradinovprspevky1Click() {
+void MainWindow::attachNewPosts() {
   longCommand([this] {
     const auto busy = [this] {
       if (splash_) splash_->bringToFront();
@@ -104,20 +104,20 @@ void TMain::Priradinovprspevky1Click() {
     if (splash_) splash_->showNotice(QStringLiteral("Hľadajú sa nové príspevky k diskusii.."));
     AttachHooks hooks;
     hooks.busy = busy;
-    hooks.questionsView = [this] { RadioButton2Click(); };
-    hooks.showDiscussion = [this] { DBGrid1Enter(); };
+    hooks.questionsView = [this] { showUnsortedQuestions(); };
+    hooks.showDiscussion = [this] { discussionListEntered(); };
     AttachNewPosts(sorted_, unsorted_, settings_, messages_, hooks);
   });
 }
 
-void TMain::Zaradidoobbench1Click() { ToggleFavourite(sorted_); }
+void MainWindow::toggleFavourite() { ToggleFavourite(sorted_); }
 
-void TMain::PopupMenu1Popup() {
+void MainWindow::discussionMenuAboutToShow() {
   const bool unsortedRows = unsorted_.isOpen() && unsorted_.recordCount() > 0;
-  const QList<QAction*> items = popup2_->actions();
+  const QList<QAction*> items = unsortedContextMenu_->actions();
   // The separator above "Vytvoriť diskusiu" and the item itself.
   for (int i = 2; i < items.size(); ++i) items[i]->setVisible(unsortedRows);
-  QAction* favourite = action("Zaradidoobbench1Click");
+  QAction* favourite = action("toggleFavourite");
   favourite->setText(favouritesMode_ ? kFavouriteOff : kFavouriteOn);
   if (sorted_.isOpen() && sorted_.recordCount() > 0 && sorted_.hasCurrent())
     favourite->setText(sorted_.fieldBool("OBLUBENE") ? kFavouriteOff : kFavouriteOn);

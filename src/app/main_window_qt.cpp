@@ -30,7 +30,7 @@
 #include "import/outlook_work.h"
 #include "store/post_tables.h"
 #include "util/qt_text_qt.h"
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 #include "views/cursor_table_model_qt.h"
 
 namespace tarabuk {
@@ -69,25 +69,25 @@ QAction* newAction(QObject* parent, const QString& handler, const QString& text)
 // The window's side of the start-up sequence.
 class WindowStartupHost : public StartupHost {
  public:
-  explicit WindowStartupHost(TMain& window) : w_(window) {}
+  explicit WindowStartupHost(MainWindow& window) : w_(window) {}
   void closeWindow() override {
     if (w_.endProgram) w_.endProgram();
   }
-  void splitter3Moved() override { w_.Splitter3Moved(); }
-  void nacitajTreeView() override { w_.NacitajTreeView(); }
-  void radioButton2Click() override { w_.RadioButton2Click(); }
-  void treeView1Click() override { w_.TreeView1Click(); }
+  void listSplitterMoved() override { w_.listSplitterMoved(); }
+  void loadFolderTree() override { w_.loadFolderTree(); }
+  void showUnsortedQuestions() override { w_.showUnsortedQuestions(); }
+  void folderNodeChosen() override { w_.folderNodeChosen(); }
   void repaintSplash() override {
     if (w_.splash()) w_.splash()->bringToFront();
   }
 
  private:
-  TMain& w_;
+  MainWindow& w_;
 };
 
 }  // namespace
 
-TMain::TMain(MainWindowPlaces places, UserMessages& messages, const Clock& clock, TUvod* splash, QWidget* parent)
+MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Clock& clock, SplashForm* splash, QWidget* parent)
     : QMainWindow(parent),
       places_(std::move(places)),
       messages_(messages),
@@ -98,7 +98,7 @@ TMain::TMain(MainWindowPlaces places, UserMessages& messages, const Clock& clock
       settings_(places_.settingsFile, places_.tableFolder, outlook_.get()),
       sorted_(SortedTableDef()),
       unsorted_(UnsortedTableDef()) {
-  setObjectName(QStringLiteral("Main"));
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Tarabuk"));
   setFont(msSansSerif(11));
   endProgram = [this] {
@@ -114,32 +114,32 @@ TMain::TMain(MainWindowPlaces places, UserMessages& messages, const Clock& clock
   showOutlookCommands(false);
 }
 
-TMain::~TMain() {
+MainWindow::~MainWindow() {
   startup_.reset();
   if (sortedObserver_) sorted_.removeObserver(sortedObserver_);
   if (unsortedObserver_) unsorted_.removeObserver(unsortedObserver_);
 }
 
-void TMain::DataModuleCreate() {
+void MainWindow::openTables() {
   OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] {
     if (splash_) splash_->bringToFront();
   });
   // The grids read the cursors only once they are open.
-  model1_ = new CursorTableModel(sorted_,
+  discussionModel_ = new CursorTableModel(sorted_,
                                  {{QStringLiteral("diskusia"), "VEC", 220},
                                   {QStringLiteral("dátum"), "DATUM", -1},
                                   {QStringLiteral("od"), "OD", -1},
                                   {QStringLiteral("priečinok"), "DISKUSIA", 102}},
                                  this);
-  model2_ = new CursorTableModel(unsorted_,
+  unsortedModel_ = new CursorTableModel(unsorted_,
                                  {{QStringLiteral("vec"), "VEC", 141},
                                   {QStringLiteral("dátum"), "DATUM", -1},
                                   {QStringLiteral("Od"), "OD", 89}},
                                  this);
-  grid1_->setCursorModel(model1_);
-  grid2_->setCursorModel(model2_);
-  grid1_->applyColumnWidths();
-  grid2_->applyColumnWidths();
+  discussionList_->setCursorModel(discussionModel_);
+  unsortedList_->setCursorModel(unsortedModel_);
+  discussionList_->applyColumnWidths();
+  unsortedList_->applyColumnWidths();
   sortedObserver_ = sorted_.addObserver([this](CursorChange, int) {
     if (binding_ == PaneBinding::Sorted) boundTableChanged();
   });
@@ -150,7 +150,7 @@ void TMain::DataModuleCreate() {
 
 // --- actions and menus ---
 
-void TMain::buildActions() {
+void MainWindow::buildActions() {
   struct Item {
     const char* handler;
     QString text;
@@ -159,15 +159,15 @@ void TMain::buildActions() {
     bool hasPicture;
   };
   const Item items[] = {
-      {"Obben1Click", QStringLiteral("Obľúbené"), Qt::Key_F2, ToolPicture::Favourites, true},
-      {"ToolButton4Click", QStringLiteral("Hľadať"), Qt::Key_F3, ToolPicture::SearchDiscussions, true},
-      {"NacitajZOutlooku", QStringLiteral("Načítať z Outlooku"), Qt::Key_F4, ToolPicture::FromOutlook, true},
-      {"Nataztxtsboru1Click", QStringLiteral("Načítať z txt súboru"), QKeySequence(Qt::CTRL | Qt::Key_O),
+      {"toggleFavouritesMode", QStringLiteral("Obľúbené"), Qt::Key_F2, ToolPicture::Favourites, true},
+      {"searchDiscussions", QStringLiteral("Hľadať"), Qt::Key_F3, ToolPicture::SearchDiscussions, true},
+      {"importFromOutlook", QStringLiteral("Načítať z Outlooku"), Qt::Key_F4, ToolPicture::FromOutlook, true},
+      {"importTextFiles", QStringLiteral("Načítať z txt súboru"), QKeySequence(Qt::CTRL | Qt::Key_O),
        ToolPicture::FromTextFile, true},
-      {"Zaradi1Click", QStringLiteral("Zaradiť"), Qt::Key_F5, ToolPicture::Sort, true},
-      {"ToolButton13Click", QStringLiteral("Hľadať"), Qt::Key_F7, ToolPicture::SearchUnsorted, true},
-      {"Nastavenie1Click", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
-      {"Oprograme1Click", QStringLiteral("O programe"), {}, ToolPicture::Sort, false},
+      {"sortNewPosts", QStringLiteral("Zaradiť"), Qt::Key_F5, ToolPicture::Sort, true},
+      {"searchUnsorted", QStringLiteral("Hľadať"), Qt::Key_F7, ToolPicture::SearchUnsorted, true},
+      {"showSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
+      {"showAbout", QStringLiteral("O programe"), {}, ToolPicture::Sort, false},
   };
   for (const auto& item : items) {
     QAction* a = newAction(this, QString::fromLatin1(item.handler), item.text);
@@ -178,19 +178,19 @@ void TMain::buildActions() {
     if (item.hasPicture) a->setIcon(ToolIcon(item.picture));
     addAction(a);
   }
-  connect(action("Obben1Click"), &QAction::triggered, this, [this] { guarded([this] { Obben1Click(); }); });
-  connect(action("Oprograme1Click"), &QAction::triggered, this, [this] { guarded([this] { Oprograme1Click(); }); });
-  connect(action("Nataztxtsboru1Click"), &QAction::triggered, this, [this] { Nataztxtsboru1Click(); });
-  connect(action("NacitajZOutlooku"), &QAction::triggered, this, [this] { NacitajZOutlooku(); });
-  connect(action("Zaradi1Click"), &QAction::triggered, this, [this] { Zaradi1Click(); });
+  connect(action("toggleFavouritesMode"), &QAction::triggered, this, [this] { guarded([this] { toggleFavouritesMode(); }); });
+  connect(action("showAbout"), &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
+  connect(action("importTextFiles"), &QAction::triggered, this, [this] { importTextFiles(); });
+  connect(action("importFromOutlook"), &QAction::triggered, this, [this] { importFromOutlook(); });
+  connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
   // Their dialogs arrive later; the items are there so the menus read whole.
-  for (const char* later : {"ToolButton4Click", "ToolButton13Click", "Nastavenie1Click"})
+  for (const char* later : {"searchDiscussions", "searchUnsorted", "showSettings"})
     action(later)->setEnabled(false);
 }
 
-QAction* TMain::action(const QString& handler) const { return findChild<QAction*>(handler); }
+QAction* MainWindow::action(const QString& handler) const { return findChild<QAction*>(handler); }
 
-void TMain::buildMenus() {
+void MainWindow::buildMenus() {
   // The reply items of the main menus have no command. Their keys are only
   // shown, not taken: a taken F10/F11 would collide with the discussion
   // context menu's, and Qt runs neither of two colliding shortcuts.
@@ -200,29 +200,29 @@ void TMain::buildMenus() {
     QAction* b = menu->addAction(QStringLiteral("Odpovedať odosielateľovi\tF11"));
     b->setObjectName(prefix + QStringLiteral("Sender"));
   };
-  QMenu* diskusie = menuBar()->addMenu(QStringLiteral("Diskusie"));
-  diskusie->addAction(action("Obben1Click"));
-  diskusie->addAction(action("ToolButton4Click"));
-  diskusie->addSeparator();
-  replyItems(diskusie, QStringLiteral("DiskusieReply"));
-  QMenu* prispevky = menuBar()->addMenu(QStringLiteral("Príspevky"));
-  prispevky->addAction(action("NacitajZOutlooku"));
-  prispevky->addAction(action("Nataztxtsboru1Click"));
-  prispevky->addAction(action("Zaradi1Click"));
-  prispevky->addAction(action("ToolButton13Click"));
-  prispevky->addSeparator();
-  replyItems(prispevky, QStringLiteral("PrispevkyReply"));
-  QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
-  program->addAction(action("Nastavenie1Click"));
-  program->addAction(action("Oprograme1Click"));
+  QMenu* discussionsMenu = menuBar()->addMenu(QStringLiteral("Diskusie"));
+  discussionsMenu->addAction(action("toggleFavouritesMode"));
+  discussionsMenu->addAction(action("searchDiscussions"));
+  discussionsMenu->addSeparator();
+  replyItems(discussionsMenu, QStringLiteral("discussionsMenuReply"));
+  QMenu* postsMenu = menuBar()->addMenu(QStringLiteral("Príspevky"));
+  postsMenu->addAction(action("importFromOutlook"));
+  postsMenu->addAction(action("importTextFiles"));
+  postsMenu->addAction(action("sortNewPosts"));
+  postsMenu->addAction(action("searchUnsorted"));
+  postsMenu->addSeparator();
+  replyItems(postsMenu, QStringLiteral("postsMenuReply"));
+  QMenu* programMenu = menuBar()->addMenu(QStringLiteral("Program"));
+  programMenu->addAction(action("showSettings"));
+  programMenu->addAction(action("showAbout"));
   // Hovering a menu item shows the item's hint in the status bar.
-  for (QMenu* m : {diskusie, prispevky, program}) m->setToolTipsVisible(true);
+  for (QMenu* m : {discussionsMenu, postsMenu, programMenu}) m->setToolTipsVisible(true);
 }
 
-void TMain::buildContextMenus() {
-  popup1_ = new QMenu(this);
-  popup1_->setObjectName(QStringLiteral("PopupMenu1"));
-  popup1_->setToolTipsVisible(true);
+void MainWindow::buildContextMenus() {
+  discussionContextMenu_ = new QMenu(this);
+  discussionContextMenu_->setObjectName(QStringLiteral("discussionContextMenu"));
+  discussionContextMenu_->setToolTipsVisible(true);
   struct Item {
     const char* handler;
     QString text;
@@ -230,24 +230,24 @@ void TMain::buildContextMenus() {
     QString hint;
   };
   const Item items1[] = {
-      {"Button1Click", QStringLiteral("Odpovedať do konferencie"), Qt::Key_F10,
+      {"replyToConference", QStringLiteral("Odpovedať do konferencie"), Qt::Key_F10,
        QStringLiteral("Elektronickú adresu konferencie môžete meniť cez Program/Nastavenia.")},
-      {"Button2Click", QStringLiteral("Odpovedať odosielateľovi"), Qt::Key_F11,
+      {"replyToSender", QStringLiteral("Odpovedať odosielateľovi"), Qt::Key_F11,
        QStringLiteral("Pošle sa odpoveď na e-mail osoby, ktorá diskusiu začala.")},
       {nullptr, {}, {}, {}},
-      {"Priradinovprspevky1Click", QStringLiteral("Priradiť nové príspevky"), {},
+      {"attachNewPosts", QStringLiteral("Priradiť nové príspevky"), {},
        QStringLiteral("K diskusii sa vyhľadajú nové príspevky.")},
-      {"Presundoinhoprieinku1Click", QStringLiteral("Presunúť do iného priečinka"), {},
+      {"moveDiscussion", QStringLiteral("Presunúť do iného priečinka"), {},
        QStringLiteral("Diskusiu premiestnite do iného priečinka s diskusiami.")},
-      {"Zaradidoobbench1Click", QStringLiteral("Zaradiť do obľúbených"), {},
+      {"toggleFavourite", QStringLiteral("Zaradiť do obľúbených"), {},
        QStringLiteral("Do režimu obľúbených diskusií sa prepnete cez Diskusie/Obľúbené.")},
   };
   for (const auto& item : items1) {
     if (!item.handler) {
-      popup1_->addSeparator();
+      discussionContextMenu_->addSeparator();
       continue;
     }
-    QAction* a = newAction(popup1_, QString::fromLatin1(item.handler), item.text);
+    QAction* a = newAction(discussionContextMenu_, QString::fromLatin1(item.handler), item.text);
     a->setStatusTip(item.hint);
     a->setToolTip(item.hint);
     if (!item.key.isEmpty()) {
@@ -255,67 +255,67 @@ void TMain::buildContextMenus() {
       // The key reaches the command while the list has the focus.
       a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
-    popup1_->addAction(a);
+    discussionContextMenu_->addAction(a);
   }
-  connect(action("Button1Click"), &QAction::triggered, this, [this] { guarded([this] { Button1Click(); }); });
-  connect(action("Button2Click"), &QAction::triggered, this, [this] { guarded([this] { Button2Click(); }); });
-  connect(action("Priradinovprspevky1Click"), &QAction::triggered, this, [this] { Priradinovprspevky1Click(); });
-  connect(action("Zaradidoobbench1Click"), &QAction::triggered, this,
-          [this] { guarded([this] { Zaradidoobbench1Click(); }); });
-  connect(popup1_, &QMenu::aboutToShow, this, [this] { guarded([this] { PopupMenu1Popup(); }); });
+  connect(action("replyToConference"), &QAction::triggered, this, [this] { guarded([this] { replyToConference(); }); });
+  connect(action("replyToSender"), &QAction::triggered, this, [this] { guarded([this] { replyToSender(); }); });
+  connect(action("attachNewPosts"), &QAction::triggered, this, [this] { attachNewPosts(); });
+  connect(action("toggleFavourite"), &QAction::triggered, this,
+          [this] { guarded([this] { toggleFavourite(); }); });
+  connect(discussionContextMenu_, &QMenu::aboutToShow, this, [this] { guarded([this] { discussionMenuAboutToShow(); }); });
   // Its dialog arrives later.
-  action("Presundoinhoprieinku1Click")->setEnabled(false);
+  action("moveDiscussion")->setEnabled(false);
 
-  popup2_ = new QMenu(this);
-  popup2_->setObjectName(QStringLiteral("PopupMenu2"));
-  QAction* c = popup2_->addAction(QStringLiteral("Odpovedať do konferencie\tF10"));
-  c->setObjectName(QStringLiteral("UnsortedReplyConference"));
-  QAction* s = popup2_->addAction(QStringLiteral("Odpovedať odosielateľovi\tF11"));
-  s->setObjectName(QStringLiteral("UnsortedReplySender"));
-  popup2_->addSeparator();
-  QAction* create = newAction(popup2_, QStringLiteral("Vytvoridiskusiu1Click"), QStringLiteral("Vytvoriť diskusiu"));
+  unsortedContextMenu_ = new QMenu(this);
+  unsortedContextMenu_->setObjectName(QStringLiteral("unsortedContextMenu"));
+  QAction* c = unsortedContextMenu_->addAction(QStringLiteral("Odpovedať do konferencie\tF10"));
+  c->setObjectName(QStringLiteral("unsortedReplyToConference"));
+  QAction* s = unsortedContextMenu_->addAction(QStringLiteral("Odpovedať odosielateľovi\tF11"));
+  s->setObjectName(QStringLiteral("unsortedReplyToSender"));
+  unsortedContextMenu_->addSeparator();
+  QAction* create = newAction(unsortedContextMenu_, QStringLiteral("createDiscussion"), QStringLiteral("Vytvoriť diskusiu"));
   create->setEnabled(false);  // its dialog arrives later
-  popup2_->addAction(create);
+  unsortedContextMenu_->addAction(create);
 
-  for (CursorTableView* grid : {grid1_, grid2_}) {
+  for (CursorTableView* grid : {discussionList_, unsortedList_}) {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
-      showContextMenu(grid, grid == grid1_ ? discussionMenu() : unsortedMenu(), at);
+      showContextMenu(grid, grid == discussionList_ ? discussionMenu() : unsortedMenu(), at);
     });
   }
 }
 
-void TMain::showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at) {
+void MainWindow::showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at) {
   if (!menu) return;
   menu->popup(grid->viewport()->mapToGlobal(at));
 }
 
-QMenu* TMain::discussionMenu() const { return discussionMenuAttached_ ? popup1_ : nullptr; }
-QMenu* TMain::unsortedMenu() const { return unsortedMenuAttached_ ? popup2_ : nullptr; }
+QMenu* MainWindow::discussionMenu() const { return discussionMenuAttached_ ? discussionContextMenu_ : nullptr; }
+QMenu* MainWindow::unsortedMenu() const { return unsortedMenuAttached_ ? unsortedContextMenu_ : nullptr; }
 
-void TMain::attachDiscussionMenu(bool attached) {
+void MainWindow::attachDiscussionMenu(bool attached) {
   if (attached == discussionMenuAttached_) return;
   discussionMenuAttached_ = attached;
   // The keys of the menu belong to the list only while the menu does.
-  for (QAction* a : popup1_->actions()) {
+  for (QAction* a : discussionContextMenu_->actions()) {
     if (attached)
-      grid1_->addAction(a);
+      discussionList_->addAction(a);
     else
-      grid1_->removeAction(a);
+      discussionList_->removeAction(a);
   }
 }
 
-void TMain::attachUnsortedMenu(bool attached) { unsortedMenuAttached_ = attached; }
+void MainWindow::attachUnsortedMenu(bool attached) { unsortedMenuAttached_ = attached; }
 
-void TMain::showOutlookCommands(bool shown) {
-  if (QAction* a = action("NacitajZOutlooku")) a->setVisible(shown);
+void MainWindow::showOutlookCommands(bool shown) {
+  if (QAction* a = action("importFromOutlook")) a->setVisible(shown);
 }
 
 // --- layout ---
 
-void TMain::buildWindow() {
+void MainWindow::buildWindow() {
   toolBar_ = addToolBar(QStringLiteral("Hlavný panel"));
-  toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+  toolBar_->setObjectName(QStringLiteral("mainToolBar"));
   toolBar_->setMovable(false);
   toolBar_->setFixedHeight(43);
   toolBar_->setIconSize(QSize(28, 28));
@@ -326,18 +326,18 @@ void TMain::buildWindow() {
     if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a))) {
       b->setFixedSize(74, 38);
       b->setAutoRaise(true);
-      b->setObjectName(QStringLiteral("Tool") + QString::fromLatin1(handler));
+      b->setObjectName(QString::fromLatin1(handler) + QStringLiteral("Button"));
       setHint(b, hint);
     }
   };
-  toolButton("NacitajZOutlooku", QStringLiteral("Načítať príspevky z Outlooku"));
-  toolButton("Nataztxtsboru1Click", QStringLiteral("Načítať príspevky z txt súboru"));
-  toolButton("Zaradi1Click", QStringLiteral("Zaradiť príspevky do diskusií"));
+  toolButton("importFromOutlook", QStringLiteral("Načítať príspevky z Outlooku"));
+  toolButton("importTextFiles", QStringLiteral("Načítať príspevky z txt súboru"));
+  toolButton("sortNewPosts", QStringLiteral("Zaradiť príspevky do diskusií"));
   toolBar_->addSeparator();
-  toolButton("ToolButton4Click", QStringLiteral("Hľadať v diskusiach."));
-  toolButton("ToolButton13Click", QStringLiteral("Hľadať v nezaradených príspevkoch."));
+  toolButton("searchDiscussions", QStringLiteral("Hľadať v diskusiach."));
+  toolButton("searchUnsorted", QStringLiteral("Hľadať v nezaradených príspevkoch."));
   toolBar_->addSeparator();
-  toolButton("Obben1Click", QStringLiteral("Obľúbené diskusie"));
+  toolButton("toggleFavouritesMode", QStringLiteral("Obľúbené discussionsMenu"));
 
   stack_ = new QStackedWidget(this);
   workingArea_ = new QWidget(stack_);
@@ -345,7 +345,7 @@ void TMain::buildWindow() {
   auto* working = new QHBoxLayout(workingArea_);
   working->setContentsMargins(0, 0, 0, 0);
   leftSplitter_ = new QSplitter(Qt::Horizontal, workingArea_);
-  leftSplitter_->setObjectName(QStringLiteral("Splitter1"));
+  leftSplitter_->setObjectName(QStringLiteral("treeSplitter"));
   leftSplitter_->addWidget(buildLeftColumn());
   leftSplitter_->addWidget(buildRightPart());
   leftSplitter_->setStretchFactor(1, 1);
@@ -353,40 +353,40 @@ void TMain::buildWindow() {
   working->addWidget(leftSplitter_);
   stack_->addWidget(workingArea_);
   progress_ = new ProgressPanelQt(stack_, workingArea_, stack_);
-  progress_->setObjectName(QStringLiteral("Panel1"));
+  progress_->setObjectName(QStringLiteral("progressPanel"));
   progress_->setReadingPaneHook([this](bool shown) {
     memo_->setVisible(shown);
     if (!shown) postHeader_->hide();
   });
   stack_->setCurrentWidget(workingArea_);
   setCentralWidget(stack_);
-  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar()->setObjectName(QStringLiteral("statusBar"));
   statusBar()->setSizeGripEnabled(false);
 }
 
-QWidget* TMain::buildLeftColumn() {
+QWidget* MainWindow::buildLeftColumn() {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   banner_ = new QFrame(column);
-  banner_->setObjectName(QStringLiteral("PanelObl"));
+  banner_->setObjectName(QStringLiteral("favouritesBanner"));
   banner_->setFixedHeight(48);
   banner_->setFrameShape(QFrame::StyledPanel);
   auto* bannerLayout = new QHBoxLayout(banner_);
   auto* off = new QToolButton(banner_);
-  off->setObjectName(QStringLiteral("SpeedButtonObl"));
+  off->setObjectName(QStringLiteral("favouritesOffButton"));
   off->setAutoRaise(true);
   off->setIcon(ToolIcon(ToolPicture::FavouritesOff));
   off->setIconSize(QSize(28, 28));
   setHint(off, QStringLiteral("Vypnúť režim obľúbených diskusií"));
-  connect(off, &QToolButton::clicked, this, [this] { guarded([this] { Obben1Click(); }); });
+  connect(off, &QToolButton::clicked, this, [this] { guarded([this] { toggleFavouritesMode(); }); });
   bannerLayout->addWidget(off, 0, Qt::AlignCenter);
   banner_->hide();
   layout->addWidget(banner_);
 
   tree_ = new QTreeWidget(column);
-  tree_->setObjectName(QStringLiteral("TreeView1"));
+  tree_->setObjectName(QStringLiteral("folderTree"));
   tree_->setHeaderHidden(true);
   tree_->setFont(bookman(13));
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -400,7 +400,7 @@ QWidget* TMain::buildLeftColumn() {
   tree_->setPalette(pal);
   tree_->setStyleSheet(QStringLiteral("QTreeView::item:hover { text-decoration: underline; color: #0033aa; }"));
   setHint(tree_, QStringLiteral("Klepnutím ľavým tlačítkom myši rozbalíte alebo zbalíte vetvu."));
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { guarded([this] { TreeView1Click(); }); });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { guarded([this] { folderNodeChosen(); }); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* item, QTreeWidgetItem*) {
     if (item) item->setExpanded(true);
   });
@@ -409,21 +409,21 @@ QWidget* TMain::buildLeftColumn() {
   return column;
 }
 
-QWidget* TMain::buildCaptionRow() {
+QWidget* MainWindow::buildCaptionRow() {
   auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("Panel3"));
+  row->setObjectName(QStringLiteral("captionRow"));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(4, 0, 0, 0);
   layout->setSpacing(4);
   auto* title = new QLabel(QStringLiteral("Zoznam diskusií:"), row);
-  count1_ = new QLabel(QStringLiteral("(0)"), row);
-  count1_->setObjectName(QStringLiteral("Label2"));
+  discussionCount_ = new QLabel(QStringLiteral("(0)"), row);
+  discussionCount_->setObjectName(QStringLiteral("discussionCount"));
   layout->addWidget(title, 0, Qt::AlignVCenter);
-  layout->addWidget(count1_, 0, Qt::AlignVCenter);
+  layout->addWidget(discussionCount_, 0, Qt::AlignVCenter);
   layout->addStretch(1);
 
   unsortedHeader_ = new QWidget(row);
-  unsortedHeader_->setObjectName(QStringLiteral("Panel4"));
+  unsortedHeader_->setObjectName(QStringLiteral("unsortedHeader"));
   unsortedHeader_->setFixedWidth(344);
   auto* header = new QGridLayout(unsortedHeader_);
   header->setContentsMargins(0, 0, 0, 0);
@@ -431,43 +431,43 @@ QWidget* TMain::buildCaptionRow() {
   header->setVerticalSpacing(0);
   auto* caption1 = new QLabel(QStringLiteral("Zatiaľ nezaradené"), unsortedHeader_);
   auto* caption2 = new QLabel(QStringLiteral("príspevky:"), unsortedHeader_);
-  count2_ = new QLabel(QStringLiteral("(0)"), unsortedHeader_);
-  count2_->setObjectName(QStringLiteral("Label4"));
+  unsortedCount_ = new QLabel(QStringLiteral("(0)"), unsortedHeader_);
+  unsortedCount_->setObjectName(QStringLiteral("unsortedCount"));
   radioAll_ = new QRadioButton(QStringLiteral("Zobrazené sú všetky"), unsortedHeader_);
   radioQuestions_ = new QRadioButton(QStringLiteral("Otázky"), unsortedHeader_);
   radioReplies_ = new QRadioButton(QStringLiteral("Odpovede"), unsortedHeader_);
   radioQuestions_->setChecked(true);
   header->addWidget(caption1, 0, 0);
   header->addWidget(caption2, 1, 0);
-  header->addWidget(count2_, 1, 1);
+  header->addWidget(unsortedCount_, 1, 1);
   header->addWidget(radioAll_, 0, 2, 1, 2);
   header->addWidget(radioQuestions_, 1, 2);
   header->addWidget(radioReplies_, 1, 3);
   header->setColumnStretch(4, 1);
-  connect(radioAll_, &QRadioButton::clicked, this, [this] { guarded([this] { RadioButton1Click(); }); });
-  connect(radioQuestions_, &QRadioButton::clicked, this, [this] { guarded([this] { RadioButton2Click(); }); });
-  connect(radioReplies_, &QRadioButton::clicked, this, [this] { guarded([this] { RadioButton3Click(); }); });
+  connect(radioAll_, &QRadioButton::clicked, this, [this] { guarded([this] { showAllUnsorted(); }); });
+  connect(radioQuestions_, &QRadioButton::clicked, this, [this] { guarded([this] { showUnsortedQuestions(); }); });
+  connect(radioReplies_, &QRadioButton::clicked, this, [this] { guarded([this] { showUnsortedReplies(); }); });
   layout->addWidget(unsortedHeader_);
   row->setFixedHeight(32);
   return row;
 }
 
-QWidget* TMain::buildReadingPane() {
+QWidget* MainWindow::buildReadingPane() {
   auto* pane = new QWidget;
-  pane->setObjectName(QStringLiteral("Panel2"));
+  pane->setObjectName(QStringLiteral("readingPane"));
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
   postHeader_ = new QFrame(pane);
-  postHeader_->setObjectName(QStringLiteral("PanelHlavicka"));
+  postHeader_->setObjectName(QStringLiteral("postHeader"));
   postHeader_->setFixedHeight(64);
   auto* grid = new QGridLayout(postHeader_);
   grid->setContentsMargins(6, 2, 6, 2);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(1);
   subject_ = new QLabel(postHeader_);
-  subject_->setObjectName(QStringLiteral("Label11"));
+  subject_->setObjectName(QStringLiteral("subjectLine"));
   subject_->setFont(bookman(16));
   subject_->setAlignment(Qt::AlignCenter);
   subject_->setFixedWidth(393);
@@ -486,28 +486,28 @@ QWidget* TMain::buildReadingPane() {
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
   };
-  sender_ = value("DBText1");
-  address_ = value("DBText2");
-  date_ = value("LabelDatum");
+  sender_ = value("senderLine");
+  address_ = value("addressLine");
+  date_ = value("dateLine");
   ageCaption_ = caption(QStringLiteral("Diskusia je stará:"));
-  ageCaption_->setObjectName(QStringLiteral("LabelVek"));
-  age_ = value("Existencia");
+  ageCaption_->setObjectName(QStringLiteral("ageCaption"));
+  age_ = value("ageText");
   favourite_ = new QLabel(postHeader_);
-  favourite_->setObjectName(QStringLiteral("ImageOblubene"));
+  favourite_->setObjectName(QStringLiteral("favouriteMark"));
   favourite_->setPixmap(ToolIcon(ToolPicture::Favourites, 24).pixmap(24, 24));
   favourite_->setToolTip(QStringLiteral("Obľúbená diskusia"));
   auto* replies = new QToolBar(postHeader_);
-  replies->setObjectName(QStringLiteral("ToolBar2"));
+  replies->setObjectName(QStringLiteral("replyToolBar"));
   replies->setIconSize(QSize(22, 22));
   QAction* toConference = replies->addAction(ToolIcon(ToolPicture::ReplyConference),
                                              QStringLiteral("Odpovedať do konferencie"));
   QAction* toSender = replies->addAction(ToolIcon(ToolPicture::ReplySender), QStringLiteral("Odpovedať odosielateľovi"));
-  toConference->setObjectName(QStringLiteral("HeaderButton1"));
-  toSender->setObjectName(QStringLiteral("HeaderButton2"));
+  toConference->setObjectName(QStringLiteral("headerReplyToConference"));
+  toSender->setObjectName(QStringLiteral("headerReplyToSender"));
   toConference->setStatusTip(toConference->text());
   toSender->setStatusTip(toSender->text());
-  connect(toConference, &QAction::triggered, this, [this] { guarded([this] { Button1Click(); }); });
-  connect(toSender, &QAction::triggered, this, [this] { guarded([this] { Button2Click(); }); });
+  connect(toConference, &QAction::triggered, this, [this] { guarded([this] { replyToConference(); }); });
+  connect(toSender, &QAction::triggered, this, [this] { guarded([this] { replyToSender(); }); });
 
   grid->addWidget(subject_, 0, 0, 2, 1, Qt::AlignVCenter);
   grid->addWidget(caption(QStringLiteral("Odosielateľ:")), 0, 1);
@@ -526,7 +526,7 @@ QWidget* TMain::buildReadingPane() {
   layout->addWidget(postHeader_);
 
   memo_ = new QPlainTextEdit(pane);
-  memo_->setObjectName(QStringLiteral("DBMemo1"));
+  memo_->setObjectName(QStringLiteral("messageText"));
   memo_->setReadOnly(true);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setFont(msSansSerif(11));
@@ -535,7 +535,7 @@ QWidget* TMain::buildReadingPane() {
   return pane;
 }
 
-QWidget* TMain::buildRightPart() {
+QWidget* MainWindow::buildRightPart() {
   auto* right = new QWidget;
   auto* layout = new QVBoxLayout(right);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -547,31 +547,31 @@ QWidget* TMain::buildRightPart() {
   listsLayout->setSpacing(0);
   listsLayout->addWidget(buildCaptionRow());
   listSplitter_ = new QSplitter(Qt::Horizontal, lists);
-  listSplitter_->setObjectName(QStringLiteral("Splitter3"));
-  grid1_ = new CursorTableView(listSplitter_);
-  grid1_->setObjectName(QStringLiteral("DBGrid1"));
-  grid2_ = new CursorTableView(listSplitter_);
-  grid2_->setObjectName(QStringLiteral("DBGrid2"));
-  for (CursorTableView* g : {grid1_, grid2_}) setHint(g, kListHint);
-  listSplitter_->addWidget(grid1_);
-  listSplitter_->addWidget(grid2_);
+  listSplitter_->setObjectName(QStringLiteral("listSplitter"));
+  discussionList_ = new CursorTableView(listSplitter_);
+  discussionList_->setObjectName(QStringLiteral("discussionList"));
+  unsortedList_ = new CursorTableView(listSplitter_);
+  unsortedList_->setObjectName(QStringLiteral("unsortedList"));
+  for (CursorTableView* g : {discussionList_, unsortedList_}) setHint(g, kListHint);
+  listSplitter_->addWidget(discussionList_);
+  listSplitter_->addWidget(unsortedList_);
   listSplitter_->setStretchFactor(0, 1);
   listSplitter_->setStretchFactor(1, 0);
   // The unsorted list starts as wide as its header needs, so that the header,
   // which follows the list's width, shows its captions and buttons whole.
   listSplitter_->setSizes({700, 344});
-  grid2_->setMinimumWidth(unsortedHeader_->minimumSizeHint().width());
-  connect(listSplitter_, &QSplitter::splitterMoved, this, [this](int, int) { Splitter3Moved(); });
-  connect(grid1_, &CursorTableView::entered, this, [this] { guarded([this] { DBGrid1Enter(); }); });
-  connect(grid2_, &CursorTableView::entered, this, [this] { guarded([this] { DBGrid2Enter(); }); });
-  connect(grid1_, &CursorTableView::titleClicked, this,
-          [this](const QString& t) { guarded([this, t] { DBGrid1TitleClick(t); }); });
-  connect(grid2_, &CursorTableView::titleClicked, this,
-          [this](const QString& t) { guarded([this, t] { DBGrid2TitleClick(t); }); });
+  unsortedList_->setMinimumWidth(unsortedHeader_->minimumSizeHint().width());
+  connect(listSplitter_, &QSplitter::splitterMoved, this, [this](int, int) { listSplitterMoved(); });
+  connect(discussionList_, &CursorTableView::entered, this, [this] { guarded([this] { discussionListEntered(); }); });
+  connect(unsortedList_, &CursorTableView::entered, this, [this] { guarded([this] { unsortedListEntered(); }); });
+  connect(discussionList_, &CursorTableView::titleClicked, this,
+          [this](const QString& t) { guarded([this, t] { discussionTitleClicked(t); }); });
+  connect(unsortedList_, &CursorTableView::titleClicked, this,
+          [this](const QString& t) { guarded([this, t] { unsortedTitleClicked(t); }); });
   listsLayout->addWidget(listSplitter_, 1);
 
   paneSplitter_ = new QSplitter(Qt::Vertical, right);
-  paneSplitter_->setObjectName(QStringLiteral("Splitter2"));
+  paneSplitter_->setObjectName(QStringLiteral("paneSplitter"));
   paneSplitter_->addWidget(lists);
   paneSplitter_->addWidget(buildReadingPane());
   paneSplitter_->setStretchFactor(0, 1);
@@ -583,24 +583,24 @@ QWidget* TMain::buildRightPart() {
 
 // --- events ---
 
-bool TMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyRelease) guarded([this] { TreeView1Click(); });
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyRelease) guarded([this] { folderNodeChosen(); });
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TMain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) activateFirstTime();
 }
 
-void TMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Where no window manager hands the window the focus (a bare X server),
   // it would never be activated; showing it counts as its first activation.
-  if (!started_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+  if (!started_) QTimer::singleShot(0, this, [this] { activateFirstTime(); });
 }
 
-void TMain::FormActivate() {
+void MainWindow::activateFirstTime() {
   if (started_) return;
   started_ = true;
   guarded([this] {
@@ -609,11 +609,11 @@ void TMain::FormActivate() {
     startupHost_ = std::make_unique<WindowStartupHost>(*this);
     startup_ = std::make_unique<StartupSequence>(settings_, *outlook_, sorted_, unsorted_, messages_, *progress_,
                                                  *startupHost_, places);
-    startup_->formActivate();
+    startup_->runOnFirstActivation();
   });
 }
 
-void TMain::guarded(const std::function<void()>& handler) {
+void MainWindow::guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
@@ -621,12 +621,12 @@ void TMain::guarded(const std::function<void()>& handler) {
   }
 }
 
-void TMain::closeEvent(QCloseEvent* event) {
-  FormClose();
+void MainWindow::closeEvent(QCloseEvent* event) {
+  closeTablesOnExit();
   QMainWindow::closeEvent(event);
 }
 
-void TMain::FormClose() {
+void MainWindow::closeTablesOnExit() {
   showMinimized();
   if (sorted_.isOpen()) sorted_.close();
   if (unsorted_.isOpen()) unsorted_.close();

@@ -1,5 +1,5 @@
 #pragma once
-// TMain, the main window: the folder tree, the discussion list, the unsorted
+// MainWindow, the main window: the folder tree, the discussion list, the unsorted
 // list, the reading pane, the menus, tool bars and context menus, and the
 // progress panel of the long commands. It owns the two table cursors and the
 // settings model for the whole run. The handlers keep the names the rest of
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/clock.h"
-#include "util/desktop_launcher.h"
-#include "util/registry_file.h"
+#include "platform/desktop_launcher.h"
+#include "platform/registry_file.h"
 #include "views/view_filters.h"
 
 class QAction;
@@ -40,7 +40,7 @@ class OutlookWork;
 class ProgressPanelQt;
 class StartupSequence;
 class StartupHost;
-class TUvod;
+class SplashForm;
 class UserMessages;
 
 // Where the window finds its files; main fills it, tests give temporary
@@ -55,52 +55,52 @@ struct MainWindowPlaces {
   ShellFolders shellFolders;
 };
 
-class TMain : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  TMain(MainWindowPlaces places, UserMessages& messages, const Clock& clock = SystemClock(),
-        TUvod* splash = nullptr, QWidget* parent = nullptr);
-  ~TMain() override;
+  MainWindow(MainWindowPlaces places, UserMessages& messages, const Clock& clock = SystemClock(),
+        SplashForm* splash = nullptr, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The window's creation event: opens the post tables, with the splash form
   // repainted between the steps. Throws the engine's error when they can be
   // neither created nor opened.
-  void DataModuleCreate();
+  void openTables();
 
   // The first activation of the window runs the start-up sequence (once);
   // later activations do nothing.
-  void FormActivate();
+  void activateFirstTime();
   bool started() const { return started_; }
   // Ends the program when the start-up sequence says so; the desktop default
   // closes the window and leaves the event loop.
   std::function<void()> endProgram;
 
   // --- the handlers of the views ---
-  void TreeView1Click();
-  void Obben1Click();
-  void RadioButton1Click();  // "Zobrazené sú všetky"
-  void RadioButton2Click();  // "Otázky"
-  void RadioButton3Click();  // "Odpovede"
-  void DBGrid1Enter();
-  void DBGrid2Enter();
-  void DBGrid1TitleClick(const QString& title);
-  void DBGrid2TitleClick(const QString& title);
-  void Splitter3Moved();
-  void NacitajTreeView();
+  void folderNodeChosen();
+  void toggleFavouritesMode();
+  void showAllUnsorted();  // "Zobrazené sú všetky"
+  void showUnsortedQuestions();  // "Otázky"
+  void showUnsortedReplies();  // "Odpovede"
+  void discussionListEntered();
+  void unsortedListEntered();
+  void discussionTitleClicked(const QString& title);
+  void unsortedTitleClicked(const QString& title);
+  void listSplitterMoved();
+  void loadFolderTree();
   // The post header of the current record of the list bound to the pane.
   void refreshPostHeader();
 
   // --- commands ---
-  void Nataztxtsboru1Click();
-  void NacitajZOutlooku();
-  void Zaradi1Click();
-  void Priradinovprspevky1Click();
-  void Zaradidoobbench1Click();
-  void PopupMenu1Popup();
-  void Oprograme1Click();
-  void Button1Click();  // reply to the conference
-  void Button2Click();  // reply to the sender
-  void FormClose();
+  void importTextFiles();
+  void importFromOutlook();
+  void sortNewPosts();
+  void attachNewPosts();
+  void toggleFavourite();
+  void discussionMenuAboutToShow();
+  void showAbout();
+  void replyToConference();  // reply to the conference
+  void replyToSender();  // reply to the sender
+  void closeTablesOnExit();
 
   // Runs a handler the way the platform's default error handling does: an
   // error ends the command and its text is shown.
@@ -126,7 +126,7 @@ class TMain : public QMainWindow {
   UserMessages& messages() { return messages_; }
   ProgressPanelQt& progressPanel() { return *progress_; }
   const Clock& clock() const { return clock_; }
-  TUvod* splash() const { return splash_; }
+  SplashForm* splash() const { return splash_; }
   const MainWindowPlaces& places() const { return places_; }
 
   bool favouritesMode() const { return favouritesMode_; }
@@ -134,10 +134,10 @@ class TMain : public QMainWindow {
   PaneBinding paneBinding() const { return binding_; }
 
   QTreeWidget* tree() const { return tree_; }
-  CursorTableView* discussionList() const { return grid1_; }
-  CursorTableView* unsortedList() const { return grid2_; }
-  QLabel* discussionCount() const { return count1_; }
-  QLabel* unsortedCount() const { return count2_; }
+  CursorTableView* discussionList() const { return discussionList_; }
+  CursorTableView* unsortedList() const { return unsortedList_; }
+  QLabel* discussionCount() const { return discussionCount_; }
+  QLabel* unsortedCount() const { return unsortedCount_; }
   QRadioButton* allButton() const { return radioAll_; }
   QRadioButton* questionsButton() const { return radioQuestions_; }
   QRadioButton* repliesButton() const { return radioReplies_; }
@@ -157,11 +157,11 @@ class TMain : public QMainWindow {
   // The context menu attached to a list now; null while its view is empty.
   QMenu* discussionMenu() const;
   QMenu* unsortedMenu() const;
-  QMenu* discussionContextMenu() const { return popup1_; }
-  QMenu* unsortedContextMenu() const { return popup2_; }
+  QMenu* discussionContextMenu() const { return discussionContextMenu_; }
+  QMenu* unsortedContextMenu() const { return unsortedContextMenu_; }
 
-  // Actions by their handler's name ("NacitajZOutlooku", "Zaradi1Click",
-  // "Button1Click", ...); the menu items as a user sees them.
+  // Actions by their handler's name ("importFromOutlook", "sortNewPosts",
+  // "replyToConference", ...); the menu items as a user sees them.
   QAction* action(const QString& handler) const;
 
  protected:
@@ -195,14 +195,14 @@ class TMain : public QMainWindow {
   MainWindowPlaces places_;
   UserMessages& messages_;
   const Clock& clock_;
-  TUvod* splash_;
+  SplashForm* splash_;
   RegistryFile registry_;
   std::unique_ptr<OutlookWork> outlook_;
   std::unique_ptr<StartupHost> startupHost_;
   std::unique_ptr<StartupSequence> startup_;
   SettingsModel settings_;
-  TableCursor sorted_;    // Table1, zaradene
-  TableCursor unsorted_;  // Table2, nezaradene
+  TableCursor sorted_;    // zaradene
+  TableCursor unsorted_;  // nezaradene
 
   // The window's own copy of the user's folders: without a tree file it
   // shows what it had.
@@ -224,16 +224,16 @@ class TMain : public QMainWindow {
   QSplitter* leftSplitter_ = nullptr;
   QSplitter* listSplitter_ = nullptr;
   QSplitter* paneSplitter_ = nullptr;
-  QLabel* count1_ = nullptr;
-  QLabel* count2_ = nullptr;
+  QLabel* discussionCount_ = nullptr;
+  QLabel* unsortedCount_ = nullptr;
   QWidget* unsortedHeader_ = nullptr;
   QRadioButton* radioAll_ = nullptr;
   QRadioButton* radioQuestions_ = nullptr;
   QRadioButton* radioReplies_ = nullptr;
-  CursorTableModel* model1_ = nullptr;
-  CursorTableModel* model2_ = nullptr;
-  CursorTableView* grid1_ = nullptr;
-  CursorTableView* grid2_ = nullptr;
+  CursorTableModel* discussionModel_ = nullptr;
+  CursorTableModel* unsortedModel_ = nullptr;
+  CursorTableView* discussionList_ = nullptr;
+  CursorTableView* unsortedList_ = nullptr;
   QWidget* postHeader_ = nullptr;
   QLabel* subject_ = nullptr;
   QLabel* sender_ = nullptr;
@@ -243,8 +243,8 @@ class TMain : public QMainWindow {
   QLabel* age_ = nullptr;
   QLabel* favourite_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;
-  QMenu* popup1_ = nullptr;
-  QMenu* popup2_ = nullptr;
+  QMenu* discussionContextMenu_ = nullptr;
+  QMenu* unsortedContextMenu_ = nullptr;
 };
 
 }  // namespace tarabuk

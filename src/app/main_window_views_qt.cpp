@@ -9,7 +9,7 @@
 
 #include "app/about_box_qt.h"
 #include "app/main_window_qt.h"
-#include "dialogs/folder_tree.h"
+#include "settings/folder_tree.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -39,13 +39,13 @@ void addNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const FolderNode& node
 
 }  // namespace
 
-std::optional<std::string> TMain::selectedNodeText() const {
+std::optional<std::string> MainWindow::selectedNodeText() const {
   const QTreeWidgetItem* item = tree_->currentItem();
   if (!item || !item->isSelected()) return std::nullopt;
   return fromQString(item->text(0));
 }
 
-void TMain::NacitajTreeView() {
+void MainWindow::loadFolderTree() {
   const FolderTree shown = RebuildMainWindowTree(userFolders_, places_.tableFolder);
   tree_->clear();
   for (const auto& root : shown.roots()) addNodes(nullptr, tree_, *root);
@@ -56,58 +56,58 @@ void TMain::NacitajTreeView() {
   }
 }
 
-void TMain::TreeView1Click() {
+void MainWindow::folderNodeChosen() {
   DiscussionViewContext context;
   context.favouritesMode = favouritesMode_;
   context.ownName = settings_.ownName;
   context.ownAddress = settings_.ownAddress;
   const int count = ApplyDiscussionView(sorted_, selectedNodeText(), context, clock_);
-  count1_->setText(countText(count));
+  discussionCount_->setText(countText(count));
   attachDiscussionMenu(count > 0);
-  DBGrid1Enter();
+  discussionListEntered();
 }
 
-void TMain::Obben1Click() {
+void MainWindow::toggleFavouritesMode() {
   favouritesMode_ = !favouritesMode_;
   banner_->setVisible(favouritesMode_);
-  TreeView1Click();
+  folderNodeChosen();
 }
 
-void TMain::applyUnsortedView(UnsortedView view, bool reload) {
+void MainWindow::applyUnsortedView(UnsortedView view, bool reload) {
   if (reload) settings_.reload();
   ApplyUnsortedView(unsorted_, view);
-  DBGrid2Enter();
+  unsortedListEntered();
   const int count = unsorted_.recordCount();
-  count2_->setText(countText(count));
+  unsortedCount_->setText(countText(count));
   attachUnsortedMenu(count > 0);
 }
 
-void TMain::RadioButton1Click() {
+void MainWindow::showAllUnsorted() {
   radioAll_->setChecked(true);
   applyUnsortedView(UnsortedView::All, false);
 }
 
-void TMain::RadioButton2Click() {
+void MainWindow::showUnsortedQuestions() {
   radioQuestions_->setChecked(true);
   applyUnsortedView(UnsortedView::Questions, true);
 }
 
-void TMain::RadioButton3Click() {
+void MainWindow::showUnsortedReplies() {
   radioReplies_->setChecked(true);
   applyUnsortedView(UnsortedView::Replies, true);
 }
 
-void TMain::DBGrid1Enter() { bindPane(PaneBinding::Sorted); }
-void TMain::DBGrid2Enter() { bindPane(PaneBinding::Unsorted); }
+void MainWindow::discussionListEntered() { bindPane(PaneBinding::Sorted); }
+void MainWindow::unsortedListEntered() { bindPane(PaneBinding::Unsorted); }
 
-void TMain::bindPane(PaneBinding binding) {
+void MainWindow::bindPane(PaneBinding binding) {
   binding_ = binding;
   boundTableChanged();
 }
 
 // What the pane's bound fields draw, after every change of the bound
 // table's cursor: the message text, and the header through the e-mail line.
-void TMain::boundTableChanged() {
+void MainWindow::boundTableChanged() {
   TableCursor& table = boundTable();
   if (!table.isOpen() || table.recordCount() == 0 || !table.hasCurrent()) {
     postHeader_->hide();
@@ -122,7 +122,7 @@ void TMain::boundTableChanged() {
   refreshPostHeader();
 }
 
-void TMain::refreshPostHeader() {
+void MainWindow::refreshPostHeader() {
   TableCursor& table = boundTable();
   if (!table.isOpen() || !table.hasCurrent()) return;
   const bool sorted = binding_ == PaneBinding::Sorted;
@@ -135,24 +135,24 @@ void TMain::refreshPostHeader() {
   postHeader_->show();
 }
 
-void TMain::DBGrid1TitleClick(const QString& title) {
+void MainWindow::discussionTitleClicked(const QString& title) {
   const std::string index = IndexForColumnTitle(ListKind::Discussions, fromQString(title));
   if (!index.empty()) sorted_.setIndexName(index);
 }
 
-void TMain::DBGrid2TitleClick(const QString& title) {
+void MainWindow::unsortedTitleClicked(const QString& title) {
   const std::string index = IndexForColumnTitle(ListKind::Unsorted, fromQString(title));
   if (!index.empty()) unsorted_.setIndexName(index);
 }
 
-void TMain::Splitter3Moved() { unsortedHeader_->setFixedWidth(grid2_->width()); }
+void MainWindow::listSplitterMoved() { unsortedHeader_->setFixedWidth(unsortedList_->width()); }
 
-void TMain::Oprograme1Click() {
-  TAboutBox about(this);
+void MainWindow::showAbout() {
+  AboutBox about(this);
   about.exec();
 }
 
-void TMain::Button1Click() {
+void MainWindow::replyToConference() {
   if (postHeader_->isHidden()) {
     QApplication::beep();
     return;
@@ -161,7 +161,7 @@ void TMain::Button1Click() {
   openLink(ConferenceReplyLink(settings_.conferenceAddress, fromQString(subject_->text())));
 }
 
-void TMain::Button2Click() {
+void MainWindow::replyToSender() {
   TableCursor& table = boundTable();
   const std::string address = table.isOpen() && table.hasCurrent() ? table.fieldText("REPLY_TO") : std::string();
   openLink(SenderReplyLink(address, fromQString(subject_->text())));

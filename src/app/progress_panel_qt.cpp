@@ -56,7 +56,7 @@ ProgressPanelQt::ProgressPanelQt(QStackedWidget* stack, QWidget* workingArea, QW
   // The caption covers the whole panel and is drawn centred on it, below
   // the bars and the label.
   caption_ = new QLabel(this);
-  caption_->setObjectName(QStringLiteral("Panel1Caption"));
+  caption_->setObjectName(QStringLiteral("progressCaption"));
   QFont captionFont(QStringLiteral("Bookman Old Style"));
   captionFont.setPixelSize(16);
   captionFont.setBold(true);
@@ -65,12 +65,12 @@ ProgressPanelQt::ProgressPanelQt(QStackedWidget* stack, QWidget* workingArea, QW
   caption_->setWordWrap(false);
 
   label_ = new QLabel(this);
-  label_->setObjectName(QStringLiteral("LabelZostavajuciCas"));
+  label_->setObjectName(QStringLiteral("remainingTime"));
   label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label_->hide();
 
-  bar2_ = newBar(this, "Bar2");
-  bar1_ = newBar(this, "Bar1");
+  itemBar_ = newBar(this, "itemBar");
+  overallBar_ = newBar(this, "overallBar");
 
   caption = W("Načítava sa pošta z Outlooku, čakajte prosím...");
   applyState();
@@ -129,7 +129,7 @@ void ProgressPanelQt::repaint(ProgressPart part) {
     if (moved.visible == movedBefore.visible && moved.maximum == movedBefore.maximum &&
         other.visible == otherBefore.visible && other.maximum == otherBefore.maximum &&
         other.position == otherBefore.position) {
-      QProgressBar* bar = itemPart ? bar2_ : bar1_;
+      QProgressBar* bar = itemPart ? itemBar_ : overallBar_;
       const auto fill = [](const Bar& b) {
         return b.maximum > 0 ? static_cast<long long>(std::clamp(b.position, 0, b.maximum)) * kBarWidth / b.maximum : 0;
       };
@@ -154,8 +154,8 @@ void ProgressPanelQt::repaint(ProgressPart part) {
     QWidget::repaint();
   } else {
     switch (part) {
-      case ProgressPart::OverallBar: bar1_->repaint(); break;
-      case ProgressPart::ItemBar: bar2_->repaint(); break;
+      case ProgressPart::OverallBar: overallBar_->repaint(); break;
+      case ProgressPart::ItemBar: itemBar_->repaint(); break;
       case ProgressPart::Label: label_->repaint(); break;
       case ProgressPart::Panel: break;
     }
@@ -170,8 +170,8 @@ void ProgressPanelQt::showReadingPane(bool shown) {
 void ProgressPanelQt::applyState() {
   const QString captionText = toQString(caption);
   if (caption_->text() != captionText) caption_->setText(captionText);
-  toggled_ = applyBar(bar1_, overall) || toggled_;
-  toggled_ = applyBar(bar2_, item) || toggled_;
+  toggled_ = applyBar(overallBar_, overall) || toggled_;
+  toggled_ = applyBar(itemBar_, item) || toggled_;
   const QString labelText = toQString(label);
   if (label_->text() != labelText) label_->setText(labelText);
   if (label_->isVisibleTo(this) != overall.visible) {
@@ -186,8 +186,8 @@ void ProgressPanelQt::place() {
   const int h = height();
   caption_->setGeometry(0, 0, w, h);
   label_->setGeometry(0, h - kLabelRise, std::max(0, w - labelInset), label_->fontMetrics().height());
-  bar1_->move(CentredLeft(w, kBarWidth), h - kOverallBarRise);
-  bar2_->move(CentredLeft(w, kBarWidth), h - kItemBarRise);
+  overallBar_->move(CentredLeft(w, kBarWidth), h - kOverallBarRise);
+  itemBar_->move(CentredLeft(w, kBarWidth), h - kItemBarRise);
 }
 
 void ProgressPanelQt::resizeEvent(QResizeEvent* event) {

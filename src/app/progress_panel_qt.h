@@ -7,7 +7,7 @@
 #include <string>
 #include <functional>
 
-#include "util/progress_panel.h"
+#include "platform/progress_panel.h"
 
 class QLabel;
 class QProgressBar;
@@ -33,9 +33,9 @@ class ProgressPanelQt : public QWidget, public ProgressPanel {
 
   bool inFront() const;
   QLabel* captionLabel() const { return caption_; }
-  QLabel* remainingTimeLabel() const { return label_; }  // LabelZostavajuciCas
-  QProgressBar* overallBar() const { return bar1_; }     // Bar1
-  QProgressBar* itemBar() const { return bar2_; }        // Bar2
+  QLabel* remainingTimeLabel() const { return label_; }  // remainingTime
+  QProgressBar* overallBar() const { return overallBar_; }     // overallBar
+  QProgressBar* itemBar() const { return itemBar_; }        // itemBar
 
   // Left edge of a bar of this width centred on a window of width total,
   // rounded to the nearest pixel, halves to the even one.
@@ -52,8 +52,8 @@ class ProgressPanelQt : public QWidget, public ProgressPanel {
   QWidget* workingArea_;
   QLabel* caption_;
   QLabel* label_;
-  QProgressBar* bar1_;
-  QProgressBar* bar2_;
+  QProgressBar* overallBar_;
+  QProgressBar* itemBar_;
   std::function<void(bool)> readingPane_;
   bool cursorSet_ = false;
   // A bar or the label appeared or disappeared since the last repaint.

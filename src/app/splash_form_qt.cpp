@@ -12,10 +12,10 @@ namespace tarabuk {
 namespace {
 
 const QColor kSilver(192, 192, 192);
-const QRect kNameArea(0, 8, TUvod::kWidth, 78);
+const QRect kNameArea(0, 8, SplashForm::kWidth, 78);
 const QRect kLeftPicture(16, 90, 44, 34);
-const QRect kRightPicture(TUvod::kWidth - 16 - 44, 90, 44, 34);
-const QRect kLabelArea(64, 96, TUvod::kWidth - 128, 22);
+const QRect kRightPicture(SplashForm::kWidth - 16 - 44, 90, 44, 34);
+const QRect kLabelArea(64, 96, SplashForm::kWidth - 128, 22);
 
 QFont nameFont() {
   QFont font(QStringLiteral("Bookman Old Style"));
@@ -27,11 +27,11 @@ QFont nameFont() {
 
 }  // namespace
 
-TUvod::TUvod(QWidget* parent)
+SplashForm::SplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       label_(new QLabel(QStringLiteral("Načítavajú sa databázy..."), this)),
       timer_(new QTimer(this)) {
-  setObjectName(QStringLiteral("Uvod"));
+  setObjectName(QStringLiteral("splashForm"));
   setWindowTitle(QStringLiteral("Tarabuk"));
   setFixedSize(kWidth, kHeight);
   QPalette pal = palette();
@@ -56,19 +56,19 @@ TUvod::TUvod(QWidget* parent)
   timer_->start();
 }
 
-void TUvod::showNotice(const QString& text) {
+void SplashForm::showNotice(const QString& text) {
   label_->setText(text);
   timer_->start();
   show();
   bringToFront();
 }
 
-void TUvod::bringToFront() {
+void SplashForm::bringToFront() {
   raise();
   repaint();
 }
 
-void TUvod::paintEvent(QPaintEvent*) {
+void SplashForm::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // A raised edge, as a panel of its own on the desktop.
   const QRect r = rect().adjusted(0, 0, -1, -1);
@@ -97,7 +97,7 @@ void TUvod::paintEvent(QPaintEvent*) {
   DrawSpeechBubble(p, kRightPicture);
 }
 
-void TUvod::showEvent(QShowEvent* event) {
+void SplashForm::showEvent(QShowEvent* event) {
   // Shown again after its timer ran out: it hides itself once more.
   if (!timer_->isActive()) timer_->start();
   if (!waitCursor_) {
@@ -107,7 +107,7 @@ void TUvod::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void TUvod::hideEvent(QHideEvent* event) {
+void SplashForm::hideEvent(QHideEvent* event) {
   if (waitCursor_) {
     QApplication::restoreOverrideCursor();
     waitCursor_ = false;

@@ -10,7 +10,7 @@ class QTimer;
 
 namespace tarabuk {
 
-class TUvod : public QWidget {
+class SplashForm : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 389;
@@ -19,7 +19,7 @@ class TUvod : public QWidget {
 
   // The timer starts here; it fires only when the event loop runs, so the form
   // stays up through work that does not return to the loop.
-  explicit TUvod(QWidget* parent = nullptr);
+  explicit SplashForm(QWidget* parent = nullptr);
 
   QLabel* label() const { return label_; }
   QTimer* timer() const { return timer_; }

@@ -11,15 +11,15 @@
 
 #include "import/outlook_work.h"
 #include "store/file_replace.h"
-#include "store/ini_file.h"
+#include "settings/ini_file.h"
 #include "store/post_tables.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
-#include "util/file_path.h"
-#include "util/progress_panel.h"
+#include "platform/file_path.h"
+#include "platform/progress_panel.h"
 #include "util/text.h"
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk {
 namespace {
@@ -79,7 +79,7 @@ StartupSequence::StartupSequence(SettingsModel& settings, OutlookWork& outlook, 
       host_(host),
       places_(std::move(places)) {}
 
-void StartupSequence::formActivate() {
+void StartupSequence::runOnFirstActivation() {
   if (started_) return;
   started_ = true;
   bool goOn = false;
@@ -100,9 +100,9 @@ bool StartupSequence::run() {
   const SettingsKeys& K = Keys();
   IniFile& file = settings_.settingsFile();
 
-  std::string folder = file.readString(K.aplikacia, K.priecinok, "");
+  std::string folder = file.readString(K.applicationSection, K.folderKey, "");
 
-  settings_.workWithOutlook = file.readBool(K.aplikacia, K.pracovatSOutlookom, false);
+  settings_.workWithOutlook = file.readBool(K.applicationSection, K.workWithOutlookKey, false);
   outlook_.runningCheck(settings_);
   outlook_.apply(settings_);
 
@@ -116,15 +116,15 @@ bool StartupSequence::run() {
   outlook_.apply(settings_);
   host_.repaintSplash();
 
-  host_.splitter3Moved();
-  host_.nacitajTreeView();
+  host_.listSplitterMoved();
+  host_.loadFolderTree();
   host_.repaintSplash();
   // The questions view at once, whether or not Outlook holds its folder
   // index now: otherwise the list would show every post while "Otázky" is the
   // selected view.
-  host_.radioButton2Click();
+  host_.showUnsortedQuestions();
   host_.repaintSplash();
-  host_.treeView1Click();
+  host_.folderNodeChosen();
   host_.repaintSplash();
 
   outlook_.runningCheck(settings_);
@@ -139,7 +139,7 @@ bool StartupSequence::firstRun(std::string& folder) {
         W("Tak najprv presuňte aplikáciu do požadovaného priečinka a potom ju z neho spustite znovu."));
     return false;
   }
-  settings_.settingsFile().writeString(K.aplikacia, K.priecinok, IniQuoted(offered));
+  settings_.settingsFile().writeString(K.applicationSection, K.folderKey, IniQuoted(offered));
   folder = offered;
 
   if (messages_.question(W("Chcete vytvoriť zástupcu aplikácie na ploche?")))
@@ -155,7 +155,7 @@ bool StartupSequence::firstRun(std::string& folder) {
 void StartupSequence::upgradeSchema() {
   const SettingsKeys& K = Keys();
   IniFile& file = settings_.settingsFile();
-  if (file.readString(K.aplikacia, K.verzia, "1") == kSchemaVersion) return;
+  if (file.readString(K.applicationSection, K.versionKey, "1") == kSchemaVersion) return;
 
   if ((sorted_.recordCount() > 0 || unsorted_.recordCount() > 0) &&
       messages_.question(W("Chcete vymazať všetky nezaradené príspevky a diskusie?\r\r"
@@ -173,7 +173,7 @@ void StartupSequence::upgradeSchema() {
     for (const auto& [p, ec] : kept)
       messages_.error(W("Súbor sa nepodarilo vymazať!\r(") + PathText(p) + ": " + ReasonText(ec) + ")");
   }
-  file.writeString(K.aplikacia, K.verzia, kSchemaVersion);
+  file.writeString(K.applicationSection, K.versionKey, kSchemaVersion);
 }
 
 void StartupSequence::migrateOldSettings(const std::string& folder) {
@@ -200,8 +200,8 @@ void StartupSequence::migrateOldSettings(const std::string& folder) {
   if (!bytes) return;
   const IniContents from(*bytes);
 
-  const std::int32_t rules = std::clamp(from.readInteger(K.pravidla, K.pocet, 0), 0, kMaxMigratedCount);
-  const std::int32_t prefixes = std::clamp(from.readInteger(K.detekciaOdpovede, K.pocet, 0), 0, kMaxMigratedCount);
+  const std::int32_t rules = std::clamp(from.readInteger(K.rulesSection, K.countKey, 0), 0, kMaxMigratedCount);
+  const std::int32_t prefixes = std::clamp(from.readInteger(K.replyPrefixesSection, K.countKey, 0), 0, kMaxMigratedCount);
 
   progress_.caption = W("Nastavuje sa konfigurácia...");
   progress_.overall.visible = false;
@@ -221,20 +221,20 @@ void StartupSequence::migrateOldSettings(const std::string& folder) {
         to.writeString(section, key, IniQuoted(from.readString(section, key, "")));
       };
 
-      to.writeInteger(K.pravidla, K.pocet, rules);
+      to.writeInteger(K.rulesSection, K.countKey, rules);
       for (std::int32_t k = 1; k <= rules; ++k) {
         progress_.item.position = k;
         progress_.repaint(ProgressPart::ItemBar);
-        copyText(K.pravidla, SettingsKeys::ruleName(k));
-        to.writeBool(K.pravidla, SettingsKeys::ruleChecked(k),
-                     from.readBool(K.pravidla, SettingsKeys::ruleChecked(k), false));
-        copyText(K.pravidla, SettingsKeys::ruleBody(k));
-        copyText(K.pravidla, SettingsKeys::ruleSubject(k));
-        copyText(K.pravidla, SettingsKeys::ruleFolder(k));
+        copyText(K.rulesSection, SettingsKeys::ruleName(k));
+        to.writeBool(K.rulesSection, SettingsKeys::ruleChecked(k),
+                     from.readBool(K.rulesSection, SettingsKeys::ruleChecked(k), false));
+        copyText(K.rulesSection, SettingsKeys::ruleBody(k));
+        copyText(K.rulesSection, SettingsKeys::ruleSubject(k));
+        copyText(K.rulesSection, SettingsKeys::ruleFolder(k));
       }
 
-      to.writeInteger(K.detekciaOdpovede, K.pocet, prefixes);
-      for (std::int32_t k = 1; k <= prefixes; ++k) copyText(K.detekciaOdpovede, IntToText(k));
+      to.writeInteger(K.replyPrefixesSection, K.countKey, prefixes);
+      for (std::int32_t k = 1; k <= prefixes; ++k) copyText(K.replyPrefixesSection, IntToText(k));
     });
 
     fs::remove(*old, removeError);

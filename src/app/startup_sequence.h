@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "util/desktop_launcher.h"
+#include "platform/desktop_launcher.h"
 
 namespace tarabuk {
 
@@ -25,13 +25,13 @@ class StartupHost {
   // Closes the main window, which ends the program.
   virtual void closeWindow() = 0;
   // Gives the header of the unsorted list the width of the list.
-  virtual void splitter3Moved() = 0;
+  virtual void listSplitterMoved() = 0;
   // Loads the discussion-folder tree and selects the node "Diskusie".
-  virtual void nacitajTreeView() = 0;
+  virtual void loadFolderTree() = 0;
   // The questions view of the unsorted list.
-  virtual void radioButton2Click() = 0;
+  virtual void showUnsortedQuestions() = 0;
   // The view of the selected tree node in the discussion list.
-  virtual void treeView1Click() = 0;
+  virtual void folderNodeChosen() = 0;
   // Brings the splash form to the front and paints it at once.
   virtual void repaintSplash() = 0;
 };
@@ -58,7 +58,7 @@ class StartupSequence {
                   TableCursor& unsorted, UserMessages& messages, ProgressPanel& progress,
                   StartupHost& host, StartupPlaces places);
 
-  // FormActivate: runs the sequence at the first call; every later call does
+  // activateFirstTime: runs the sequence at the first call; every later call does
   // nothing, also one that comes while the sequence still waits in one of its
   // message boxes.
   //
@@ -67,7 +67,7 @@ class StartupSequence {
   // questions again at every start, or migrate the old file again over newer
   // rules. Other errors (the table engine, the tree file) are thrown to the
   // caller, as from any handler.
-  void formActivate();
+  void runOnFirstActivation();
 
   // The sequence has run to its end.
   bool done() const { return done_; }

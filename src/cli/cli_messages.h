@@ -2,8 +2,8 @@
 // The message boxes and the progress panel of the command line: every box is
 // printed to stderr as "Title: text", questions are answered Yes, progress is
 // not shown.
-#include "util/progress_panel.h"
-#include "util/user_messages.h"
+#include "platform/progress_panel.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk {
 

@@ -1,6 +1,6 @@
 #include "cli/cli_options.h"
 
-#include "util/user_folders.h"
+#include "platform/user_folders.h"
 
 namespace tarabuk {
 

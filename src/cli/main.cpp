@@ -14,12 +14,12 @@
 #include "import/outlook_work.h"
 #include "import/text_import.h"
 #include "store/post_tables.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/date.h"
-#include "util/locale_date_format.h"
-#include "util/registry_file.h"
+#include "platform/locale_date_format.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk {
 namespace {
@@ -38,7 +38,7 @@ struct Session {
     // The desktop program takes the option from the settings file at start;
     // so does every command here.
     settings.workWithOutlook =
-        settings.settingsFile().readBool(Keys().aplikacia, Keys().pracovatSOutlookom, false);
+        settings.settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, false);
     settings.setOutlookStore(&outlook);
   }
   const CliOptions& options;

@@ -1,11 +1,11 @@
 #include "discussions/discussion_ops.h"
 
 #include "discussions/discussion_text.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/text.h"
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 #include "views/view_filters.h"
 
 namespace tarabuk {
@@ -17,7 +17,7 @@ void call(const std::function<void()>& f) {
 
 }  // namespace
 
-void PresunDoDiskusie(TableCursor& sorted, TableCursor& unsorted, const std::string& folder) {
+void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder) {
   sorted.insert();
   for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
     sorted.setFieldText(field, unsorted.fieldText(field));

@@ -11,7 +11,7 @@ class UserMessages;
 
 // Makes a discussion of the current unsorted post, filed under folder (cut to
 // the width of DISKUSIA), and marks the post attached.
-void PresunDoDiskusie(TableCursor& sorted, TableCursor& unsorted, const std::string& folder);
+void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder);
 
 // Appends the current unsorted reply to the current discussion's text as a
 // reply block, then marks the reply attached; the reply leaves a view that

@@ -6,15 +6,15 @@
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
 #include "discussions/keyword_lists.h"
-#include "store/comma_text.h"
-#include "store/settings_model.h"
+#include "settings/comma_text.h"
+#include "settings/settings_model.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
-#include "util/progress_panel.h"
+#include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 #include "views/view_filters.h"
 
 namespace tarabuk {
@@ -78,9 +78,9 @@ SortingRunResult SortingRun::run() {
   const IniContents ini = settings_.settingsFile().read();
   std::vector<RuleDetails> rules;
   for (const int n : enabled)
-    rules.push_back({upperAll(GetCommaText(ini.readString(K.pravidla, SettingsKeys::ruleSubject(n), ""))),
-                     upperAll(GetCommaText(ini.readString(K.pravidla, SettingsKeys::ruleBody(n), ""))),
-                     ini.readString(K.pravidla, SettingsKeys::ruleFolder(n), "")});
+    rules.push_back({upperAll(GetCommaText(ini.readString(K.rulesSection, SettingsKeys::ruleSubject(n), ""))),
+                     upperAll(GetCommaText(ini.readString(K.rulesSection, SettingsKeys::ruleBody(n), ""))),
+                     ini.readString(K.rulesSection, SettingsKeys::ruleFolder(n), "")});
 
   // Whatever way the run ends, the panel goes back and the reading pane returns.
   struct End {
@@ -147,7 +147,7 @@ SortingRunResult SortingRun::run() {
       const bool attached = unsorted_.fieldText("REPLY_TO") == "*";
       if (!attached && takenBy[row] == static_cast<int>(k)) {
         // The moved post leaves the view, which then stands on the next one.
-        PresunDoDiskusie(sorted_, unsorted_, rules[k].folder);
+        MakeDiscussion(sorted_, unsorted_, rules[k].folder);
         ++result.discussionsCreated;
       } else {
         unsorted_.next();
@@ -208,7 +208,7 @@ SortingRunResult SortingRun::run() {
   if (outlookRunningCheck) outlookRunningCheck();
   showQuestions();
   if (discussionView) discussionView();
-  settings_.settingsFile().writeBool(K.aktualizacia, K.vsetko, false);
+  settings_.settingsFile().writeBool(K.updateSection, K.updateAllKey, false);
   result.completed = true;
   return result;
 }

@@ -3,8 +3,8 @@
 #include "import/dbx_reader.h"
 #include "import/store_root.h"
 #include "util/cp1250.h"
-#include "util/registry_file.h"
-#include "util/user_messages.h"
+#include "platform/registry_file.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 
 namespace tarabuk {
 
@@ -28,7 +28,7 @@ public:
   bool folderIndexReadable() const;
 
   std::optional<std::vector<std::string>> folderNames() override;
-  // Timer1Timer: while the option is on and the folder index cannot be read,
+  // While the option is on and the folder index cannot be read,
   // warn, then ask until it can be read or the user gives up working with
   // Outlook (which switches the option off and applies it).
   void runningCheck(SettingsModel& model) override;

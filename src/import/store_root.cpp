@@ -1,7 +1,7 @@
 #include "import/store_root.h"
 
 #include "util/cp1250.h"
-#include "util/file_path.h"
+#include "platform/file_path.h"
 
 namespace tarabuk {
 

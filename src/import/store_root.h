@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk {
 

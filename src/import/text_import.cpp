@@ -7,13 +7,13 @@
 #include "import/line_reader.h"
 #include "import/message_decoding.h"
 #include "import/post_record.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
-#include "util/progress_panel.h"
+#include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk {
 namespace {

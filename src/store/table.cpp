@@ -11,7 +11,7 @@
 #include "store/production_index.h"
 #include "store/store_error.h"
 #include "util/cp1250.h"
-#include "util/file_path.h"
+#include "platform/file_path.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;

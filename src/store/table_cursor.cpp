@@ -8,7 +8,7 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "util/cp1250.h"
-#include "util/file_path.h"
+#include "platform/file_path.h"
 
 namespace tarabuk {
 namespace {

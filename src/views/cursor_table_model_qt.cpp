@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "store/table_cursor.h"
-#include "util/message_boxes_qt.h"
+#include "platform/message_boxes_qt.h"
 #include "util/qt_text_qt.h"
 
 namespace tarabuk {

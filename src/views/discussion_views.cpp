@@ -11,7 +11,7 @@
 namespace tarabuk {
 namespace {
 
-constexpr std::size_t kDiskusiaWidth = 20;
+constexpr std::size_t kFolderFieldWidth = 20;
 
 std::string quoted(const std::string& value) { return "'" + FilterQuote(value) + "'"; }
 
@@ -42,7 +42,7 @@ int ageNodeDays(const std::string& text) {
 
 std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
                                                 const Clock& clock) {
-  std::string filter = "Diskusia=" + quoted(nodeText.substr(0, kDiskusiaWidth));
+  std::string filter = "Diskusia=" + quoted(nodeText.substr(0, kFolderFieldWidth));
   if (nodeText == W("Diskusie")) {
     if (!context.favouritesMode) return std::nullopt;
     filter = "Oblubene=True";

@@ -14,15 +14,15 @@
 
 #include "app/main_window_qt.h"
 #include "app/progress_panel_qt.h"
-#include "store/ini_file.h"
+#include "settings/ini_file.h"
 #include "store/post_tables.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 #include "util/date.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 #include "views/cursor_table_model_qt.h"
 
 using namespace tarabuk;
@@ -37,7 +37,7 @@ class MainWindowCommandsTest : public QObject {
   std::unique_ptr<test::TempDir> dir;
   std::unique_ptr<test::RecordingMessages> messages;
   std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<TMain> window;
+  std::unique_ptr<MainWindow> window;
   bool ended = false;
 
   std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
@@ -50,15 +50,15 @@ class MainWindowCommandsTest : public QObject {
 
   void start() {
     std::filesystem::create_directories(appFolder());
-    window = std::make_unique<TMain>(
+    window = std::make_unique<MainWindow>(
         MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", appFolder(),
                          ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
         *messages, *clock);
     window->endProgram = [this] { ended = true; };
-    window->DataModuleCreate();
+    window->openTables();
     window->resize(1280, 800);
     window->show();
-    window->FormActivate();
+    window->activateFirstTime();
   }
 
   std::string read(const std::string& section, const std::string& key) {
@@ -70,7 +70,7 @@ class MainWindowCommandsTest : public QObject {
       if ((*it)->text(0) == text) {
         window->tree()->setCurrentItem(*it);
         (*it)->setSelected(true);
-        window->TreeView1Click();
+        window->folderNodeChosen();
         return;
       }
     }
@@ -106,14 +106,14 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(messages->shown[2].rfind("Otázka: Chcete pracovať s Outlookom?", 0) == 0);
     QCOMPARE(read("Aplikácia", "Priečinok"), appFolder().string());
     QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
-    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(!window->action("importFromOutlook")->isVisible());
     QVERIFY(!ended);
     // The first views are up: the tree, every discussion, the questions.
     QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
     QVERIFY(window->questionsButton()->isChecked());
     // A later activation asks nothing.
     messages->shown.clear();
-    window->FormActivate();
+    window->activateFirstTime();
     QVERIFY(messages->shown.empty());
   }
 
@@ -146,7 +146,7 @@ class MainWindowCommandsTest : public QObject {
     start();
     ::close(fd);
     QVERIFY(shownStartsWith("Pozor!: Outlook je zapnutý!"));
-    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(!window->action("importFromOutlook")->isVisible());
     QCOMPARE(read("Aplikácia", "Pracovať s Outlookom"), std::string("0"));
   }
 
@@ -159,7 +159,7 @@ class MainWindowCommandsTest : public QObject {
     settings(known() + "Pracovať s Outlookom=1\r\n");
     start();
     QVERIFY(messages->shown.empty());
-    QVERIFY(window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(window->action("importFromOutlook")->isVisible());
   }
 
   void importFromOutlookEndsInTheQuestionsView() {
@@ -181,8 +181,8 @@ class MainWindowCommandsTest : public QObject {
         .writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
     settings(known() + "Pracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=1\r\n1=Debata\r\n");
     start();
-    window->RadioButton1Click();
-    window->NacitajZOutlooku();
+    window->showAllUnsorted();
+    window->importFromOutlook();
     QCOMPARE(messages->shown,
              std::vector<std::string>{"Otázka: Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"});
     QVERIFY(window->questionsButton()->isChecked());
@@ -199,7 +199,7 @@ class MainWindowCommandsTest : public QObject {
              "TreeView 1=Účtovníctvo\r\n");
     test::WriteFileBytes(dir->path() / "TreeView.trv", W("Účtovníctvo\r\n"));
     start();
-    window->RadioButton1Click();
+    window->showAllUnsorted();
 
     // Import: the chosen export lands in the unsorted table and the
     // questions view follows.
@@ -208,7 +208,7 @@ class MainWindowCommandsTest : public QObject {
       ++dialogs;
       return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
     };
-    window->Nataztxtsboru1Click();
+    window->importTextFiles();
     QCOMPARE(dialogs, 1);
     QVERIFY(window->questionsButton()->isChecked());
     QVERIFY(window->unsortedCount()->text() != QStringLiteral("(0)"));
@@ -221,7 +221,7 @@ class MainWindowCommandsTest : public QObject {
     // discussions, and the update of
     // everything is switched off afterwards.
     messages->shown.clear();
-    window->Zaradi1Click();
+    window->sortNewPosts();
     QCOMPARE(read("Aktualizácia diskusií", "všetko"), std::string("0"));
     QVERIFY(window->unsortedTable().recordCount() < questions);
     selectNode(QStringLiteral("Účtovníctvo"));
@@ -233,13 +233,13 @@ class MainWindowCommandsTest : public QObject {
     // says so with the subject in double quotes.
     window->sortedTable().first();
     const QString subject = window->subjectLine()->text();
-    window->Priradinovprspevky1Click();
+    window->attachNewPosts();
     messages->shown.clear();
-    window->Priradinovprspevky1Click();
+    window->attachNewPosts();
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(messages->shown[0]),
              "Správa: Žiadne nové príspevky k diskusii \"" + subject + "\" neboli nájdené.");
-    QCOMPARE(window->paneBinding(), TMain::PaneBinding::Sorted);
+    QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Sorted);
   }
 
   void schemaUpgradeEmptiesTheTablesUnderTheWindow() {
@@ -269,7 +269,7 @@ class MainWindowCommandsTest : public QObject {
     settings(known());
     start();
     window->chooseTextFiles = [] { return std::vector<std::filesystem::path>{}; };
-    window->Nataztxtsboru1Click();
+    window->importTextFiles();
     QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
     QVERIFY(messages->shown.empty());
   }
@@ -279,7 +279,7 @@ class MainWindowCommandsTest : public QObject {
     start();
     test::WriteFileBytes(dir->path() / "zoznam.txt", "toto nie je pošta\r\n");
     window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
-    window->Nataztxtsboru1Click();
+    window->importTextFiles();
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QCOMPARE(messages->shown[0], std::string("Chyba: Súbor nemá správny formát príspevkov konferencie!"));
     QVERIFY(!window->progressPanel().inFront());

@@ -74,7 +74,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<test::TempDir> dir;
   std::unique_ptr<test::RecordingMessages> messages;
   std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<TMain> window;
+  std::unique_ptr<MainWindow> window;
 
   void writeSettings(const std::string& extra = {}) {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -96,16 +96,16 @@ class MainWindowTest : public QObject {
   void start(bool withRows = true) {
     writeSettings();
     fillTables(withRows);
-    window = std::make_unique<TMain>(
+    window = std::make_unique<MainWindow>(
         MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
                          ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
         *messages, *clock);
     window->endProgram = [this] { ended = true; };
     window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->DataModuleCreate();
+    window->openTables();
     window->resize(1280, 800);
     window->show();
-    window->FormActivate();
+    window->activateFirstTime();
   }
 
   void selectNode(const QString& text) {
@@ -113,7 +113,7 @@ class MainWindowTest : public QObject {
       if ((*it)->text(0) == text) {
         window->tree()->setCurrentItem(*it);
         (*it)->setSelected(true);
-        window->TreeView1Click();
+        window->folderNodeChosen();
         return;
       }
     }
@@ -174,9 +174,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->unsortedList()->columnWidth(0), 141);
     QCOMPARE(window->unsortedList()->columnWidth(2), 89);
     // The Outlook items only while the option is on.
-    QVERIFY(!window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(!window->action("importFromOutlook")->isVisible());
     window->showOutlookCommands(true);
-    QVERIFY(window->action("NacitajZOutlooku")->isVisible());
+    QVERIFY(window->action("importFromOutlook")->isVisible());
   }
 
   void viewsPerTreeNode_data() {
@@ -196,7 +196,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, node);
     QFETCH(QStringList, subjects);
     start();
-    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    window->discussionTitleClicked(QStringLiteral("dátum"));
     selectNode(node);
     QStringList shown = listed(window->discussionList());
     QStringList expected = subjects;
@@ -221,7 +221,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(listed(window->discussionList()), QStringList{"Skener pod Linuxom"});
     selectNode(QStringLiteral("Účtovníctvo"));
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    window->Obben1Click();
+    window->toggleFavouritesMode();
     QVERIFY(window->favouritesBanner()->isHidden());
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
   }
@@ -229,21 +229,21 @@ class MainWindowTest : public QObject {
   void unsortedViews() {
     start();
     QCOMPARE(listed(window->unsortedList()), QStringList{"Záruka na notebook"});
-    window->RadioButton3Click();
+    window->showUnsortedReplies();
     QCOMPARE(listed(window->unsortedList()), QStringList{"RE: Záruka na notebook"});
     QVERIFY(window->repliesButton()->isChecked());
-    window->RadioButton1Click();
+    window->showAllUnsorted();
     // Never the attached post.
     QCOMPARE(listed(window->unsortedList()).size(), 2);
     QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
     QVERIFY(window->unsortedMenu() != nullptr);
-    QCOMPARE(window->paneBinding(), TMain::PaneBinding::Unsorted);
+    QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
     QCOMPARE(window->ageCaption()->text(), QStringLiteral("Príspevok je starý:"));
   }
 
   void readingPaneAndPostHeader() {
     start();
-    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    window->discussionTitleClicked(QStringLiteral("dátum"));
     window->sortedTable().moveTo(window->sortedTable().recordCount() - 1);
     QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     // Each of CR, LF and CR LF breaks the line.
@@ -264,21 +264,21 @@ class MainWindowTest : public QObject {
   void orderingByAColumnKeepsTheCurrentRecord() {
     start();
     TableCursor& sorted = window->sortedTable();
-    window->DBGrid1TitleClick(QStringLiteral("diskusia"));
+    window->discussionTitleClicked(QStringLiteral("diskusia"));
     QCOMPARE(listed(window->discussionList()).first(), QStringLiteral("DPH zo zálohy"));
     sorted.moveTo(2);
     const int recno = sorted.recNo();
-    window->DBGrid1TitleClick(QStringLiteral("od"));
+    window->discussionTitleClicked(QStringLiteral("od"));
     QCOMPARE(sorted.recNo(), recno);
     QCOMPARE(sorted.indexName(), std::string("OD"));
     QCOMPARE(window->subjectLine()->text(), QString::fromStdString(cp1250ToUtf8(sorted.fieldText("VEC"))));
-    window->DBGrid1TitleClick(QStringLiteral("priečinok"));
+    window->discussionTitleClicked(QStringLiteral("priečinok"));
     QCOMPARE(sorted.indexName(), std::string("DISKUSIA"));
     // The order stays when another folder is chosen.
-    window->DBGrid1TitleClick(QStringLiteral("dátum"));
+    window->discussionTitleClicked(QStringLiteral("dátum"));
     selectNode(QStringLiteral("Účtovníctvo"));
     QCOMPARE(listed(window->discussionList()), QStringList({"DPH zo zálohy", "Tlač faktúr"}));
-    window->DBGrid2TitleClick(QStringLiteral("Od"));
+    window->unsortedTitleClicked(QStringLiteral("Od"));
     QCOMPARE(window->unsortedTable().indexName(), std::string("OD"));
   }
 
@@ -310,28 +310,28 @@ class MainWindowTest : public QObject {
     QVERIFY(window->unsortedMenu() == nullptr);
     QVERIFY(window->postHeader()->isHidden());
     // Replying to the conference with nothing shown beeps and opens nothing.
-    window->Button1Click();
+    window->replyToConference();
     QVERIFY(links.empty());
   }
 
   void splitterKeepsTheUnsortedHeaderAsWideAsItsList() {
     start();
     window->listSplitter()->setSizes({600, 400});
-    window->Splitter3Moved();
+    window->listSplitterMoved();
     QCOMPARE(window->unsortedHeader()->width(), window->unsortedList()->width());
   }
 
   void contextMenuCaptions() {
     start();
     window->sortedTable().first();
-    window->PopupMenu1Popup();
-    const QString caption = window->action("Zaradidoobbench1Click")->text();
-    window->Zaradidoobbench1Click();
-    window->PopupMenu1Popup();
-    QVERIFY(window->action("Zaradidoobbench1Click")->text() != caption);
-    window->Zaradidoobbench1Click();
-    window->PopupMenu1Popup();
-    QCOMPARE(window->action("Zaradidoobbench1Click")->text(), caption);
+    window->discussionMenuAboutToShow();
+    const QString caption = window->action("toggleFavourite")->text();
+    window->toggleFavourite();
+    window->discussionMenuAboutToShow();
+    QVERIFY(window->action("toggleFavourite")->text() != caption);
+    window->toggleFavourite();
+    window->discussionMenuAboutToShow();
+    QCOMPARE(window->action("toggleFavourite")->text(), caption);
   }
 };
 

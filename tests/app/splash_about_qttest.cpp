@@ -15,7 +15,7 @@ class SplashAboutTest : public QObject {
 
  private slots:
   void splashStaysThroughWorkAndHidesOnceIdle() {
-    TUvod splash;
+    SplashForm splash;
     QCOMPARE(splash.size(), QSize(389, 145));
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(splash.label()->text(), QStringLiteral("Načítavajú sa databázy..."));
@@ -38,7 +38,7 @@ class SplashAboutTest : public QObject {
   }
 
   void aboutBoxNamesTheProgramAndClosesWithItsButton() {
-    TAboutBox about;
+    AboutBox about;
     QCOMPARE(about.windowTitle(), QStringLiteral("O programe"));
     QCOMPARE(about.productName()->text(), QStringLiteral("Tarabuk"));
     QVERIFY(about.version()->text().contains(QStringLiteral("4,2")));

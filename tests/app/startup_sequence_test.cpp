@@ -13,11 +13,11 @@
 
 #include "import/outlook_work.h"
 #include "store/post_fixture.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk::test {
 namespace {
@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 struct RecordingHost : StartupHost {
   std::vector<std::string> calls;
   void closeWindow() override { calls.push_back("closeWindow"); }
-  void splitter3Moved() override { calls.push_back("Splitter3Moved"); }
-  void nacitajTreeView() override { calls.push_back("NacitajTreeView"); }
-  void radioButton2Click() override { calls.push_back("RadioButton2Click"); }
-  void treeView1Click() override { calls.push_back("TreeView1Click"); }
+  void listSplitterMoved() override { calls.push_back("listSplitterMoved"); }
+  void loadFolderTree() override { calls.push_back("loadFolderTree"); }
+  void showUnsortedQuestions() override { calls.push_back("showUnsortedQuestions"); }
+  void folderNodeChosen() override { calls.push_back("folderNodeChosen"); }
   void repaintSplash() override { calls.push_back("splash"); }
 };
 
@@ -86,8 +86,8 @@ const std::string kOutlookWarning =
 // as the option is applied in steps 2 and 6, then the views.
 std::vector<std::string> Steps(bool outlookAtStart, bool outlookLater) {
   const auto commands = [](bool on) { return on ? "commands on" : "commands off"; };
-  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash", "Splitter3Moved",
-          "NacitajTreeView", "splash", "RadioButton2Click", "splash", "TreeView1Click", "splash"};
+  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash", "listSplitterMoved",
+          "loadFolderTree", "splash", "showUnsortedQuestions", "splash", "folderNodeChosen", "splash"};
 }
 
 class StartupTest : public PostTablesTest {
@@ -158,14 +158,14 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     fs::remove(launcher);
     messages.answers = {true, c.shortcut, c.outlook};
     auto& s = start();
-    s.formActivate();
+    s.runOnFirstActivation();
     EXPECT_EQ(messages.shown, (std::vector<std::string>{folderQuestion(), kShortcutQuestion, kOutlookQuestion}));
     EXPECT_EQ(host.calls, Steps(false, c.outlook));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(stored("Aplikácia", "Priečinok"), workingDir.string());
     EXPECT_EQ(stored("Aplikácia", "Verzia"), "4");
     EXPECT_EQ(model->workWithOutlook, c.outlook);
-    EXPECT_EQ(settingsFile().readBool(Keys().aplikacia, Keys().pracovatSOutlookom, !c.outlook), c.outlook);
+    EXPECT_EQ(settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, !c.outlook), c.outlook);
     ASSERT_EQ(fs::exists(launcher), c.shortcut);
     if (c.shortcut) {
       EXPECT_NE(ReadFileBytes(launcher).find("Path=" + workingDir.string() + "/\n"), std::string::npos)
@@ -175,12 +175,12 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     // Activations after a dialog or a switch of applications.
     host.calls.clear();
     messages.shown.clear();
-    s.formActivate();
+    s.runOnFirstActivation();
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(messages.shown.empty());
 
     // The next start is no first run, and the option is as chosen.
-    start().formActivate();
+    start().runOnFirstActivation();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(host.calls, Steps(c.outlook, c.outlook));
   }
@@ -189,20 +189,20 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
 TEST_F(StartupTest, ADeclinedFolderEndsTheProgramAndTheNextStartAsksAgain) {
   messages.answers = {false};
   auto& s = start();
-  s.formActivate();
+  s.runOnFirstActivation();
   EXPECT_EQ(messages.shown,
             (std::vector<std::string>{folderQuestion(), "Správa: Tak najprv presuňte aplikáciu do požadovaného "
                                                         "priečinka a potom ju z neho spustite znovu."}));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"commands off", "closeWindow"}));
   EXPECT_FALSE(s.done());
-  EXPECT_FALSE(settingsFile().read().hasKey(Keys().aplikacia, Keys().priecinok));
-  EXPECT_FALSE(settingsFile().read().hasKey(Keys().aplikacia, Keys().verzia));
+  EXPECT_FALSE(settingsFile().read().hasKey(Keys().applicationSection, Keys().folderKey));
+  EXPECT_FALSE(settingsFile().read().hasKey(Keys().applicationSection, Keys().versionKey));
   // The window may be activated once more while it closes.
-  s.formActivate();
+  s.runOnFirstActivation();
   EXPECT_EQ(host.calls.size(), 2u);
 
   messages.answers = {true, false, false};
-  start().formActivate();
+  start().runOnFirstActivation();
   EXPECT_EQ(messages.shown.front(), folderQuestion());
   EXPECT_TRUE(sequence->done());
 }
@@ -252,13 +252,13 @@ TEST_F(StartupTest, SchemaQuestionOnlyForAnOlderVersionWithPostsAndOnlyOnce) {
       fs::rename(dir / n, dir / upper[i]);
     }
     installed();
-    if (c.version) settingsFile().writeString(Keys().aplikacia, Keys().verzia, c.version);
+    if (c.version) settingsFile().writeString(Keys().applicationSection, Keys().versionKey, c.version);
     else writeSettings("[Aplikácia]\r\nPriečinok=" + workingDir.string() + "\r\n");
 
     messages.answers = {c.answer};
     auto& s = start();
     ASSERT_EQ(sorted->recordCount(), c.discussions);
-    s.formActivate();
+    s.runOnFirstActivation();
     EXPECT_TRUE(s.done());
     EXPECT_EQ(messages.shown, c.asked ? std::vector<std::string>{kSchemaQuestion} : std::vector<std::string>{});
     EXPECT_EQ(stored("Aplikácia", "Verzia"), "4");
@@ -270,7 +270,7 @@ TEST_F(StartupTest, SchemaQuestionOnlyForAnOlderVersionWithPostsAndOnlyOnce) {
     EXPECT_EQ(tableFiles(), c.emptied ? lower : upperSorted);
     EXPECT_EQ(ReadFileBytes(workingDir / "zaradene.dbf"), "not a table");
 
-    start().formActivate();
+    start().runOnFirstActivation();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(sorted->recordCount(), c.emptied ? 0 : c.discussions);
   }
@@ -289,7 +289,7 @@ TEST_F(StartupTest, AnOldSettingsFileGivesItsRulesAndReplyPrefixesAndIsDeleted) 
   progress.overall.visible = true;
   progress.label = "zostáva 5 s";
   auto& s = start();
-  s.formActivate();
+  s.runOnFirstActivation();
   EXPECT_TRUE(s.done());
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(host.calls, Steps(false, false));
@@ -332,14 +332,14 @@ TEST_F(StartupTest, AnOldSettingsFileGivesItsRulesAndReplyPrefixesAndIsDeleted) 
                                        {ProgressPart::ItemBar, 2, 2}}));
 
   progress.repaints.clear();
-  start().formActivate();
+  start().runOnFirstActivation();
   EXPECT_TRUE(progress.repaints.empty());
 }
 
 TEST_F(StartupTest, ASettingsFileInTheApplicationFolderIsNotMigratedOntoItself) {
   settingsPath = workingDir / "Tarabuk.ini";
   installed("[Pravidlá]\r\nPočet=1\r\n1=Pravidlo\r\n");
-  start().formActivate();
+  start().runOnFirstActivation();
   EXPECT_TRUE(sequence->done());
   ASSERT_TRUE(fs::exists(settingsPath));
   EXPECT_EQ(stored("Pravidlá", "1"), "Pravidlo");
@@ -373,7 +373,7 @@ TEST_F(StartupTest, OutlookRunningAtStartWarnsThenAsksUntilItIsClosedOrGivenUp) 
     };
     messages.answers = c.answers;
     auto& s = start();
-    s.formActivate();
+    s.runOnFirstActivation();
     messages.onQuestion = nullptr;
     EXPECT_TRUE(s.done());
     ASSERT_GE(messages.shown.size(), 1u);
@@ -382,7 +382,7 @@ TEST_F(StartupTest, OutlookRunningAtStartWarnsThenAsksUntilItIsClosedOrGivenUp) 
     for (std::size_t i = 1; i < messages.shown.size(); ++i)
       EXPECT_EQ(messages.shown[i].rfind("Otázka: Pokiaľ ste si istý, že Outlook nemáte zapnutý", 0), 0u);
     EXPECT_EQ(model->workWithOutlook, c.optionAfter);
-    EXPECT_EQ(settingsFile().readBool(Keys().aplikacia, Keys().pracovatSOutlookom, !c.optionAfter), c.optionAfter);
+    EXPECT_EQ(settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, !c.optionAfter), c.optionAfter);
     EXPECT_EQ(host.calls, c.calls);
   }
 }
@@ -419,7 +419,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBo
     fs::remove(workingDir / "Tarabuk.ini");
     c.arrange(*this);
     auto& s = start();
-    s.formActivate();
+    s.runOnFirstActivation();
     messages.onQuestion = nullptr;
     progress.onRepaint = nullptr;
     EXPECT_FALSE(s.done());
@@ -430,7 +430,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBo
                        ")\rTarabuk sa ukončí.");
     EXPECT_EQ(messages.shown, expected);
     EXPECT_EQ(fs::exists(workingDir / "Tarabuk.ini"), c.oldFileLeft);
-    s.formActivate();
+    s.runOnFirstActivation();
     EXPECT_EQ(host.calls, c.calls);
   }
 }
@@ -443,7 +443,7 @@ TEST_F(StartupTest, AnOldFileThatCannotBeReadOrDeletedIsReported) {
 
   WriteFileBytes(old, W("[Pravidlá]\r\nPočet=0\r\n"));
   fs::permissions(old, fs::perms::none);
-  start().formActivate();
+  start().runOnFirstActivation();
   fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("Chyba: Starý súbor nastavení sa nepodarilo prečítať!\r(" + old.string(), 0), 0u);
@@ -452,7 +452,7 @@ TEST_F(StartupTest, AnOldFileThatCannotBeReadOrDeletedIsReported) {
   EXPECT_EQ(progress.fronts, 0);
 
   fs::permissions(workingDir, fs::perms::owner_read | fs::perms::owner_exec);
-  start().formActivate();
+  start().runOnFirstActivation();
   fs::permissions(workingDir, fs::perms::owner_all);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("Chyba: Starý súbor nastavení sa nepodarilo vymazať", 0), 0u);

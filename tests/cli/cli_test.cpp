@@ -3,7 +3,7 @@
 
 #include "support/dbx_writer.h"
 #include "support/temp_dir.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 #include "util/cp1250.h"
 
 namespace tarabuk::test {

@@ -6,7 +6,7 @@
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
 #include "store/post_fixture.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
 #include "views/view_filters.h"
@@ -69,7 +69,7 @@ TEST_F(SortingRunTest, NothingHappensWithoutAnEnabledRuleOrWhenTheUserSaysNo) {
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].rfind("Otázka: V nastaveniach je zaškrtnutá položka Aktualizovať všetky diskusie.", 0), 0u);
   EXPECT_TRUE(discussions().empty());
-  EXPECT_TRUE(settings.settingsFile().readBool(Keys().aktualizacia, Keys().vsetko, true));
+  EXPECT_TRUE(settings.settingsFile().readBool(Keys().updateSection, Keys().updateAllKey, true));
 }
 
 TEST_F(SortingRunTest, AnEmptyUnsortedTableIsAnError) {
@@ -115,7 +115,7 @@ TEST_F(SortingRunTest, TheFirstEnabledRuleThatMatchesDecides) {
   EXPECT_EQ(unsorted->fieldText("REPLY_TO"), "c@x");
   // Two discussions, one question left: (2 - 1) / 2.
   EXPECT_EQ(cp1250ToUtf8(r.successText), "Úspešnosť radenia príspevkov do diskusií je 50,0%.");
-  EXPECT_FALSE(settings.settingsFile().readBool(Keys().aktualizacia, Keys().vsetko, true));
+  EXPECT_FALSE(settings.settingsFile().readBool(Keys().updateSection, Keys().updateAllKey, true));
   EXPECT_FALSE(progress.inFront);
   EXPECT_TRUE(progress.readingPaneShown);
 }
@@ -184,7 +184,7 @@ TEST_F(SortingRunTest, DiscussionOperations) {
   add(*unsorted, {"Eva", "eva@x", "3.12.2026", "RE: Tlač", "Odpoveď"});
   ApplyUnsortedView(*unsorted, UnsortedView::All);
   unsorted->first();
-  PresunDoDiskusie(*sorted, *unsorted, W("Tlačiarne a skenery a iné"));
+  MakeDiscussion(*sorted, *unsorted, W("Tlačiarne a skenery a iné"));
   EXPECT_EQ(unsorted->recordCount(), 1);
   EXPECT_EQ(cp1250ToUtf8(unsorted->fieldText("VEC")), "RE: Tlač");  // the next post became current
   sorted->first();

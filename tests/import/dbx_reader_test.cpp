@@ -16,7 +16,7 @@
 #include "support/dbx_writer.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk::test {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "import/outlook_work.h"
 #include "store/post_fixture.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk::test {
 namespace {
@@ -190,7 +190,7 @@ TEST_F(OutlookRunningCheckTest, GivingUpSwitchesTheOptionOffAndHidesTheCommands)
   outlook.runningCheck(settings);
   EXPECT_FALSE(settings.workWithOutlook);
   EXPECT_FALSE(commandsShown);
-  EXPECT_FALSE(settings.settingsFile().readBool(Keys().aplikacia, Keys().pracovatSOutlookom, true));
+  EXPECT_FALSE(settings.settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, true));
   EXPECT_EQ(settings.currentPage, kPageOutlook);
   // With the option off the check does nothing.
   messages.shown.clear();

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "store/post_fixture.h"
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
 

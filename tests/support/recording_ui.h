@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "util/progress_panel.h"
-#include "util/user_messages.h"
+#include "platform/progress_panel.h"
+#include "platform/user_messages.h"
 
 namespace tarabuk::test {
 

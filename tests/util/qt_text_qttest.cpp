@@ -3,7 +3,7 @@
 #include <QtTest/QtTest>
 
 #include "util/qt_text_qt.h"
-#include "util/system_date_format_qt.h"
+#include "platform/system_date_format_qt.h"
 
 class QtTextTest : public QObject {
   Q_OBJECT

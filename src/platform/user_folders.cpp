@@ -1,4 +1,4 @@
-#include "util/user_folders.h"
+#include "platform/user_folders.h"
 
 #include <cstdlib>
 #include <system_error>

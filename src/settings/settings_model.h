@@ -9,33 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/folder_tree.h"
-#include "store/ini_file.h"
+#include "settings/folder_tree.h"
+#include "settings/ini_file.h"
 
 namespace tarabuk {
 
 // Section and key names of the settings file, Windows-1250.
 struct SettingsKeys {
-  std::string aplikacia;           // "Aplikácia"
-  std::string priecinok;           //   "Priečinok"
-  std::string pracovatSOutlookom;  //   "Pracovať s Outlookom"
-  std::string verzia;              //   "Verzia"
-  std::string priecinky;           // "Priečinky" (import folders)
-  std::string detekciaOdpovede;    // "Detekcia odpovede" (reply prefixes)
-  std::string odstranitVsetkoZa;   // "Odstrániť všetko za" (cut-after markers)
-  std::string odstranitRiadokZa;   // "Odstrániť riadok za" (drop-line markers)
-  std::string pocet;               //   "Počet", the count of a numbered list
-  std::string pravidla;            // "Pravidlá" (rules)
-  std::string aktualizacia;        // "Aktualizácia diskusií"
-  std::string mladsichAko;         //   "mladších ako"
-  std::string vsetko;              //   "všetko"
-  std::string tarabuk;             // "Tarabuk"
-  std::string nazov;               //   "Názov"
-  std::string eMailKonferencie;    //   "e-mail"
-  std::string ja;                  // "Ja"
-  std::string mojeMeno;            //   "Moje meno"
-  std::string eMail;               //   "E-mail"
-  std::string mojPodpis;           //   "Môj podpis"
+  std::string applicationSection;    // "Aplikácia"
+  std::string folderKey;             //   "Priečinok"
+  std::string workWithOutlookKey;    //   "Pracovať s Outlookom"
+  std::string versionKey;            //   "Verzia"
+  std::string importFoldersSection;  // "Priečinky" (import folders)
+  std::string replyPrefixesSection;  // "Detekcia odpovede" (reply prefixes)
+  std::string cutAfterSection;       // "Odstrániť všetko za" (cut-after markers)
+  std::string dropLineSection;       // "Odstrániť riadok za" (drop-line markers)
+  std::string countKey;              //   "Počet", the count of a numbered list
+  std::string rulesSection;          // "Pravidlá" (rules)
+  std::string updateSection;         // "Aktualizácia diskusií"
+  std::string youngerThanKey;        //   "mladších ako"
+  std::string updateAllKey;          //   "všetko"
+  std::string conferenceSection;     // "Tarabuk"
+  std::string conferenceNameKey;     //   "Názov"
+  std::string conferenceAddressKey;  //   "e-mail"
+  std::string userSection;           // "Ja"
+  std::string userNameKey;           //   "Moje meno"
+  std::string userAddressKey;        //   "E-mail"
+  std::string signatureKey;          //   "Môj podpis"
 
   // Keys of rule n in "Pravidlá": its name, enabled flag and details.
   static std::string ruleName(int n);     // "1", "2", ...
@@ -55,10 +55,10 @@ struct SortingRule {
 // Page indices of the settings dialog, hidden pages included.
 enum SettingsPage : int {
   kPageImport = 0,
-  kPageUpravaOdpovedi = 1,
-  kPageDetekciaOdpovedi = 2,
-  kPageDiskusie = 3,
-  kPageAktualizacia = 4,
+  kPageReplyEditing = 1,
+  kPageReplyPrefixes = 2,
+  kPageDiscussions = 3,
+  kPageUpdate = 4,
   kPageTarabuk = 5,
   kPageOutlook = 6,
 };
@@ -130,7 +130,7 @@ class SettingsModel {
 
   // --- state of the settings dialog, set by the reload ---
   bool importPageShown = false;
-  int currentPage = kPageDetekciaOdpovedi;
+  int currentPage = kPageReplyPrefixes;
   // Store folders that are not import folders; sorted by LessIgnoringCase.
   std::vector<std::string> availableFolders;
 

@@ -1,4 +1,4 @@
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(SettingsModel, InitialValuesAndTheFirstStart) {
   EXPECT_EQ(m.updateDays, 3);
   EXPECT_TRUE(m.updateEverything);  // the default of "všetko"
   EXPECT_FALSE(m.importPageShown);
-  EXPECT_EQ(m.currentPage, kPageDetekciaOdpovedi);
+  EXPECT_EQ(m.currentPage, kPageReplyPrefixes);
   EXPECT_EQ(f.outlook.checks, 1);
   EXPECT_FALSE(fs::exists(f.ini));
 }

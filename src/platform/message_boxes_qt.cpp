@@ -1,4 +1,4 @@
-#include "util/message_boxes_qt.h"
+#include "platform/message_boxes_qt.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "util/user_messages.h"
+#include "platform/user_messages.h"
 
 class QLabel;
 class QPushButton;

@@ -1,11 +1,11 @@
-#include "store/comma_text.h"
+#include "settings/comma_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/ini_file.h"
+#include "settings/ini_file.h"
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/text.h"

@@ -1,4 +1,4 @@
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

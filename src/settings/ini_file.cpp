@@ -1,4 +1,4 @@
-#include "store/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <limits>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "util/desktop_launcher.h"
+#include "platform/desktop_launcher.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
-#include "util/registry_file.h"
+#include "platform/registry_file.h"
 
 namespace tarabuk {
 namespace {

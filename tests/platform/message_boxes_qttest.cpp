@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "util/cp1250.h"
-#include "util/message_boxes_qt.h"
+#include "platform/message_boxes_qt.h"
 
 using tarabuk::MessageButton;
 using tarabuk::MessageButtons;

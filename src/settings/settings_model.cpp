@@ -1,9 +1,9 @@
-#include "store/settings_model.h"
+#include "settings/settings_model.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "store/comma_text.h"
+#include "settings/comma_text.h"
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/text.h"
@@ -14,26 +14,26 @@ namespace {
 
 SettingsKeys MakeKeys() {
   SettingsKeys k;
-  k.aplikacia = W("Aplikácia");
-  k.priecinok = W("Priečinok");
-  k.pracovatSOutlookom = W("Pracovať s Outlookom");
-  k.verzia = W("Verzia");
-  k.priecinky = W("Priečinky");
-  k.detekciaOdpovede = W("Detekcia odpovede");
-  k.odstranitVsetkoZa = W("Odstrániť všetko za");
-  k.odstranitRiadokZa = W("Odstrániť riadok za");
-  k.pocet = W("Počet");
-  k.pravidla = W("Pravidlá");
-  k.aktualizacia = W("Aktualizácia diskusií");
-  k.mladsichAko = W("mladších ako");
-  k.vsetko = W("všetko");
-  k.tarabuk = W("Tarabuk");
-  k.nazov = W("Názov");
-  k.eMailKonferencie = W("e-mail");
-  k.ja = W("Ja");
-  k.mojeMeno = W("Moje meno");
-  k.eMail = W("E-mail");
-  k.mojPodpis = W("Môj podpis");
+  k.applicationSection = W("Aplikácia");
+  k.folderKey = W("Priečinok");
+  k.workWithOutlookKey = W("Pracovať s Outlookom");
+  k.versionKey = W("Verzia");
+  k.importFoldersSection = W("Priečinky");
+  k.replyPrefixesSection = W("Detekcia odpovede");
+  k.cutAfterSection = W("Odstrániť všetko za");
+  k.dropLineSection = W("Odstrániť riadok za");
+  k.countKey = W("Počet");
+  k.rulesSection = W("Pravidlá");
+  k.updateSection = W("Aktualizácia diskusií");
+  k.youngerThanKey = W("mladších ako");
+  k.updateAllKey = W("všetko");
+  k.conferenceSection = W("Tarabuk");
+  k.conferenceNameKey = W("Názov");
+  k.conferenceAddressKey = W("e-mail");
+  k.userSection = W("Ja");
+  k.userNameKey = W("Moje meno");
+  k.userAddressKey = W("E-mail");
+  k.signatureKey = W("Môj podpis");
   return k;
 }
 
@@ -100,7 +100,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 constexpr std::int32_t kMaxListCount = 100000;
 
 std::int32_t ReadCount(const IniContents& ini, const std::string& section) {
-  return std::clamp(ini.readInteger(section, Keys().pocet, 0), 0, kMaxListCount);
+  return std::clamp(ini.readInteger(section, Keys().countKey, 0), 0, kMaxListCount);
 }
 
 std::vector<std::string> ReadList(const IniContents& ini, const std::string& section) {
@@ -112,7 +112,7 @@ std::vector<std::string> ReadList(const IniContents& ini, const std::string& sec
 
 void WriteList(IniContents& ini, const std::string& section, const std::vector<std::string>& items,
                bool alwaysQuoted) {
-  ini.writeInteger(section, Keys().pocet, static_cast<std::int32_t>(items.size()));
+  ini.writeInteger(section, Keys().countKey, static_cast<std::int32_t>(items.size()));
   for (std::size_t k = 1; k <= items.size(); ++k) {
     const std::string& item = items[k - 1];
     ini.writeString(section, IntToText(static_cast<std::int32_t>(k)),
@@ -143,7 +143,7 @@ bool SettingsModel::keywordsFit(const std::vector<std::string>& keywords) {
 
 void SettingsModel::storeWorkWithOutlook(bool on) {
   workWithOutlook = on;
-  file_.writeBool(Keys().aplikacia, Keys().pracovatSOutlookom, on);
+  file_.writeBool(Keys().applicationSection, Keys().workWithOutlookKey, on);
 }
 
 void SettingsModel::reload() {
@@ -151,7 +151,7 @@ void SettingsModel::reload() {
 
   // 1. The tab "Import" only while the option is on.
   importPageShown = workWithOutlook;
-  if (!workWithOutlook) currentPage = kPageDetekciaOdpovedi;
+  if (!workWithOutlook) currentPage = kPageReplyPrefixes;
 
   // 2. The check may switch the option off, which reloads once more.
   if (outlook_ != nullptr) outlook_->runningCheck(*this);
@@ -169,7 +169,7 @@ void SettingsModel::reload() {
       importFolders.clear();
       availableFolders.clear();
       for (auto& name : *names) InsertSortedIgnoringCase(availableFolders, std::move(name));
-      for (auto& stored : ReadList(ini, K.priecinky)) {
+      for (auto& stored : ReadList(ini, K.importFoldersSection)) {
         const auto match = std::find_if(availableFolders.begin(), availableFolders.end(),
                                         [&](const std::string& a) { return EqualIgnoringCase(a, stored); });
         if (match == availableFolders.end()) continue;
@@ -185,29 +185,29 @@ void SettingsModel::reload() {
   }
 
   // 4, 5. Reply prefixes and the marker lists.
-  replyPrefixes = ReadList(ini, K.detekciaOdpovede);
+  replyPrefixes = ReadList(ini, K.replyPrefixesSection);
   SortIgnoringCase(replyPrefixes);
-  cutAfterMarkers = ReadList(ini, K.odstranitVsetkoZa);
-  dropLineMarkers = ReadList(ini, K.odstranitRiadokZa);
+  cutAfterMarkers = ReadList(ini, K.cutAfterSection);
+  dropLineMarkers = ReadList(ini, K.dropLineSection);
 
   // 6. Rules.
   rules.clear();
-  const std::int32_t ruleCount = ReadCount(ini, K.pravidla);
+  const std::int32_t ruleCount = ReadCount(ini, K.rulesSection);
   for (std::int32_t n = 1; n <= ruleCount; ++n) {
-    rules.push_back(SortingRule{ini.readString(K.pravidla, SettingsKeys::ruleName(n), ""),
-                                ini.readBool(K.pravidla, SettingsKeys::ruleChecked(n), true)});
+    rules.push_back(SortingRule{ini.readString(K.rulesSection, SettingsKeys::ruleName(n), ""),
+                                ini.readBool(K.rulesSection, SettingsKeys::ruleChecked(n), true)});
   }
 
   // 7. Updating discussions.
-  updateDays = std::clamp(ini.readInteger(K.aktualizacia, K.mladsichAko, 3), 3, 10);
-  updateEverything = ini.readBool(K.aktualizacia, K.vsetko, true);
+  updateDays = std::clamp(ini.readInteger(K.updateSection, K.youngerThanKey, 3), 3, 10);
+  updateEverything = ini.readBool(K.updateSection, K.updateAllKey, true);
 
   // 8. Conference and own data.
-  conferenceName = ini.readString(K.tarabuk, K.nazov, "");
-  conferenceAddress = ini.readString(K.tarabuk, K.eMailKonferencie, "");
-  ownName = ini.readString(K.ja, K.mojeMeno, "");
-  ownAddress = ini.readString(K.ja, K.eMail, "");
-  signature = SplitLines(DecodeSignature(ini.readString(K.ja, K.mojPodpis, "")));
+  conferenceName = ini.readString(K.conferenceSection, K.conferenceNameKey, "");
+  conferenceAddress = ini.readString(K.conferenceSection, K.conferenceAddressKey, "");
+  ownName = ini.readString(K.userSection, K.userNameKey, "");
+  ownAddress = ini.readString(K.userSection, K.userAddressKey, "");
+  signature = SplitLines(DecodeSignature(ini.readString(K.userSection, K.signatureKey, "")));
 
   // 9. The folder tree, when its file exists.
   LoadTreeFileIfExists(tree, treeFolder_);
@@ -218,18 +218,18 @@ void SettingsModel::save() {
 
   // 1-6 in one write.
   file_.update([&](IniContents& ini) {
-    if (workWithOutlook && importFoldersLoaded_) WriteList(ini, K.priecinky, importFolders, false);
-    WriteList(ini, K.odstranitVsetkoZa, cutAfterMarkers, false);
-    WriteList(ini, K.odstranitRiadokZa, dropLineMarkers, false);
-    WriteList(ini, K.detekciaOdpovede, replyPrefixes, true);
-    ini.writeInteger(K.pravidla, K.pocet, static_cast<std::int32_t>(rules.size()));
+    if (workWithOutlook && importFoldersLoaded_) WriteList(ini, K.importFoldersSection, importFolders, false);
+    WriteList(ini, K.cutAfterSection, cutAfterMarkers, false);
+    WriteList(ini, K.dropLineSection, dropLineMarkers, false);
+    WriteList(ini, K.replyPrefixesSection, replyPrefixes, true);
+    ini.writeInteger(K.rulesSection, K.countKey, static_cast<std::int32_t>(rules.size()));
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const int n = static_cast<int>(i) + 1;
-      ini.writeString(K.pravidla, SettingsKeys::ruleName(n), IniQuoted(rules[i].name));
-      ini.writeBool(K.pravidla, SettingsKeys::ruleChecked(n), rules[i].enabled);
+      ini.writeString(K.rulesSection, SettingsKeys::ruleName(n), IniQuoted(rules[i].name));
+      ini.writeBool(K.rulesSection, SettingsKeys::ruleChecked(n), rules[i].enabled);
     }
-    ini.writeInteger(K.aktualizacia, K.mladsichAko, updateDays);
-    ini.writeBool(K.aktualizacia, K.vsetko, updateEverything);
+    ini.writeInteger(K.updateSection, K.youngerThanKey, updateDays);
+    ini.writeBool(K.updateSection, K.updateAllKey, updateEverything);
   });
 
   // 7.
@@ -237,11 +237,11 @@ void SettingsModel::save() {
 
   // 8, 9.
   file_.update([&](IniContents& ini) {
-    ini.writeString(K.tarabuk, K.nazov, IniQuoted(conferenceName));
-    ini.writeString(K.tarabuk, K.eMailKonferencie, IniQuoted(conferenceAddress));
-    ini.writeString(K.ja, K.mojeMeno, IniQuoted(ownName));
-    ini.writeString(K.ja, K.eMail, IniQuoted(ownAddress));
-    ini.writeString(K.ja, K.mojPodpis, EncodeSignature(signature));
+    ini.writeString(K.conferenceSection, K.conferenceNameKey, IniQuoted(conferenceName));
+    ini.writeString(K.conferenceSection, K.conferenceAddressKey, IniQuoted(conferenceAddress));
+    ini.writeString(K.userSection, K.userNameKey, IniQuoted(ownName));
+    ini.writeString(K.userSection, K.userAddressKey, IniQuoted(ownAddress));
+    ini.writeString(K.userSection, K.signatureKey, EncodeSignature(signature));
   });
 }
 

@@ -1,4 +1,4 @@
-#include "store/comma_text.h"
+#include "settings/comma_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "util/desktop_launcher.h"
+#include "platform/desktop_launcher.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "util/cp1250.h"
-#include "util/file_path.h"
-#include "util/registry_file.h"
-#include "util/user_folders.h"
+#include "platform/file_path.h"
+#include "platform/registry_file.h"
+#include "platform/user_folders.h"
 
 namespace tarabuk {
 namespace {

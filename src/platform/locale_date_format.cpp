@@ -1,4 +1,4 @@
-#include "util/locale_date_format.h"
+#include "platform/locale_date_format.h"
 
 #include <langinfo.h>
 

@@ -1,6 +1,6 @@
-#include "dialogs/folder_tree.h"
+#include "settings/folder_tree.h"
 
-#include "util/file_path.h"
+#include "platform/file_path.h"
 
 #include <algorithm>
 #include <cctype>

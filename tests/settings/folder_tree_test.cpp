@@ -1,4 +1,4 @@
-#include "dialogs/folder_tree.h"
+#include "settings/folder_tree.h"
 
 #include <gtest/gtest.h>
 

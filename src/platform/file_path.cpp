@@ -1,4 +1,4 @@
-#include "util/file_path.h"
+#include "platform/file_path.h"
 
 #include <algorithm>
 #include <cctype>

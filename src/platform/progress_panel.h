@@ -21,8 +21,8 @@ public:
   virtual ~ProgressPanel() = default;
 
   std::string caption;
-  Bar overall;  // Bar1
-  Bar item;     // Bar2, drawn above the overall bar
+  Bar overall;  // overallBar
+  Bar item;     // itemBar, drawn above the overall bar
   // The remaining-time label: shown exactly while the overall bar is.
   std::string label;
   // How much narrower than the window the label is (the text import: 10).

@@ -1,4 +1,4 @@
-#include "util/system_date_format_qt.h"
+#include "platform/system_date_format_qt.h"
 
 #include <QLocale>
 
