@@ -21,6 +21,7 @@
 #include "store/post_tables.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
+#include "support/bench_tables.h"
 #include "support/post_data.h"
 #include "support/sqlite_peer.h"
 #include "util/cp1250.h"
@@ -42,8 +43,6 @@ int scalePercent() {
 }
 int scaled(int n) { return std::max(1, n * scalePercent() / 100); }
 
-std::string dateText(Date d) { return ShortDateFormat().format(d); }
-
 void note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // ---------------------------------------------------------------- data sets
@@ -60,80 +59,6 @@ const BenchData& Data() {
     return d;
   }();
   return data;
-}
-
-// The importers' way of adding a post: insert, post, then the record number.
-void addPost(TableCursor& c, const BenchPost& p) {
-  c.insert();
-  c.setFieldText("OD", p.od);
-  c.setFieldText("REPLY_TO", p.replyTo);
-  c.setFieldDateText("DATUM", dateText(p.datum));
-  c.setFieldText("VEC", p.vec);
-  c.setFieldText("SPRAVA", p.sprava);
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
-}
-
-void addDiscussion(TableCursor& c, const BenchDiscussion& d, const std::string& text) {
-  c.insert();
-  c.setFieldText("OD", d.od);
-  c.setFieldText("REPLY_TO", d.replyTo);
-  c.setFieldDateText("DATUM", dateText(d.datum));
-  c.setFieldText("VEC", d.vec);
-  c.setFieldText("SPRAVA", text);
-  c.setFieldText("DISKUSIA", d.diskusia);
-  if (d.favourite) c.setFieldBool("OBLUBENE", true);
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
-}
-
-// Every third discussion with replies got its last reply appended by a later
-// sorting run, which writes the grown text to new memo blocks.
-bool rewritten(const BenchDiscussion& d, std::size_t i) { return d.replies > 0 && i % 3 == 0; }
-
-void buildSorted(const fs::path& folder, bool withWaste) {
-  TableCursor c(SortedTableDef());
-  c.setFolder(folder);
-  c.setTableName(kSortedTableName);
-  c.createTable();
-  c.open();
-  const auto& ds = Data().discussions;
-  for (std::size_t i = 0; i < ds.size(); ++i)
-    addDiscussion(c, ds[i], withWaste && rewritten(ds[i], i) ? ds[i].earlierSprava : ds[i].sprava);
-  if (withWaste) {
-    for (std::size_t i = 0; i < ds.size(); ++i) {
-      if (!rewritten(ds[i], i)) continue;
-      c.moveTo(static_cast<int>(i));
-      c.edit();
-      c.setFieldText("SPRAVA", ds[i].sprava);
-      c.post();
-    }
-  }
-  c.close();
-}
-
-void buildUnsorted(const fs::path& folder) {
-  TableCursor c(UnsortedTableDef());
-  c.setFolder(folder);
-  c.setTableName(kUnsortedTableName);
-  c.createTable();
-  c.open();
-  const auto& posts = Data().posts;
-  for (const auto& p : posts) addPost(c, p);
-  // Posts sorted into a discussion are marked attached and lose their text.
-  for (std::size_t i = 0; i < posts.size(); ++i) {
-    if (!posts[i].attached) continue;
-    c.moveTo(static_cast<int>(i));
-    c.edit();
-    c.setFieldText("REPLY_TO", "*");
-    c.setFieldText("SPRAVA", "");
-    c.post();
-  }
-  c.close();
 }
 
 void insertPeerRows(SqlDatabase& db) {
@@ -187,8 +112,8 @@ const DataSets& Sets() {
     s.sqlite = Scratch() / "peer.sqlite";
     auto t = Clock::now();
     fs::create_directories(s.views);
-    buildUnsorted(s.views);
-    buildSorted(s.views, false);
+    BuildUnsortedTable(Data(), s.views);
+    BuildSortedTable(Data(), s.views, false);
     CopyFolder(s.views, s.openClean);
     fs::create_directories(s.wasteMaster);
     for (const auto& f : FilesWithExtensions(s.views, {".dbf", ".dbt", ".mdx"}))
@@ -196,7 +121,7 @@ const DataSets& Sets() {
         fs::copy_file(f, s.wasteMaster / f.filename());
         fs::last_write_time(s.wasteMaster / f.filename(), fs::last_write_time(f));
       }
-    buildSorted(s.wasteMaster, true);
+    BuildSortedTable(Data(), s.wasteMaster, true);
     char buf[300];
     std::snprintf(buf, sizeof buf, "engine tables written in %.1f s: %.1f MB clean, %.1f MB with waste",
                   secondsSince(t), TotalSize(FilesWithExtensions(s.views, {".dbf", ".dbt", ".mdx"})) / 1e6,
@@ -246,9 +171,9 @@ void importEngine(benchmark::State& state, const std::string& index) {
     stored = 0;
     state.ResumeTiming();
     for (const auto& p : posts) {
-      unsorted->setFilterText("OD='" + p.od + "' AND DATUM='" + dateText(p.datum) + "' AND VEC='" + p.vec + "'");
+      unsorted->setFilterText("OD='" + p.od + "' AND DATUM='" + DateText(p.datum) + "' AND VEC='" + p.vec + "'");
       if (unsorted->recordCount() != 0) continue;
-      addPost(*unsorted, p);
+      AddPost(*unsorted, p);
       ++stored;
     }
     unsorted->flush();
@@ -333,7 +258,7 @@ std::vector<View> Views() {
   std::string dateOr, dayOr;
   for (int i = 0; i < 4; ++i) {
     const Date d = *mid.addDays(i);
-    dateOr += (i ? " OR " : "") + std::string("DATUM='") + dateText(d) + "'";
+    dateOr += (i ? " OR " : "") + std::string("DATUM='") + DateText(d) + "'";
     dayOr += (i ? " OR " : "") + std::string("datum = ") + std::to_string(d.dayNumber());
   }
   return {
@@ -418,7 +343,7 @@ std::size_t peerSwitch(SqlDatabase& db, const View& v, const std::string& index,
   std::size_t n = 0;
   if (r.step()) {
     n = std::string(r.text(0)).size() + std::string(r.text(1)).size() +
-        dateText(Date::fromDayNumber(static_cast<std::int32_t>(r.integer(2)))).size() +
+        DateText(Date::fromDayNumber(static_cast<std::int32_t>(r.integer(2)))).size() +
         std::string(r.text(3)).size() + std::string(r.text(4)).size() + static_cast<std::size_t>(r.real(5));
     if (v.sortedTable) n += std::string(r.text(6)).size() + static_cast<std::size_t>(r.integer(7));
   }

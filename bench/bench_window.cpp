@@ -1,0 +1,188 @@
+// The desktop window on a large archive, as a user meets it: the time from
+// start to the first shown list, a switch of the folder tree's node,
+// scrolling to the end of a list, and the reading pane following the current
+// row. Every step is timed to the end of its repaint. It prints, never
+// asserts; the aim is every step under 100 ms after the start.
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise, so it works without a
+// display (under Xvfb, set QT_QPA_PLATFORM=xcb to measure a real X server).
+// TARABUK_BENCH_SCALE sets the size as a percentage of 100 000 posts.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/main_window_qt.h"
+#include "store/table_cursor.h"
+#include "support/bench_files.h"
+#include "support/bench_report.h"
+#include "support/bench_tables.h"
+#include "support/bench_ui.h"
+#include "support/post_data.h"
+#include "util/cp1250.h"
+#include "views/cursor_table_model_qt.h"
+
+namespace fs = std::filesystem;
+using namespace tarabuk;
+using namespace tarabuk::bench;
+
+namespace {
+
+void writeText(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
+
+// The settings of a user who has used the program before: no first-run
+// questions, no Outlook, the tree holding every folder of the data.
+void writeSettings(const fs::path& folder, const BenchData& data) {
+  writeText(folder / "Tarabuk.ini", W("[Aplikácia]\r\nPriečinok=") + folder.string() +
+                                        W("\r\nVerzia=4\r\n[Tarabuk]\r\ne-mail=poradna@zoznam.sk\r\n"));
+  std::string tree = W("Konferencia\r\n");
+  for (const std::string& name : data.folders) tree += "\t" + name + "\r\n";
+  writeText(folder / "TreeView.trv", tree);
+}
+
+// Lets the window finish what the step queued, then paints the widgets that
+// show the result, so a step is timed to what the user sees.
+void settle(MainWindow& w) {
+  QApplication::processEvents();
+  w.discussionList()->viewport()->repaint();
+  w.unsortedList()->viewport()->repaint();
+  w.messageText()->viewport()->repaint();
+  QApplication::processEvents();
+}
+
+double timed(const std::function<void()>& step) {
+  const auto t = SteadyClock::now();
+  step();
+  return SecondsSince(t) * 1000;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(target, &release);
+}
+
+std::vector<QTreeWidgetItem*> treeNodes(QTreeWidget* tree) {
+  std::vector<QTreeWidgetItem*> nodes;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
+  return nodes;
+}
+
+void report(const char* what, double ms) {
+  std::printf("%-48s %9.1f ms%s\n", what, ms, ms < 100 ? "" : "   (over 100 ms)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The offscreen platform warns on every window it cannot size; that is
+  // noise beside the figures.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && !text.contains(QLatin1String("propagateSizeHints")))
+      std::fprintf(stderr, "%s\n", qPrintable(text));
+  });
+  QApplication app(argc, argv);
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+
+  const auto made = SteadyClock::now();
+  const BenchData data = MakeBenchData(Scaled(50000), Scaled(50000), Scaled(30000));
+  const fs::path folder = Scratch() / "window";
+  fs::create_directories(folder);
+  BuildUnsortedTable(data, folder);
+  BuildSortedTable(data, folder, false);
+  writeSettings(folder, data);
+  Note(FormatText("data: %.0f posts, %.0f discussions, tables written in %.1f s", data.posts.size(),
+                  data.discussions.size(), SecondsSince(made)));
+  Note(MachineText());
+
+  YesMessages messages;
+  std::unique_ptr<MainWindow> window;
+  const double opening = timed([&] {
+    MainWindowPlaces places{folder, folder / "Tarabuk.ini", folder / "Tarabuk.reg", folder,
+                            ShellFolders{folder / "Tarabuk.reg", folder, folder}};
+    window = std::make_unique<MainWindow>(places, messages);
+    window->endProgram = [] {};
+    window->openTables();
+  });
+  const double showing = timed([&] {
+    window->resize(1280, 800);
+    window->show();
+    window->activateFirstTime();
+    settle(*window);
+  });
+  MainWindow& w = *window;
+  std::printf("window on %zu posts and %zu discussions (%s)\n", data.posts.size(), data.discussions.size(),
+              qPrintable(QApplication::platformName()));
+  report("start to the first shown list", opening + showing);
+  report("  of it: the window and its tables opened", opening);
+  report("  of it: start-up sequence and first paint", showing);
+  if (messages.others) Note("message boxes at start: " + messages.last);
+
+  // Every folder node once, then the root, which shows every discussion.
+  std::vector<double> switches;
+  auto nodes = treeNodes(w.tree());
+  std::rotate(nodes.begin(), nodes.begin() + 1, nodes.end());
+  for (QTreeWidgetItem* node : nodes) {
+    switches.push_back(timed([&] {
+      w.tree()->setCurrentItem(node);
+      w.folderNodeChosen();
+      settle(w);
+    }));
+  }
+  report("tree-node switch (median)", median(switches));
+  report("tree-node switch (slowest)", *std::max_element(switches.begin(), switches.end()));
+
+  const auto scrollToEnd = [&](CursorTableView* list) {
+    list->setFocus();
+    return timed([&] {
+      pressKey(list, Qt::Key_End, Qt::ControlModifier);
+      settle(w);
+    });
+  };
+  const auto scrollToTop = [&](CursorTableView* list) {
+    return timed([&] {
+      pressKey(list, Qt::Key_Home, Qt::ControlModifier);
+      settle(w);
+    });
+  };
+  w.discussionListEntered();
+  report("discussion list: scroll to the end", scrollToEnd(w.discussionList()));
+  report("discussion list: back to the top", scrollToTop(w.discussionList()));
+
+  std::vector<double> pane;
+  for (int i = 0; i < 20; ++i) {
+    pane.push_back(timed([&] {
+      pressKey(w.discussionList(), Qt::Key_Down);
+      settle(w);
+    }));
+  }
+  report("reading pane follows the next row (median)", median(pane));
+
+  w.unsortedListEntered();
+  report("unsorted list: scroll to the end", scrollToEnd(w.unsortedList()));
+  report("unsorted list: back to the top", scrollToTop(w.unsortedList()));
+
+  window.reset();
+  RemoveScratch();
+  return 0;
+}
