@@ -473,6 +473,7 @@ void printPasses(const PassReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
   SetShortDateFormat(DateFormat("d.M.yyyy"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -21,6 +21,7 @@
 #include "store/post_tables.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
+#include "support/bench_report.h"
 #include "support/bench_tables.h"
 #include "support/post_data.h"
 #include "support/sqlite_peer.h"
@@ -564,38 +565,13 @@ void openMemory(benchmark::State& state) {
 
 // ----------------------------------------------------------------- summary
 
-// Seconds per iteration of every run, by the name it was registered under.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& seconds() const { return seconds_; }
-
-private:
-  std::map<std::string, double> seconds_;
-};
-
-struct Pair {
-  std::string label, ours, peer, peerName;
-};
-std::vector<Pair>& Pairs() {
-  static std::vector<Pair> pairs;
+std::vector<RatioPair>& Pairs() {
+  static std::vector<RatioPair> pairs;
   return pairs;
 }
 
 void printSummary(const RatioReporter& reporter) {
-  const auto& s = reporter.seconds();
-  std::printf("\n%-52s %12s %12s %-10s %8s\n", "work", "ours ms", "peer ms", "peer", "ours/peer");
-  for (const auto& p : Pairs()) {
-    const auto a = s.find(p.ours), b = s.find(p.peer);
-    if (a == s.end() || b == s.end()) continue;
-    std::printf("%-52s %12.2f %12.2f %-10s %8.2f\n", p.label.c_str(), a->second * 1e3, b->second * 1e3,
-                p.peerName.c_str(), a->second / b->second);
-  }
+  PrintRatios(reporter, Pairs());
   const auto& m = Memory();
   if (m.peakMiB != 0 || m.rssMiB != 0)
     std::printf("\npeak memory of the start-up opening: +%.1f MiB (resident after: +%.1f MiB; with the first "
@@ -607,19 +583,11 @@ void printSummary(const RatioReporter& reporter) {
   }
 }
 
-using BenchFn = std::function<void(benchmark::State&)>;
-benchmark::internal::Benchmark* add(const std::string& name, BenchFn fn, int iterations) {
-  return benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& st) { fn(st); })
-      ->Iterations(iterations)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-}
-
 void registerAll() {
   auto& pairs = Pairs();
-  add("import/engine", [](auto& st) { importEngine(st, ""); }, 1);
-  add("import/engine_index_DATUM", [](auto& st) { importEngine(st, "DATUM"); }, 1);
-  add("import/sqlite", importSqlite, 1);
+  AddRun("import/engine", [](auto& st) { importEngine(st, ""); }, 1);
+  AddRun("import/engine_index_DATUM", [](auto& st) { importEngine(st, "DATUM"); }, 1);
+  AddRun("import/sqlite", importSqlite, 1);
   pairs.push_back({"import 100k posts (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
   pairs.push_back({"import 100k posts (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
 
@@ -628,8 +596,8 @@ void registerAll() {
         v.sortedTable ? std::vector<std::string>{"VEC", "DATUM"} : std::vector<std::string>{"DATUM", "VEC", "OD"};
     for (const auto& index : indexes) {
       const std::string base = std::string("view/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
-      add(base + "/engine", [v, index](auto& st) { viewEngine(st, v, index); }, 20);
-      add(base + "/sqlite", [v, index](auto& st) { viewSqlite(st, v, index); }, 20);
+      AddRun(base + "/engine", [v, index](auto& st) { viewEngine(st, v, index); }, 20);
+      AddRun(base + "/sqlite", [v, index](auto& st) { viewSqlite(st, v, index); }, 20);
       pairs.push_back({"switch " + std::string(v.sortedTable ? "sorted " : "unsorted ") + v.name + ", index " + index,
                        base + "/engine", base + "/sqlite", "SQLite"});
     }
@@ -639,18 +607,18 @@ void registerAll() {
                                  std::pair{views[3], std::string("VEC")}}) {
     const std::string base =
         std::string("first_index/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
-    add(base + "/engine", [v, index](auto& st) { firstIndexEngine(st, v, index); }, 3);
-    add(base + "/sqlite", [v, index](auto& st) { firstIndexSqlite(st, v, index); }, 3);
+    AddRun(base + "/engine", [v, index](auto& st) { firstIndexEngine(st, v, index); }, 3);
+    AddRun(base + "/sqlite", [v, index](auto& st) { firstIndexSqlite(st, v, index); }, 3);
     pairs.push_back({"first index " + index + " after open, " + (v.sortedTable ? "sorted " : "unsorted ") + v.name,
                      base + "/engine", base + "/sqlite", "SQLite"});
   }
 
-  add("open/engine_clean", [](auto& st) { openEngine(st, false); }, 3);
-  add("open/read_files_clean", [](auto& st) { readFiles(st, false); }, 3);
-  add("open/engine_memo_waste", [](auto& st) { openEngine(st, true); }, 3);
-  add("open/read_files_memo_waste", [](auto& st) { readFiles(st, true); }, 3);
-  add("open/rewrite_sorted_files_memo_waste", rewriteSortedFiles, 3);
-  add("open/sqlite_open_count", openSqlite, 3);
+  AddRun("open/engine_clean", [](auto& st) { openEngine(st, false); }, 3);
+  AddRun("open/read_files_clean", [](auto& st) { readFiles(st, false); }, 3);
+  AddRun("open/engine_memo_waste", [](auto& st) { openEngine(st, true); }, 3);
+  AddRun("open/read_files_memo_waste", [](auto& st) { readFiles(st, true); }, 3);
+  AddRun("open/rewrite_sorted_files_memo_waste", rewriteSortedFiles, 3);
+  AddRun("open/sqlite_open_count", openSqlite, 3);
   pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/read_files_clean", "read 6 files"});
   pairs.push_back({"start-up open + pack, clean", "open/engine_clean", "open/sqlite_open_count", "SQLite"});
   pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste", "open/read_files_memo_waste",
@@ -659,7 +627,7 @@ void registerAll() {
   pairs.push_back({"start-up open + pack, memo waste", "open/engine_memo_waste",
                    "open/rewrite_sorted_files_memo_waste", "rewrite 3"});
 
-  add("memory/open_post_tables", openMemory, 1);
+  AddRun("memory/open_post_tables", openMemory, 1);
 }
 
 }  // namespace
@@ -667,6 +635,7 @@ void registerAll() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--measure-open-memory") return measureOpenMemory(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--measure-sqlite-memory") return measureSqliteMemory(argv[2]);
+  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
   SetShortDateFormat(DateFormat("d.M.yyyy"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

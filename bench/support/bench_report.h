@@ -32,6 +32,7 @@ benchmark::internal::Benchmark* AddRun(const std::string& name, std::function<vo
                                        int iterations);
 
 // Seconds per iteration of every run that finished, by its registered name.
+// Each run's time and counters are also recorded as figures (see below).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override;
@@ -48,5 +49,18 @@ struct RatioPair {
 
 // The table of pairs whose two runs both finished, with their ratios.
 void PrintRatios(const RatioReporter& reporter, const std::vector<RatioPair>& pairs);
+
+// --- how the figures grow with the data ---
+//
+// `--scales=100,1000` (percentages of the program's standard size) runs the
+// program once per scale, each in a fresh process with TARABUK_BENCH_SCALE
+// set and every other argument passed on, then prints each figure at every
+// scale and how it grew against the data. Returns the exit status when the
+// argument was given, -1 when it was not.
+int RunAtScales(int argc, char** argv);
+
+// A figure of this run for the growth table: milliseconds of a run, MiB of
+// memory, bytes copied. Kept only while the program runs under --scales.
+void RecordFigure(const std::string& name, double value, const std::string& unit);
 
 }  // namespace tarabuk::bench
