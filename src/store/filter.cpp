@@ -286,7 +286,32 @@ private:
 Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates) {
   Filter f;
   FilterParser(text, fields, dates, f).run();
+  f.indexNumberSets();
   return f;
+}
+
+void Filter::indexNumberSets() {
+  for (Node& n : nodes_) {
+    if (n.kind != Node::Kind::Or) continue;
+    int field = -1;
+    std::vector<double> numbers;
+    numbers.reserve(n.children.size());
+    for (const int c : n.children) {
+      const Node& term = nodes_[static_cast<std::size_t>(c)];
+      const bool numberEquality = term.kind == Node::Kind::Compare && term.op == Op::Eq &&
+                                  (term.type == FieldType::Float || term.type == FieldType::Numeric);
+      if (!numberEquality || (field >= 0 && term.field != field)) {
+        field = -1;
+        break;
+      }
+      field = term.field;
+      numbers.push_back(term.number);
+    }
+    if (field < 0) continue;
+    std::sort(numbers.begin(), numbers.end());
+    n.setField = field;
+    n.numberSet = std::move(numbers);
+  }
 }
 
 bool Filter::matches(const Table& table, std::uint32_t row) const {
@@ -301,10 +326,15 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
       for (const int c : n.children)
         if (!eval(c, table, row)) return false;
       return true;
-    case Node::Kind::Or:
+    case Node::Kind::Or: {
+      if (n.setField >= 0) {
+        const auto v = table.number(row, n.setField);
+        return v && std::binary_search(n.numberSet.begin(), n.numberSet.end(), *v);
+      }
       for (const int c : n.children)
         if (eval(c, table, row)) return true;
       return false;
+    }
     case Node::Kind::Compare: break;
   }
   switch (n.type) {
@@ -394,12 +424,23 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
       return candidatesOf(narrowest, table);
     }
     case Node::Kind::Or: {
-      std::vector<std::uint32_t> all;
+      // Merging term by term would cost the square of the terms for a
+      // result list of 100 000 records; the parts are joined once instead.
+      std::vector<std::vector<std::uint32_t>> parts;
+      parts.reserve(n.children.size());
+      std::size_t total = 0;
       for (const int c : n.children) {
         auto rows = candidatesOf(c, table);
         if (!rows) return std::nullopt;
-        all = unite(all, *rows);
+        total += rows->size();
+        parts.push_back(std::move(*rows));
       }
+      if (parts.size() == 2) return unite(parts[0], parts[1]);
+      std::vector<std::uint32_t> all;
+      all.reserve(total);
+      for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
       return all;
     }
     case Node::Kind::Compare: break;

@@ -49,6 +49,11 @@ public:
     bool truth = false;
     // Not, And, Or
     std::vector<int> children;
+    // Or of equalities of one number field with constants (a search's
+    // result list): the constants, sorted, so a record is tested by one
+    // binary search instead of one comparison per term.
+    int setField = -1;
+    std::vector<double> numberSet;
   };
 
 private:
@@ -57,6 +62,7 @@ private:
   std::optional<std::size_t> candidateCount(int node, Table& table) const;
   // The lookup key of an equality that the hash indexes answer.
   static std::optional<std::string> equalityKey(const Node& n);
+  void indexNumberSets();
   std::vector<Node> nodes_;
   int root_ = -1;
   friend class FilterParser;

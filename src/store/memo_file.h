@@ -46,6 +46,7 @@ public:
 
 private:
   friend class MemoFileWriter;
+  friend class MemoReader;
   std::uint32_t lengthOf(std::uint32_t block, std::string* text) const;
   File file_;
   bool dbase3_ = false;

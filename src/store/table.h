@@ -63,6 +63,7 @@ public:
   std::uint32_t memoBlock(std::uint32_t row, int field) const { return columns_[field].memo[row]; }
   std::string memo(std::uint32_t row, int field) const { return memoText(memoBlock(row, field)); }
   std::string memoText(std::uint32_t block) const;
+  const MemoFile& memoFile() const { return dbt_; }
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;

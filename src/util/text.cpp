@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -121,8 +122,18 @@ std::string UpperCaseCE(std::string_view text) {
 }
 
 bool ContainsKeyword(std::string_view text, std::string_view keyword) {
-  if (keyword.empty()) return false;
-  return UpperCaseCE(text).find(UpperCaseCE(keyword)) != std::string::npos;
+  return KeywordSearch(keyword).containedIn(text);
+}
+
+KeywordSearch::KeywordSearch(std::string_view keyword) : upper_(UpperCaseCE(keyword)) {}
+
+bool KeywordSearch::containedIn(std::string_view text) {
+  if (upper_.empty() || text.size() < upper_.size()) return false;
+  buffer_.resize(text.size());
+  char* out = buffer_.data();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    out[i] = static_cast<char>(kUpper[static_cast<unsigned char>(text[i])]);
+  return memmem(out, text.size(), upper_.data(), upper_.size()) != nullptr;
 }
 
 std::size_t Pos(std::string_view what, std::string_view text) {

@@ -16,6 +16,21 @@ std::string UpperCaseCE(std::string_view text);
 // An empty keyword is contained in nothing.
 bool ContainsKeyword(std::string_view text, std::string_view keyword);
 
+// The containment rule for one keyword tested against many texts: the
+// keyword is upper-cased once, and each text is upper-cased into a buffer
+// that is reused, so a walk over 100 000 texts allocates nothing per text.
+class KeywordSearch {
+public:
+  explicit KeywordSearch(std::string_view keyword);
+  // An empty keyword is contained in nothing.
+  bool empty() const { return upper_.empty(); }
+  bool containedIn(std::string_view text);
+
+private:
+  std::string upper_;
+  std::string buffer_;
+};
+
 // 1-based position of the first occurrence of what in text, 0 when missing
 // or when what is empty.
 std::size_t Pos(std::string_view what, std::string_view text);

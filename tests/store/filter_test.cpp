@@ -62,6 +62,10 @@ TEST_F(FilterTest, SelectsWhatTheTextSays) {
       {"EvCis=4", {4}},
       {"( EvCis=2 )OR ( EvCis=6 )", {2, 6}},
       {"( EvCis=10 )", {}},
+      // a result list of many serial numbers, alone and mixed with other terms
+      {"( EvCis=7 )OR ( EvCis=2 )OR ( EvCis=6 )OR ( EvCis=99 )", {2, 6, 7}},
+      {"( EvCis=2 )OR ( Od='eva' )OR ( EvCis=7 )", {2, 7}},
+      {"not (( EvCis=1 )OR ( EvCis=2 )OR ( EvCis=3 ))", {4, 5, 6, 7}},
       // the importers' duplicate test, with a double quote in the name
       {"OD='O\"Brien' AND DATUM='1.2.2003' AND VEC='hry na pc'", {4}},
       // precedence: not, then AND, then OR; parentheses group

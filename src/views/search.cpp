@@ -1,0 +1,141 @@
+#include "views/search.h"
+
+#include <algorithm>
+
+#include "platform/progress_panel.h"
+#include "store/filter.h"
+#include "store/memo_reader.h"
+#include "store/table.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/text.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr std::size_t kFolderFieldWidth = 20;
+
+std::string dateRange(const SearchQuery& q) {
+  const DateFormat& f = ShortDateFormat();
+  return "Datum>='" + f.format(*q.firstDate) + "' AND Datum<='" + f.format(*q.lastDate) + "'";
+}
+
+std::string joined(const std::vector<std::string>& prefixes, const char* term, const char* joiner) {
+  std::string out;
+  for (const auto& p : prefixes) {
+    if (!out.empty()) out += joiner;
+    out += term + FilterQuote(p) + "*'";
+  }
+  return out;
+}
+
+// A whole serial number as its digits, anything else as FloatToDotText
+// writes it: "12", "100", "7.5".
+std::string serialText(double serial) {
+  std::string text = FloatToDotText(serial);
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+std::string DiscussionCandidateFilter(const SearchQuery& query) {
+  std::string filter;
+  if (!query.folder.empty()) filter = "Diskusia='" + FilterQuote(query.folder.substr(0, kFolderFieldWidth)) + "'";
+  if (query.hasDates()) filter += (filter.empty() ? "" : " AND ") + dateRange(query);
+  return filter;
+}
+
+std::optional<std::string> PostCandidateFilter(const SearchQuery& query, const std::vector<std::string>& replyPrefixes) {
+  std::vector<std::string> prefixes;
+  for (const auto& p : replyPrefixes)
+    if (!p.empty()) prefixes.push_back(p);
+  std::string filter;
+  switch (query.kind) {
+    case PostKind::All: filter = "not (REPLY_TO='*')"; break;
+    case PostKind::Questions:
+      // Without a prefix no subject marks a reply: every unattached post is a question.
+      filter = prefixes.empty() ? "not (REPLY_TO='*')"
+                                : "( (" + joined(prefixes, "Vec<>'", " AND ") + ") ) AND not (REPLY_TO='*')";
+      break;
+    case PostKind::Replies:
+      if (prefixes.empty()) return std::nullopt;
+      filter = "( (" + joined(prefixes, "Vec='", " OR ") + ") ) AND not (REPLY_TO='*')";
+      break;
+  }
+  if (query.hasDates()) filter = "( " + filter + ") AND (" + dateRange(query) + ")";
+  return filter;
+}
+
+std::string SerialNumberFilter(const std::vector<double>& serialNumbers) {
+  std::string filter;
+  filter.reserve(serialNumbers.size() * 18);
+  for (const double n : serialNumbers) {
+    if (!filter.empty()) filter += "OR ";
+    filter += "( EvCis=" + serialText(n) + " )";
+  }
+  return filter;
+}
+
+std::string SearchProgressCaption(SearchTarget target) {
+  return W(target == SearchTarget::Discussions ? "Hľadajú sa diskusie..." : "Hľadajú sa príspevky...");
+}
+
+std::string NothingFoundText(SearchTarget target) {
+  return W(target == SearchTarget::Discussions ? "Žiadne diskusie neboli nájdené."
+                                               : "Žiadne príspevky neboli nájdené.");
+}
+
+SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuery& query,
+                       const std::vector<std::string>& replyPrefixes, ProgressPanel& progress) {
+  table.setFiltered(false);
+  table.setFilterText("");
+  const std::optional<std::string> candidates =
+      target == SearchTarget::Discussions ? DiscussionCandidateFilter(query) : PostCandidateFilter(query, replyPrefixes);
+  SearchResult result;
+  if (candidates) {
+    table.setFilterText(*candidates);
+    table.setFiltered(true);
+    result.candidates = table.recordCount();
+  }
+
+  progress.caption = SearchProgressCaption(target);
+  progress.overall.visible = true;
+  progress.overall.position = 0;
+  progress.overall.maximum = result.candidates;
+  progress.repaint(ProgressPart::Panel);
+  if (result.candidates == 0) return result;
+
+  Table& t = *table.table();
+  const int od = t.fieldIndex("OD"), replyTo = t.fieldIndex("REPLY_TO"), vec = t.fieldIndex("VEC");
+  const int sprava = t.fieldIndex("SPRAVA"), evcis = t.fieldIndex("EVCIS");
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(result.candidates));
+  for (int i = 0; i < result.candidates; ++i) rows[static_cast<std::size_t>(i)] = table.rowAt(i);
+  KeywordSearch sender(query.sender), subject(query.subject), text(query.text);
+  // The texts are read in the order they lie in the memo file, so the walk
+  // reads it front to back; which records match does not depend on it.
+  if (!text.empty())
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return t.memoBlock(a, sprava) < t.memoBlock(b, sprava); });
+  MemoReader memo(t, sprava);
+  std::vector<double> serials;
+  int walked = 0;
+  for (const std::uint32_t row : rows) {
+    progress.overall.position = ++walked;
+    progress.repaint(ProgressPart::OverallBar);
+    if (!subject.empty() && !subject.containedIn(t.text(row, vec))) continue;
+    if (!sender.empty() && !sender.containedIn(t.text(row, od)) && !sender.containedIn(t.text(row, replyTo)))
+      continue;
+    if (!text.empty() && !text.containedIn(memo.text(row))) continue;
+    // A record without its serial number cannot be selected by it.
+    if (const auto n = t.number(row, evcis)) serials.push_back(*n);
+  }
+  if (serials.empty()) return result;
+  std::sort(serials.begin(), serials.end());
+  serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+  table.setFilterText(SerialNumberFilter(serials));
+  result.found = table.recordCount();
+  return result;
+}
+
+}  // namespace tarabuk
