@@ -263,8 +263,7 @@ void MainWindow::buildContextMenus() {
   connect(action("toggleFavourite"), &QAction::triggered, this,
           [this] { guarded([this] { toggleFavourite(); }); });
   connect(discussionContextMenu_, &QMenu::aboutToShow, this, [this] { guarded([this] { discussionMenuAboutToShow(); }); });
-  // Its dialog arrives later.
-  action("moveDiscussion")->setEnabled(false);
+  connect(action("moveDiscussion"), &QAction::triggered, this, [this] { guarded([this] { moveDiscussion(); }); });
 
   unsortedContextMenu_ = new QMenu(this);
   unsortedContextMenu_->setObjectName(QStringLiteral("unsortedContextMenu"));
@@ -274,8 +273,8 @@ void MainWindow::buildContextMenus() {
   s->setObjectName(QStringLiteral("unsortedReplyToSender"));
   unsortedContextMenu_->addSeparator();
   QAction* create = newAction(unsortedContextMenu_, QStringLiteral("createDiscussion"), QStringLiteral("Vytvoriť diskusiu"));
-  create->setEnabled(false);  // its dialog arrives later
   unsortedContextMenu_->addAction(create);
+  connect(create, &QAction::triggered, this, [this] { guarded([this] { createDiscussion(); }); });
 
   for (CursorTableView* grid : {discussionList_, unsortedList_}) {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -34,6 +34,7 @@ class QTreeWidgetItem;
 
 namespace tarabuk {
 
+class ChooseFolderDialog;
 class CursorTableModel;
 class CursorTableView;
 class OutlookWork;
@@ -96,6 +97,8 @@ class MainWindow : public QMainWindow {
   void sortNewPosts();
   void attachNewPosts();
   void toggleFavourite();
+  void moveDiscussion();    // "Presunúť do iného priečinka"
+  void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
   void showAbout();
   void replyToConference();  // reply to the conference
@@ -127,6 +130,8 @@ class MainWindow : public QMainWindow {
   ProgressPanelQt& progressPanel() { return *progress_; }
   const Clock& clock() const { return clock_; }
   SplashForm* splash() const { return splash_; }
+  // The choose-folder dialog, made at its first use and kept for the run.
+  ChooseFolderDialog& folderDialog();
   const MainWindowPlaces& places() const { return places_; }
 
   bool favouritesMode() const { return favouritesMode_; }
@@ -189,6 +194,9 @@ class MainWindow : public QMainWindow {
   void bindPane(PaneBinding binding);
   TableCursor& boundTable() { return binding_ == PaneBinding::Sorted ? sorted_ : unsorted_; }
   void boundTableChanged();
+  // The counts beside the lists and their context menus, after rows came or
+  // went without a new view.
+  void listsChanged();
   void showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at);
   std::optional<std::string> selectedNodeText() const;
 
@@ -245,6 +253,7 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* memo_ = nullptr;
   QMenu* discussionContextMenu_ = nullptr;
   QMenu* unsortedContextMenu_ = nullptr;
+  ChooseFolderDialog* folderDialog_ = nullptr;
 };
 
 }  // namespace tarabuk

@@ -67,6 +67,15 @@ void MainWindow::folderNodeChosen() {
   discussionListEntered();
 }
 
+void MainWindow::listsChanged() {
+  const int discussions = sorted_.isOpen() ? sorted_.recordCount() : 0;
+  discussionCount_->setText(countText(discussions));
+  attachDiscussionMenu(discussions > 0);
+  const int unsorted = unsorted_.isOpen() ? unsorted_.recordCount() : 0;
+  unsortedCount_->setText(countText(unsorted));
+  attachUnsortedMenu(unsorted > 0);
+}
+
 void MainWindow::toggleFavouritesMode() {
   favouritesMode_ = !favouritesMode_;
   banner_->setVisible(favouritesMode_);
