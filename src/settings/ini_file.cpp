@@ -234,6 +234,9 @@ void IniFile::update(const std::function<void(IniContents&)>& change) {
   }
   change(contents);
   try {
+    // A new account has no configuration folder yet (nor, maybe, the folder
+    // above it); the first write makes them.
+    if (const auto folder = path_.parent_path(); !folder.empty()) std::filesystem::create_directories(folder);
     ReplaceFile(path_, contents.bytes());
   } catch (const std::system_error&) {
     throw IniFileError(refused);

@@ -40,7 +40,9 @@ class MainWindowCommandsTest : public QObject {
   std::unique_ptr<MainWindow> window;
   bool ended = false;
 
-  std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
+  // The user's configuration folder: the settings and the registry file.
+  std::filesystem::path configFolder;
+  std::filesystem::path ini() const { return configFolder / "Tarabuk.ini"; }
   std::filesystem::path appFolder() const { return dir->path() / "app"; }
 
   void settings(const std::string& utf8) { test::WriteFileBytes(ini(), W(utf8)); }
@@ -51,8 +53,8 @@ class MainWindowCommandsTest : public QObject {
   void start() {
     std::filesystem::create_directories(appFolder());
     window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", appFolder(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
+        MainWindowPlaces{dir->path(), ini(), configFolder / "Tarabuk.reg", appFolder(),
+                         ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}},
         *messages, *clock);
     window->endProgram = [this] { ended = true; };
     window->openTables();
@@ -87,6 +89,7 @@ class MainWindowCommandsTest : public QObject {
   void init() {
     SetShortDateFormat(DateFormat("d.M.yyyy"));
     dir = std::make_unique<test::TempDir>();
+    configFolder = dir->path();
     messages = std::make_unique<test::RecordingMessages>();
     clock = std::make_unique<FixedClock>(kToday);
     ended = false;
@@ -96,8 +99,18 @@ class MainWindowCommandsTest : public QObject {
     dir.reset();
   }
 
+  void firstRunAsksAndKeepsTheAnswers_data() {
+    QTest::addColumn<bool>("newAccount");
+    QTest::newRow("empty settings file") << false;
+    // No configuration folder yet, nor the folder above it.
+    QTest::newRow("new account") << true;
+  }
   void firstRunAsksAndKeepsTheAnswers() {
-    settings("");
+    QFETCH(bool, newAccount);
+    if (newAccount)
+      configFolder = dir->path() / "home" / ".config";
+    else
+      settings("");
     messages->answers = {true, false, false};  // folder yes, launcher no, Outlook no
     start();
     QCOMPARE(messages->shown.size(), std::size_t(3));

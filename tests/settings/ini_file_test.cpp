@@ -206,6 +206,13 @@ TEST(IniFile, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(IniFile, TheFirstWriteMakesTheMissingFolders) {
+  TempDir dir;
+  IniFile ini(dir / "home" / ".config" / "Tarabuk.ini");
+  ini.writeString("S", "k", "v");
+  EXPECT_EQ(ReadFileBytes(dir / "home" / ".config" / "Tarabuk.ini"), "[S]\r\nk=v\r\n");
+}
+
 TEST(IniFile, EveryOperationSeesTheFileAsItIsNow) {
   TempDir dir;
   IniFile ini(dir / "Tarabuk.ini");
@@ -218,10 +225,11 @@ TEST(IniFile, EveryOperationSeesTheFileAsItIsNow) {
 
 TEST(IniFile, RefusedWritesRaiseUnableToWrite) {
   TempDir dir;
-  // A folder where the file should be, and a file in a folder that is not
-  // there: refused even for a privileged user.
+  // A folder where the file should be, and a file where its folder should
+  // be: refused even for a privileged user.
   fs::create_directory(dir / "Tarabuk.ini");
-  for (const fs::path& path : {dir / "Tarabuk.ini", dir / "missing" / "Tarabuk.ini"}) {
+  WriteFileBytes(dir / "config", "");
+  for (const fs::path& path : {dir / "Tarabuk.ini", dir / "config" / "Tarabuk.ini"}) {
     SCOPED_TRACE(path.string());
     IniFile ini(path);
     try {
