@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/main_window_qt.h"
 #include "app/progress_panel_qt.h"
@@ -44,10 +45,17 @@ const QString kFavouriteOff = QStringLiteral("Odstrániť s obľúbených");
 }  // namespace
 
 void MainWindow::longCommand(const std::function<void()>& command) {
+  ++commandDepth_;
   guarded([&] {
     QuietCursors quiet(sorted_, unsorted_);
     command();
   });
+  --commandDepth_;
+  if (commandDepth_ == 0 && closeAfterCommand_) {
+    closeAfterCommand_ = false;
+    // From the event loop, once the handler that ran the command is left.
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
 }
 
 std::vector<std::filesystem::path> MainWindow::showTextFileDialog() {

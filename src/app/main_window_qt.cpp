@@ -101,10 +101,8 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Tarabuk"));
   setFont(msSansSerif(11));
-  endProgram = [this] {
-    close();
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-  };
+  endProgram = [this] { close(); };
+  quitEventLoop = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
   openLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(link))); };
   outlook_->showOutlookCommands = [this](bool shown) { showOutlookCommands(shown); };
   buildActions();
@@ -621,7 +619,21 @@ void MainWindow::guarded(const std::function<void()>& handler) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  closeTablesOnExit();
+  // The command still works on the tables; the window closes when it ends.
+  if (commandRunning()) {
+    closeAfterCommand_ = true;
+    event->ignore();
+    return;
+  }
+  // A second request (Alt+F4, then the title bar's button) finds the tables
+  // closed and the loop already told to end.
+  if (!closed_) {
+    closed_ = true;
+    closeTablesOnExit();
+    // Ending the loop does not hang on which windows the platform still
+    // counts as open.
+    if (quitEventLoop) quitEventLoop();
+  }
   QMainWindow::closeEvent(event);
 }
 

@@ -73,8 +73,13 @@ class MainWindow : public QMainWindow {
   void activateFirstTime();
   bool started() const { return started_; }
   // Ends the program when the start-up sequence says so; the desktop default
-  // closes the window and leaves the event loop.
+  // closes the window, which leaves the event loop.
   std::function<void()> endProgram;
+  // Leaves the event loop once the window has closed; the desktop default
+  // quits the application as soon as the loop runs.
+  std::function<void()> quitEventLoop;
+  // True while a long command runs; a close request then waits for its end.
+  bool commandRunning() const { return commandDepth_ > 0; }
 
   // --- the handlers of the views ---
   void folderNodeChosen();
@@ -217,6 +222,9 @@ class MainWindow : public QMainWindow {
   FolderTree userFolders_;
   bool favouritesMode_ = false;
   bool started_ = false;
+  int commandDepth_ = 0;
+  bool closeAfterCommand_ = false;
+  bool closed_ = false;
   PaneBinding binding_ = PaneBinding::Sorted;
   bool discussionMenuAttached_ = false;
   bool unsortedMenuAttached_ = false;

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -31,14 +32,25 @@ namespace {
 
 const LocalDateTime kToday{2003, 1, 20, 10, 0, 0, 0};
 
+// Scripted boxes that can also act while one is up, as a user does while
+// a command waits on it.
+struct ScriptedMessages : test::RecordingMessages {
+  std::function<void()> whileShown;
+  void error(const std::string& text) override {
+    RecordingMessages::error(text);
+    if (whileShown) whileShown();
+  }
+};
+
 class MainWindowCommandsTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
+  std::unique_ptr<ScriptedMessages> messages;
   std::unique_ptr<FixedClock> clock;
   std::unique_ptr<MainWindow> window;
   bool ended = false;
+  int quits = 0;
 
   // The user's configuration folder: the settings and the registry file.
   std::filesystem::path configFolder;
@@ -57,6 +69,7 @@ class MainWindowCommandsTest : public QObject {
                          ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}},
         *messages, *clock);
     window->endProgram = [this] { ended = true; };
+    window->quitEventLoop = [this] { ++quits; };
     window->openTables();
     window->resize(1280, 800);
     window->show();
@@ -90,9 +103,10 @@ class MainWindowCommandsTest : public QObject {
     SetShortDateFormat(DateFormat("d.M.yyyy"));
     dir = std::make_unique<test::TempDir>();
     configFolder = dir->path();
-    messages = std::make_unique<test::RecordingMessages>();
+    messages = std::make_unique<ScriptedMessages>();
     clock = std::make_unique<FixedClock>(kToday);
     ended = false;
+    quits = 0;
   }
   void cleanup() {
     window.reset();
@@ -297,6 +311,29 @@ class MainWindowCommandsTest : public QObject {
     QCOMPARE(messages->shown[0], std::string("Chyba: Súbor nemá správny formát príspevkov konferencie!"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void closeRequestsDuringACommandEndTheProgramOnceItHasEnded() {
+    settings(known());
+    start();
+    test::WriteFileBytes(dir->path() / "zoznam.txt", "toto nie je pošta\r\n");
+    window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
+    // Alt+F4, then the title bar's button, while the command still runs.
+    bool tablesOpenDuring = false;
+    messages->whileShown = [&] {
+      window->close();
+      window->close();
+      tablesOpenDuring = window->sortedTable().isOpen() && window->unsortedTable().isOpen();
+    };
+    window->importTextFiles();
+    QVERIFY(tablesOpenDuring);
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(quits, 1);
+    QVERIFY(!window->sortedTable().isOpen() && !window->unsortedTable().isOpen());
+    // Requests that come after the window has gone change nothing.
+    window->close();
+    window->close();
+    QCOMPARE(quits, 1);
   }
 };
 

@@ -101,6 +101,7 @@ class MainWindowTest : public QObject {
                          ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
         *messages, *clock);
     window->endProgram = [this] { ended = true; };
+    window->quitEventLoop = [] {};
     window->openLink = [this](const std::string& link) { links.push_back(link); };
     window->openTables();
     window->resize(1280, 800);
