@@ -202,6 +202,11 @@ std::uint64_t sortedTextBytes(TableCursor& sorted) {
   return n;
 }
 
+const fs::path& AfterRunMaster() {
+  static const fs::path dir = Scratch() / "after-run-master";
+  return dir;
+}
+
 void engineRun(benchmark::State& state) {
   const Sets& s = Data();
   const fs::path dir = Scratch() / "engine-run";
@@ -245,8 +250,58 @@ void engineRun(benchmark::State& state) {
   total.discussionTextBytes = last.discussionTextBytes;
   countersOf(state, total, static_cast<double>(state.iterations()));
   state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
+  // What the run left is what the user's next start opens.
+  if (fs::exists(dir)) CopyFolder(dir, AfterRunMaster());
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// The first start after a large sorting run: the start-up opening packs the
+// sorted table's memo file, which every appended reply grew.
+std::uint64_t memoBytes(const fs::path& dir) {
+  std::uint64_t n = 0;
+  for (const auto& f : FilesWithExtensions(dir, {".dbt"}))
+    if (f.filename().string().rfind("zaradene", 0) == 0) n += fs::file_size(f);
+  return n;
+}
+
+void openAfterRun(benchmark::State& state) {
+  const fs::path dir = Scratch() / "after-run";
+  if (!fs::exists(AfterRunMaster())) {
+    state.SkipWithError("no tables left by the engine's sorting run");
+    return;
+  }
+  std::uint64_t before = 0, after = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyFolder(AfterRunMaster(), dir);
+    before = memoBytes(dir);
+    auto sorted = std::make_unique<TableCursor>(SortedTableDef());
+    auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    state.ResumeTiming();
+    OpenPostTables(*sorted, *unsorted, dir);
+    state.PauseTiming();
+    after = memoBytes(dir);
+    state.counters["discussions"] = sorted->recordCount();
+    sorted.reset();
+    unsorted.reset();
+    state.ResumeTiming();
+  }
+  state.counters["sorted_memo_before_MB"] = static_cast<double>(before) / 1e6;
+  state.counters["sorted_memo_after_MB"] = static_cast<double>(after) / 1e6;
+}
+
+// The floor: the six files read once.
+void readAfterRun(benchmark::State& state) {
+  const auto files = FilesWithExtensions(AfterRunMaster(), {".dbf", ".dbt", ".mdx"});
+  std::vector<char> buffer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& f : files) bytes += ReadWholeFile(f, buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // -------------------------------------------------------------------- peer
@@ -482,9 +537,13 @@ int main(int argc, char** argv) {
     Note("machine: " + MachineText());
     AddRun("sorting/engine", engineRun, 2);
     AddRun("sorting/sqlite", peerRun, 2);
+    AddRun("after_sort/open", openAfterRun, 3);
+    AddRun("after_sort/read_files", readAfterRun, 3);
     PassReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, {{"sorting run, both passes", "sorting/engine", "sorting/sqlite", "SQLite"}});
+    PrintRatios(reporter, {{"sorting run, both passes", "sorting/engine", "sorting/sqlite", "SQLite"},
+                           {"first start-up open after the run", "after_sort/open", "after_sort/read_files",
+                            "read 6 files"}});
     printPasses(reporter);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_sorting: %s\n", e.what());
