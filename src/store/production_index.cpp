@@ -85,16 +85,24 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
   }
 }
 
-bool ProductionIndexMatches(const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes,
-                            std::uint32_t liveRows) {
+std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
+    const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes, std::uint32_t liveRows) {
   try {
-    const MdxInfo info = readMdx(mdx);
-    if (info.tags.size() != indexes.size()) return false;
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-      if (info.tags[i].name != indexes[i].name || info.tags[i].records.size() != liveRows) return false;
-    return true;
+    MdxInfo info = readMdx(mdx);
+    if (info.tags.size() != indexes.size()) return std::nullopt;
+    std::vector<std::vector<std::uint32_t>> orders;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      auto& records = info.tags[i].records;
+      if (info.tags[i].name != indexes[i].name || records.size() != liveRows) return std::nullopt;
+      for (auto& r : records) {
+        if (r == 0) return std::nullopt;
+        --r;
+      }
+      orders.push_back(std::move(records));
+    }
+    return orders;
   } catch (const MdxError&) {
-    return false;
+    return std::nullopt;
   }
 }
 

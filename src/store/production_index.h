@@ -3,6 +3,7 @@
 // working indexes so that other dBASE tools find the named tags in order.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx,
                           const std::string& baseName,
                           const std::vector<std::vector<std::uint32_t>>& orders);
 
-// True when the file holds exactly the tags of indexes, each over rowCount
-// records (a file another tool left stale, or a damaged one, does not).
-bool ProductionIndexMatches(const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes,
-                            std::uint32_t liveRows);
+// The order of each index as the file holds it, in rows (record numbers
+// less one), when it holds exactly the tags of indexes, each over liveRows
+// records; nothing for a file another tool left stale, or a damaged one.
+std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
+    const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes, std::uint32_t liveRows);
 
 // The key expression of an index as dBASE writes it: text fields as they
 // are, date fields through DTOS.

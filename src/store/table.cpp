@@ -110,7 +110,7 @@ Table::Table(const fs::path& folder, std::string_view name, std::vector<IndexDef
     indexFields_.push_back(std::move(f));
   }
   load();
-  indexFileCurrent_ = indexes_.empty() || checkIndexFile();
+  indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
   if (!indexFileCurrent_) writeIndexFile();
 }
 
@@ -185,6 +185,7 @@ void Table::load() {
   }
   hashes_.assign(nf, std::nullopt);
   sortKeys_.assign(nf, std::nullopt);
+  sortKeyMade_.assign(nf, {});
   orders_.assign(indexes_.size() + 1, std::nullopt);
   moved_.assign(indexes_.size() + 1, {});
 }
@@ -254,9 +255,14 @@ const std::vector<std::uint32_t>& Table::rowsWithKey(int field, const std::strin
 
 const std::string& Table::sortKey(std::uint32_t row, int field) {
   auto& keys = sortKeys_[field];
+  auto& made = sortKeyMade_[field];
   if (!keys) {
     keys.emplace(rowCount());
-    for (std::uint32_t r = 0; r < rowCount(); ++r) (*keys)[r] = SlovakSortKey(columns_[field].text[r]);
+    made.assign(rowCount(), 0);
+  }
+  if (!made[row]) {
+    (*keys)[row] = SlovakSortKey(columns_[field].text[row]);
+    made[row] = 1;
   }
   return (*keys)[row];
 }
@@ -512,7 +518,7 @@ void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
     switch (layout_.fields[f].type) {
       case FieldType::Character:
         c.text[row] = v.text;
-        if (sortKeys_[f]) (*sortKeys_[f])[row] = SlovakSortKey(v.text);
+        if (sortKeys_[f]) sortKeyMade_[f][row] = 0;
         break;
       case FieldType::Date: c.day[row] = v.day; break;
       case FieldType::Logical: c.logical[row] = v.logical; break;
@@ -556,7 +562,10 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
     switch (layout_.fields[f].type) {
       case FieldType::Character:
         c.text.emplace_back();
-        if (sortKeys_[f]) sortKeys_[f]->emplace_back();
+        if (sortKeys_[f]) {
+          sortKeys_[f]->emplace_back();
+          sortKeyMade_[f].push_back(0);
+        }
         break;
       case FieldType::Date: c.day.push_back(0); break;
       case FieldType::Logical: c.logical.push_back(-1); break;
@@ -620,7 +629,7 @@ void Table::writeIndexFile() {
   dirty_ = false;
 }
 
-bool Table::checkIndexFile() const {
+bool Table::adoptIndexFile() {
   std::error_code ec;
   if (!fs::exists(files_.mdx, ec)) return false;
   const auto mdxTime = fs::last_write_time(files_.mdx, ec);
@@ -628,7 +637,27 @@ bool Table::checkIndexFile() const {
   const auto dbfTime = fs::last_write_time(files_.dbf, ec);
   if (ec || mdxTime < dbfTime) return false;
   const auto live = static_cast<std::uint32_t>(std::count(deleted_.begin(), deleted_.end(), 0));
-  return ProductionIndexMatches(files_.mdx, indexes_, live);
+  auto orders = ReadProductionIndexOrders(files_.mdx, indexes_, live);
+  if (!orders) return false;
+  // Each order must hold every live row exactly once, or it is not ours.
+  for (const auto& o : *orders) {
+    rowMarks_.assign((static_cast<std::size_t>(rowCount()) + 63) / 64, 0);
+    bool whole = true;
+    for (const auto r : o) {
+      if (r >= rowCount() || deleted_[r] || marked(rowMarks_, r)) {
+        whole = false;
+        break;
+      }
+      rowMarks_[r >> 6] |= std::uint64_t{1} << (r & 63);
+    }
+    std::fill(rowMarks_.begin(), rowMarks_.end(), 0);
+    if (!whole) return false;
+  }
+  for (std::size_t i = 0; i < orders->size(); ++i) {
+    orders_[i + 1] = std::move((*orders)[i]);
+    moved_[i + 1].clear();
+  }
+  return true;
 }
 
 void Table::finishInterruptedPack() {

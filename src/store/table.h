@@ -116,7 +116,10 @@ private:
   // Row's place in orders_[slot] may have changed.
   void orderMoved(std::size_t slot, std::uint32_t row);
   void refreshOrder(std::size_t slot);
-  bool checkIndexFile() const;
+  // Takes the orders of a current production index as the kept orders, so
+  // that the first view after opening needs no sort. False when the file is
+  // stale, damaged or does not hold every live row once.
+  bool adoptIndexFile();
   void finishInterruptedPack();
 
   std::filesystem::path folder_;
@@ -131,7 +134,9 @@ private:
   std::vector<Column> columns_;
   std::vector<char> deleted_;
   std::vector<std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>>> hashes_;
+  // Collation keys, made per row when first compared.
   std::vector<std::optional<std::vector<std::string>>> sortKeys_;
+  std::vector<std::vector<char>> sortKeyMade_;
   std::vector<std::optional<std::vector<std::uint32_t>>> orders_;  // [0] = record order
   // Per order: rows appended or re-keyed since it was last put right.
   std::vector<std::vector<std::uint32_t>> moved_;

@@ -383,5 +383,34 @@ TEST_F(PostTablesTest, ACrashDuringAPackLosesNothing) {
   EXPECT_FALSE(fs::exists(dir / "zaradene.pack"));
 }
 
+// The orders of a current index file are taken as they stand, so the first
+// view after opening needs no sort; later posts still find their places. A
+// file whose tag does not hold every record once is never taken.
+TEST_F(PostTablesTest, TheFirstViewTakesItsOrderFromACurrentIndexFile) {
+  for (const char* vec : {"chata", "hrad", "čaj", "cesta", "Auto"}) add(*unsorted, {"x", "", "1.1.2003", vec, ""});
+  closeAll();
+  reopen();
+  unsorted->setIndexName("VEC");
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{5, 4, 3, 2, 1}));  // Auto cesta čaj hrad chata
+  add(*unsorted, {"x", "", "1.1.2003", "dom", ""});
+  unsorted->first();
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{5, 4, 3, 6, 2, 1}));
+
+  closeAll();
+  // The same tags and counts, but one record twice and one missing.
+  MdxInfo info = readMdx(dir / "nezaradene.mdx", true);
+  std::vector<MdxTag> tags;
+  for (const auto& t : info.tags) {
+    MdxTag tag{t.name, t.expression, t.keyType, t.keyLength, {}};
+    for (std::size_t i = 0; i < t.records.size(); ++i) tag.keys.push_back({t.keys[i], t.records[i]});
+    tags.push_back(std::move(tag));
+  }
+  tags[1].keys[1].record = tags[1].keys[0].record;
+  writeMdx(dir / "nezaradene.mdx", "nezaradene", tags);
+  reopen();
+  unsorted->setIndexName("VEC");
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{5, 4, 3, 6, 2, 1}));
+}
+
 }  // namespace
 }  // namespace tarabuk::test
