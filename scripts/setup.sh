@@ -8,8 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # desktop program
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  # core: collation and character sets
-  libicu-dev
+  # core: collation and character sets; MIME parsing and gzip of mbox archives
+  libicu-dev libgmime-3.0-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   # interop checks against dBASE readers and writers nobody here wrote

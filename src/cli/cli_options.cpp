@@ -8,6 +8,9 @@ const char* const kCliUsage =
     "usage: tarabuk-cli [--dir DIR] [--settings FILE] [--registry FILE] [--date-format FMT] COMMAND\n"
     "  import-txt FILE...     import posts from text exports of mail\n"
     "  import-oe              import posts from the Outlook Express folders of the settings\n"
+    "  import-mbox [--mboxo] FILE...\n"
+    "                         import posts from mbox archives, plain or gzip-compressed;\n"
+    "                         --mboxo when only \">From \" lines of the files are quoted\n"
     "  sort                   sort the unsorted posts into discussions\n"
     "  dump sorted|unsorted [--filter TEXT] [--index NAME]\n"
     "                         print the selected records as JSON, one per line\n";

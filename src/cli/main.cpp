@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/json_dump.h"
 #include "discussions/sorting_run.h"
+#include "import/mbox_import.h"
 #include "import/outlook_import.h"
 #include "import/outlook_work.h"
 #include "import/text_import.h"
@@ -62,6 +63,27 @@ int importTxt(Session& s) {
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
 
+int importMbox(Session& s) {
+  std::vector<std::filesystem::path> files;
+  MboxQuoting quoting = MboxQuoting::Mboxrd;
+  for (const auto& a : s.options.arguments) {
+    if (a == "--mboxo")
+      quoting = MboxQuoting::Mboxo;
+    else
+      files.emplace_back(a);
+  }
+  if (files.empty()) return usage("import-mbox needs at least one file");
+  s.settings.reload();
+  MboxImport import(s.unsorted, s.settings, s.messages, s.progress);
+  import.quoting = quoting;
+  import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
+  const MboxImportResult r = import.run(files);
+  s.unsorted.flush();
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, files failed %d\n", r.stored, r.duplicates,
+               r.withoutDate, r.filesFailed);
+  return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
+}
+
 int importOe(Session& s) {
   OutlookImport import(s.unsorted, s.settings, s.outlook, s.messages, s.progress);
   const OutlookImportResult r = import.run();
@@ -108,7 +130,8 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kCliUsage, stdout);
     return 0;
   }
-  if (o.command != "import-txt" && o.command != "import-oe" && o.command != "sort" && o.command != "dump")
+  if (o.command != "import-txt" && o.command != "import-oe" && o.command != "import-mbox" && o.command != "sort" &&
+      o.command != "dump")
     return usage("unknown command " + o.command);
   try {
     SetShortDateFormat(o.dateFormat.empty() ? LocaleShortDateFormat() : DateFormat(o.dateFormat));
@@ -119,6 +142,7 @@ int run(const std::vector<std::string>& args) {
     Session s(o);
     if (o.command == "import-txt") return importTxt(s);
     if (o.command == "import-oe") return importOe(s);
+    if (o.command == "import-mbox") return importMbox(s);
     if (o.command == "sort") return sort(s);
     return dump(s);
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "import/store_root.h"
 #include "util/cp1250.h"
+#include "util/time_helpers.h"
 
 namespace tarabuk {
 namespace {
@@ -363,18 +364,9 @@ std::optional<LocalDateTime> FileTimeToLocalDate(std::uint64_t fileTime) {
   constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;  // seconds 1601-01-01 to 1970-01-01
   const std::int64_t seconds = static_cast<std::int64_t>(fileTime / kTicksPerSecond) - kUnixEpochInFileTime;
   const int millisecond = static_cast<int>((fileTime % kTicksPerSecond) / 10'000);
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm local{};
-  if (!localtime_r(&t, &local)) return std::nullopt;
-  LocalDateTime d;
-  d.year = local.tm_year + 1900;
-  if (d.year < 1 || d.year > 9999) return std::nullopt;
-  d.month = local.tm_mon + 1;
-  d.day = local.tm_mday;
-  d.hour = local.tm_hour;
-  d.minute = local.tm_min;
-  d.second = local.tm_sec;
-  d.millisecond = millisecond;
+  auto d = UnixTimeToLocal(seconds);
+  if (!d) return std::nullopt;
+  d->millisecond = millisecond;
   return d;
 }
 

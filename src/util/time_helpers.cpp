@@ -1,5 +1,7 @@
 #include "util/time_helpers.h"
 
+#include <time.h>
+
 #include <cstdlib>
 
 #include "util/cp1250.h"
@@ -228,6 +230,21 @@ std::optional<Date> SafeEncodeDate(std::int32_t day, std::int32_t month, std::in
     }
   }
   return std::nullopt;
+}
+
+std::optional<LocalDateTime> UnixTimeToLocal(std::int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (!localtime_r(&t, &local)) return std::nullopt;
+  LocalDateTime d;
+  d.year = local.tm_year + 1900;
+  if (d.year < 1 || d.year > 9999) return std::nullopt;
+  d.month = local.tm_mon + 1;
+  d.day = local.tm_mday;
+  d.hour = local.tm_hour;
+  d.minute = local.tm_min;
+  d.second = local.tm_sec;
+  return d;
 }
 
 }  // namespace tarabuk

@@ -27,6 +27,10 @@ std::string RemainingTimeText(std::string current, std::int32_t start, std::int3
 // text when the header holds no readable date (empty value, impossible year).
 std::string MailDateText(std::string_view dateText);
 
+// The local date and time of a moment in seconds since 1970-01-01 UTC, in
+// the zone of the system; empty outside years 1-9999.
+std::optional<LocalDateTime> UnixTimeToLocal(std::int64_t seconds);
+
 // A date from a day and month that may lie outside their ranges; empty when
 // no attempt gives a valid date.
 std::optional<Date> SafeEncodeDate(std::int32_t day, std::int32_t month, std::int32_t year);

@@ -15,6 +15,7 @@
 #include "import/store_root.h"
 #include "support/dbx_writer.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "util/cp1250.h"
 #include "platform/registry_file.h"
 
@@ -549,22 +550,6 @@ TEST_F(DbxReaderTest, TextPositionPointingOutsideTheRecordIsNone) {
 
 // --- File times -------------------------------------------------------------
 
-class TimeZone {
- public:
-  explicit TimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(FileTimeToLocalDate, LocalTimeByTheRulesOfThatDay) {
   const TimeZone bratislava("CET-1CEST,M3.5.0,M10.5.0/3");

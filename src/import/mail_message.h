@@ -1,0 +1,39 @@
+#pragma once
+// One mail message read with the MIME library: the sender, the subject, the
+// local day of its date and its readable text, all in Windows-1250.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/date.h"
+
+namespace tarabuk {
+
+struct MailMessage {
+  enum class TextSource { Plain, Html, None };
+
+  std::string name;     // the sender's name; the address when the message gives none
+  std::string address;  // the sender's address
+  std::string subject;  // encoded words decoded, on one line
+  std::optional<Date> day;  // the Date header's moment as a local day
+  std::string text;     // lines end in CR LF
+  TextSource textSource = TextSource::None;
+};
+
+// Reads a message (its header, an empty line, its body; lines end in LF or
+// CR LF). The text is the first text/plain part that is no attachment, or
+// else the text of the first text/html part; its transfer encoding is undone
+// and its characters converted from the part's charset, a letter that
+// Windows-1250 lacks becoming "?". A part without a charset, or with one
+// nobody knows, is read as UTF-8 when it is valid UTF-8, else as
+// Windows-1250 when it holds bytes 0x80-0x9F, else as ISO-8859-2.
+// fallbackSender ("jan.novak at post.sk") stands in when there is no usable
+// From header. An address written "jan.novak at post.sk", as list archives
+// hide them, is read back as "jan.novak@post.sk".
+MailMessage ParseMailMessage(std::string_view message, std::string_view fallbackSender = {});
+
+// The sender of an mbox "From " line ("From jan@x.sk  Mon Mar 4 ..."): the
+// word after "From ", or the hidden "name at domain" form.
+std::string PostmarkSender(std::string_view postmark);
+
+}  // namespace tarabuk

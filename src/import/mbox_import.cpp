@@ -1,0 +1,149 @@
+#include "import/mbox_import.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "import/list_tag.h"
+#include "import/mail_message.h"
+#include "import/post_record.h"
+#include "import/text_import.h"
+#include "platform/progress_panel.h"
+#include "platform/user_messages.h"
+#include "settings/settings_model.h"
+#include "store/table_cursor.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/text.h"
+#include "util/time_helpers.h"
+
+namespace tarabuk {
+namespace {
+
+int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+std::string pathText(const std::filesystem::path& path) { return utf8ToCp1250(path.string()); }
+
+}  // namespace
+
+std::string MboxImportSummary(const MboxImportResult& r) {
+  std::string text = W("Uložené nové príspevky: ") + IntToText(r.stored) + "\r" +
+                     W("Už uložené príspevky (vynechané): ") + IntToText(r.duplicates) + "\r" +
+                     W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(r.withoutDate);
+  if (r.filesFailed > 0)
+    text += "\r" + W("Súbory, ktoré sa nepodarilo prečítať celé: ") + IntToText(r.filesFailed);
+  return text;
+}
+
+MboxImport::MboxImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
+                       ProgressPanel& progress, const Clock& clock)
+    : unsorted_(unsorted), settings_(settings), messages_(messages), progress_(progress), clock_(clock) {}
+
+MboxImportResult MboxImport::run(const std::vector<std::filesystem::path>& files) {
+  MboxImportResult result;
+  const std::size_t n = files.size();
+  progress_.showReadingPane(false);
+  progress_.overall = {n > 1, 100, 0};
+  progress_.label.clear();
+  progress_.labelInset = 10;
+  progress_.item.visible = true;
+  progress_.item.position = 0;
+  progress_.bringToFront();
+  const std::int32_t start = TimeOfDaySeconds(clock_);
+
+  // The end steps run however the command ends, an engine error included.
+  struct End {
+    MboxImport& self;
+    ~End() {
+      try {
+        self.unsorted_.setFiltered(false);
+      } catch (...) {
+      }
+      self.progress_.sendToBack();
+      self.progress_.showReadingPane(true);
+      if (self.atEnd) self.atEnd();
+    }
+  } end{*this};
+
+  for (std::size_t i = 0; i < n; ++i)
+    if (!importFile(files[i], i, n, start, result)) {
+      ++result.filesFailed;
+      result.completed = false;
+    }
+  unsorted_.flush();
+  messages_.information(MboxImportSummary(result));
+  return result;
+}
+
+void MboxImport::updateOverall(std::size_t index, std::size_t count, std::int32_t start) {
+  // The files before this one, and this one's share by its bytes read.
+  const double a = static_cast<double>(index) / static_cast<double>(count) * progress_.overall.maximum;
+  double b = 0;
+  if (progress_.item.position > 0 && progress_.item.maximum > 0)
+    b = 100.0 / (static_cast<double>(progress_.item.maximum) / progress_.item.position) / static_cast<double>(count);
+  const int position = std::min(roundEven(a) + roundEven(b), progress_.overall.maximum);
+  if (position == progress_.overall.position && !progress_.label.empty()) return;
+  progress_.overall.position = position;
+  progress_.repaint(ProgressPart::OverallBar);
+  progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
+                                      progress_.overall.position, clock_);
+  progress_.repaint(ProgressPart::Label);
+}
+
+bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index, std::size_t count,
+                            std::int32_t start, MboxImportResult& result) {
+  progress_.item.position = 0;
+  progress_.item.maximum = std::max(FileSizeOf(path), 0);
+  progress_.repaint(ProgressPart::ItemBar);
+  progress_.caption = W("Načítavajú sa príspevky z ") + utf8ToCp1250(DisplayFileName(path.string())) +
+                      W(", čakajte prosím...");
+  progress_.repaint(ProgressPart::Panel);
+  unsorted_.setFiltered(true);
+
+  MboxReader reader(path, quoting);
+  if (!reader.isOpen()) {
+    messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + pathText(path) + ")");
+    return false;
+  }
+  const auto& prefixes = settings_.replyPrefixes;
+  std::string raw;
+  while (reader.next(raw)) {
+    const MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()));
+    const std::uint64_t read = reader.fileBytesRead();
+    const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
+    if (position != progress_.item.position) {
+      progress_.item.position = position;
+      progress_.repaint(ProgressPart::ItemBar);
+    }
+    updateOverall(index, count, start);
+    if (!m.day) {
+      ++result.withoutDate;
+      continue;
+    }
+    ImportedPost post;
+    post.name = m.name;
+    post.address = m.address;
+    post.subject = ReVec(WithoutListTag(m.subject, prefixes), prefixes);
+    post.date = ShortDateFormat().format(*m.day);
+    if (IsAlreadyStored(unsorted_, post)) {
+      ++result.duplicates;
+      continue;
+    }
+    post.text = m.text;
+    StorePost(unsorted_, post);
+    ++result.stored;
+  }
+  switch (reader.status()) {
+    case MboxReader::Status::Reading:
+      return true;
+    case MboxReader::Status::NotMbox:
+      messages_.error(W("Súbor nie je poštový archív vo formáte mbox!\r(") + pathText(path) + ")");
+      return false;
+    case MboxReader::Status::Damaged:
+      messages_.error(W("Súbor je poškodený, nedá sa prečítať do konca!\r(") + pathText(path) + ")\r" +
+                      W("Príspevky pred poškodeným miestom sú uložené."));
+      return false;
+  }
+  return false;
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,60 @@
+#pragma once
+// "Načítať z mbox súboru": reads mbox archives (a list server's monthly
+// archives, a mail program's folder, plain or gzip-compressed) and stores
+// every post that is not stored yet in the unsorted table, as the other
+// imports store them.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/mbox_reader.h"
+#include "util/clock.h"
+
+namespace tarabuk {
+
+class ProgressPanel;
+class SettingsModel;
+class TableCursor;
+class UserMessages;
+
+struct MboxImportResult {
+  int stored = 0;
+  int duplicates = 0;
+  int withoutDate = 0;   // messages left out because they carry no readable date
+  int filesFailed = 0;   // files not opened, not mbox, or not readable to their end
+  bool completed = true; // false when some file could not be read to its end
+};
+
+class MboxImport {
+public:
+  MboxImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages, ProgressPanel& progress,
+             const Clock& clock = SystemClock());
+
+  // Runs after the import, also when it stopped early: the Outlook-running
+  // check, then the questions view of the unsorted list.
+  std::function<void()> atEnd;
+  MboxQuoting quoting = MboxQuoting::Mboxrd;
+
+  // Imports the files in this order; a file that fails is reported and the
+  // next one is read. The settings model must have been reloaded just
+  // before (it gives the reply prefixes). Ends with the counts.
+  MboxImportResult run(const std::vector<std::filesystem::path>& files);
+
+private:
+  void updateOverall(std::size_t index, std::size_t count, std::int32_t start);
+  // False when the file failed; the error box has been shown.
+  bool importFile(const std::filesystem::path& path, std::size_t index, std::size_t count, std::int32_t start,
+                  MboxImportResult& result);
+
+  TableCursor& unsorted_;
+  SettingsModel& settings_;
+  UserMessages& messages_;
+  ProgressPanel& progress_;
+  const Clock& clock_;
+};
+
+// The counts the import ends with (Windows-1250).
+std::string MboxImportSummary(const MboxImportResult& result);
+
+}  // namespace tarabuk

@@ -1,0 +1,177 @@
+#include "import/mbox_reader.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <system_error>
+
+namespace tarabuk {
+namespace {
+
+constexpr std::size_t kBufferSize = 1u << 20;
+constexpr std::string_view kFrom = "From ";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void appendCapped(std::string& to, const char* data, std::size_t size, std::size_t cap, bool& cut) {
+  if (to.size() >= cap) {
+    cut = cut || size > 0;
+    return;
+  }
+  const std::size_t room = cap - to.size();
+  if (size > room) {
+    cut = true;
+    size = room;
+  }
+  to.append(data, size);
+}
+
+}  // namespace
+
+bool IsPostmarkLine(std::string_view line) {
+  if (!line.starts_with(kFrom) || line.size() < kFrom.size() + 6) return false;
+  for (std::size_t i = kFrom.size() + 1; i + 3 < line.size(); ++i)
+    if (line[i] == ':' && isDigit(line[i - 1]) && isDigit(line[i - 2]) && isDigit(line[i + 1]) &&
+        isDigit(line[i + 2]))
+      return true;
+  return false;
+}
+
+struct MboxReader::Stream {
+  gzFile file = nullptr;
+  ~Stream() {
+    if (file) gzclose_r(file);
+  }
+};
+
+MboxReader::MboxReader(const std::filesystem::path& path, MboxQuoting quoting) : quoting_(quoting) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return;
+  // zlib reads a file that is not compressed as it stands.
+  gzbuffer(file, 256u << 10);
+  stream_ = std::make_unique<Stream>();
+  stream_->file = file;
+  buffer_.resize(kBufferSize);
+}
+
+MboxReader::~MboxReader() = default;
+
+bool MboxReader::isOpen() const { return stream_ != nullptr; }
+
+std::uint64_t MboxReader::fileBytesRead() const {
+  if (!stream_) return 0;
+  const z_off64_t at = gzoffset64(stream_->file);
+  return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+bool MboxReader::fill() {
+  begin_ = end_ = 0;
+  if (streamEnded_ || status_ != Status::Reading) return false;
+  const int n = gzread(stream_->file, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+  if (n > 0) {
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+  int error = Z_OK;
+  const char* text = gzerror(stream_->file, &error);
+  streamEnded_ = true;
+  // A stream cut short ends with Z_BUF_ERROR and no data; that is damage too.
+  if (n < 0 || error != Z_OK) {
+    status_ = Status::Damaged;
+    faultText_ = error == Z_ERRNO ? std::strerror(errno) : (text ? text : "read error");
+  }
+  return false;
+}
+
+bool MboxReader::readLine(std::string_view& line) {
+  carried_.clear();
+  bool carrying = false;
+  bool longLine = false;
+  for (;;) {
+    if (begin_ < end_) {
+      const char* p = buffer_.data() + begin_;
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end_ - begin_));
+      if (lf) {
+        const std::size_t length = static_cast<std::size_t>(lf - p);
+        begin_ += length + 1;
+        if (carrying) {
+          appendCapped(carried_, p, length, kMaxMessage, longLine);
+          line = carried_;
+        } else {
+          line = std::string_view(p, length);
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+      appendCapped(carried_, p, end_ - begin_, kMaxMessage, longLine);
+      carrying = true;
+      begin_ = end_;
+    }
+    if (!fill()) {
+      if (!carrying || status_ != Status::Reading) return false;
+      // The last line of the file has no line end.
+      line = carried_;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return true;
+    }
+  }
+}
+
+bool MboxReader::next(std::string& message) {
+  message.clear();
+  cut_ = false;
+  if (!stream_ || status_ != Status::Reading) return false;
+  std::string_view line;
+  if (!started_) {
+    while (readLine(line)) {
+      if (line.empty()) continue;
+      if (!line.starts_with(kFrom)) {
+        status_ = Status::NotMbox;
+        return false;
+      }
+      started_ = true;
+      postmark_.assign(line);
+      break;
+    }
+    if (!started_) return false;  // an empty file, or one that could not be read
+  } else if (pendingPostmark_) {
+    postmark_.swap(nextPostmark_);
+    pendingPostmark_ = false;
+  } else {
+    return false;
+  }
+
+  // An empty line is held back until the next line shows whether it ends
+  // the message (it belongs to the separator then).
+  bool heldEmpty = false;
+  while (readLine(line)) {
+    if (heldEmpty) {
+      if (IsPostmarkLine(line)) {
+        nextPostmark_.assign(line);
+        pendingPostmark_ = true;
+        break;
+      }
+      appendCapped(message, "\n", 1, kMaxMessage, cut_);
+    }
+    heldEmpty = line.empty();
+    if (heldEmpty) continue;
+    // Undo the quote of a body line that began with "From ".
+    std::size_t quotes = 0;
+    while (quotes < line.size() && line[quotes] == '>') ++quotes;
+    if (quotes > 0 && line.substr(quotes).starts_with(kFrom) &&
+        (quoting_ == MboxQuoting::Mboxrd || quotes == 1))
+      line.remove_prefix(1);
+    appendCapped(message, line.data(), line.size(), kMaxMessage, cut_);
+    appendCapped(message, "\n", 1, kMaxMessage, cut_);
+  }
+  // The message in hand when the stream broke is incomplete: it is dropped.
+  if (status_ != Status::Reading) {
+    message.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarabuk

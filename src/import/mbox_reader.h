@@ -1,0 +1,80 @@
+#pragma once
+// Reads the messages of an mbox file one at a time, in one pass: a plain
+// file or a gzip-compressed one (read as it streams), LF or CR LF line ends.
+// A message begins at a "From " line that stands at the start of the file
+// or after an empty line and carries a time of day ("From jan@x.sk  Mon Mar
+// 4 10:00:00 2024"); the quoted ">From " lines of the body get their quote
+// back as the variant of the file asks.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tarabuk {
+
+enum class MboxQuoting {
+  // ">From ", ">>From ", ... each lose one ">" (the writer quoted every one).
+  Mboxrd,
+  // Only ">From " loses its ">" (the writer quoted only "From ").
+  Mboxo,
+};
+
+class MboxReader {
+public:
+  // A message longer than this keeps its first bytes and the rest is passed
+  // over (a message with a huge attachment keeps its text part, and the file
+  // is never held in memory).
+  static constexpr std::size_t kMaxMessage = 16u << 20;
+
+  enum class Status {
+    Reading,   // no fault so far
+    NotMbox,   // the file does not begin with a "From " line
+    Damaged,   // the compressed stream or the file cannot be read further
+  };
+
+  explicit MboxReader(const std::filesystem::path& path, MboxQuoting quoting = MboxQuoting::Mboxrd);
+  ~MboxReader();
+  MboxReader(const MboxReader&) = delete;
+  MboxReader& operator=(const MboxReader&) = delete;
+
+  // False for a missing or unreadable file and for a folder.
+  bool isOpen() const;
+  // The next message without its "From " line, lines ending in LF, quotes
+  // undone; false at the end of the file or at a fault (see status).
+  bool next(std::string& message);
+  Status status() const { return status_; }
+  // What the library said about a damaged stream (English, for the CLI).
+  const std::string& faultText() const { return faultText_; }
+  // The "From " line of the message last read, without its line end.
+  const std::string& postmark() const { return postmark_; }
+  // True when the message last read was longer than kMaxMessage.
+  bool cut() const { return cut_; }
+  // Bytes of the file consumed so far (compressed bytes for a gzip file).
+  std::uint64_t fileBytesRead() const;
+
+private:
+  // Reads more of the stream into the buffer; false at its end or a fault.
+  bool fill();
+  // The next line without its line end (LF, or CR LF); false at the end.
+  bool readLine(std::string_view& line);
+
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+  MboxQuoting quoting_;
+  Status status_ = Status::Reading;
+  std::string faultText_;
+  std::string buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  std::string carried_;  // a line that runs over the buffer's end
+  bool streamEnded_ = false;
+  bool started_ = false;  // the first "From " line has been met
+  bool pendingPostmark_ = false;
+  std::string postmark_, nextPostmark_;
+  bool cut_ = false;
+};
+
+// True for a line that may begin a message after an empty line: "From ",
+// then a sender and a time of day (two digits, ":", two digits).
+bool IsPostmarkLine(std::string_view line);
+
+}  // namespace tarabuk

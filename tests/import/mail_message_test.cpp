@@ -1,0 +1,126 @@
+// Reading one message with the MIME library: sender, subject, local day and
+// text, in Windows-1250.
+#include "import/mail_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/time_zone.h"
+#include "util/cp1250.h"
+
+namespace tarabuk::test {
+namespace {
+
+struct MessageCase {
+  const char* name;
+  std::string message;
+  // Expected, in UTF-8.
+  std::string sender, address, subject, text;
+  MailMessage::TextSource source;
+};
+
+class MailMessageCases : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MailMessageCases, ReadsTheFields) {
+  const auto& c = GetParam();
+  const MailMessage m = ParseMailMessage(c.message);
+  EXPECT_EQ(cp1250ToUtf8(m.name), c.sender);
+  EXPECT_EQ(cp1250ToUtf8(m.address), c.address);
+  EXPECT_EQ(cp1250ToUtf8(m.subject), c.subject);
+  EXPECT_EQ(cp1250ToUtf8(m.text), c.text);
+  EXPECT_EQ(m.textSource, c.source);
+}
+
+const std::string kHead = "Date: Mon, 4 Mar 2024 10:00:00 +0100\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MailMessageCases,
+    ::testing::Values(
+        MessageCase{"Base64Utf8",
+                    kHead + "From: \"Novák, Ján\" <jan@novak.sk>\nSubject: =?UTF-8?B?VGxhxI0gZmFrdMO6cg==?=\n"
+                            "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+                            "Content-Transfer-Encoding: base64\n\n"
+                            "RG9icsO9IGRlxYgsCmFrbyB2eXRsYcSNacWlPwo=\n",
+                    "Novák, Ján", "jan@novak.sk", "Tlač faktúr", "Dobrý deň,\r\nako vytlačiť?\r\n",
+                    MailMessage::TextSource::Plain},
+        MessageCase{"QuotedPrintableIso88592",
+                    kHead + "From: =?ISO-8859-2?Q?Jo=BEo_=A9t=FAr?= <jozo@x.sk>\n"
+                            "Subject: =?iso-8859-2?q?=B9koda_=BBava?=\nContent-Type: text/plain; charset=ISO-8859-2\n"
+                            "Content-Transfer-Encoding: quoted-printable\n\n"
+                            "=A9=B9=BB=B5=BE=E8 a dlh=FD riadok, ktor=FD =\nsa zalomil\n",
+                    "Jožo Štúr", "jozo@x.sk", "škoda ťava", "Ššťľžč a dlhý riadok, ktorý sa zalomil\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"AlternativeTakesThePlainPart",
+                    kHead + "From: a@b.sk\nSubject: alt\nContent-Type: multipart/alternative; boundary=\"b1\"\n\n"
+                            "--b1\nContent-Type: text/html; charset=utf-8\n\n<p>html</p>\n"
+                            "--b1\nContent-Type: text/plain; charset=utf-8\n\nplain\n--b1--\n",
+                    "a@b.sk", "a@b.sk", "alt", "plain\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"OnlyHtml",
+                    kHead + "From: a@b.sk\nSubject: h\nContent-Type: text/html; charset=windows-1250\n\n"
+                            "<html><head><style>p{}</style></head><body><p>Dobr\xfd&nbsp;de&#328;,"
+                            "</p><p>riadok<br>druh&yacute; &amp; &lt;tret\xed&gt;</p></body></html>\n",
+                    "a@b.sk", "a@b.sk", "h", "Dobrý deň,\r\n\r\nriadok\r\ndruhý & <tretí>\r\n",
+                    MailMessage::TextSource::Html},
+        MessageCase{"AttachmentsAreLeftOut",
+                    kHead + "From: a@b.sk\nSubject: att\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                            "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n"
+                            "attached text\n"
+                            "--b\nContent-Type: text/html; charset=us-ascii\n\n<div>body</div>\n"
+                            "--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBERi0=\n--b--\n",
+                    "a@b.sk", "a@b.sk", "att", "body\r\n", MailMessage::TextSource::Html},
+        MessageCase{"NoTextPart",
+                    kHead + "From: a@b.sk\nSubject: pdf\nContent-Type: application/pdf\n"
+                            "Content-Transfer-Encoding: base64\n\nJVBERi0=\n",
+                    "a@b.sk", "a@b.sk", "pdf", "", MailMessage::TextSource::None},
+        // Mailing list archives hide addresses as "name at domain".
+        MessageCase{"HiddenAddress",
+                    kHead + "From: jan.novak at post.sk (=?utf-8?q?J=C3=A1n_Nov=C3=A1k?=)\nSubject: x\n\nx\n",
+                    "Ján Novák", "jan.novak@post.sk", "x", "x\r\n", MailMessage::TextSource::Plain},
+        // Unknown or missing charsets: UTF-8 when valid, else by the bytes.
+        MessageCase{"UnknownCharsetUtf8Bytes",
+                    kHead + "From: a@b.sk\nSubject: =?x-unknown?q?ab?=\nContent-Type: text/plain; charset=x-mystery\n\n"
+                            "čaj\n",
+                    "a@b.sk", "a@b.sk", "ab", "čaj\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"NoCharsetWindows1250Bytes",
+                    kHead + "From: a@b.sk\nSubject: s\n\n\x9a\x9d\xbe and \r\nCR LF\r\n\n\n",
+                    "a@b.sk", "a@b.sk", "s", "šťľ and \r\nCR LF\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"NoCharsetIso88592Bytes", kHead + "From: a@b.sk\nSubject: s\n\n\xb9\xbb\xb5\n", "a@b.sk",
+                    "a@b.sk", "s", "šťľ\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"LettersWindows1250Lacks",
+                    kHead + "From: =?utf-8?q?=D0=98=D0=B2=D0=B0=D0=BD?= <i@x.ru>\nSubject: s\n"
+                            "Content-Type: text/plain; charset=koi8-r\n\n\xf0\xd2\xc9\xd7\xc5\xd4 = 5\xe2\x82\n",
+                    "????", "i@x.ru", "s", "?????? = 5??\r\n", MailMessage::TextSource::Plain}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MailMessage, DayIsTheLocalDayOfTheSendersMoment) {
+  const TimeZone zone(kBratislava);
+  struct Case {
+    const char* date;
+    std::optional<Date> day;
+  } cases[] = {
+      {"Mon, 4 Mar 2024 23:30:00 -0500", Date::fromYmd(2024, 3, 5)},  // 05:30 in Bratislava
+      {"Tue, 5 Mar 2024 00:30:00 +0200", Date::fromYmd(2024, 3, 4)},  // 23:30 the day before
+      {"Sun, 30 Jun 2024 23:30:00 +0000", Date::fromYmd(2024, 7, 1)}, // summer time
+      {"4 Mar 2024 10:00 GMT", Date::fromYmd(2024, 3, 4)},
+      {"yesterday", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string message = std::string("From: a@b.sk\nDate: ") + c.date + "\nSubject: x\n\nx\n";
+    EXPECT_EQ(ParseMailMessage(message).day, c.day) << c.date;
+  }
+  EXPECT_FALSE(ParseMailMessage("From: a@b.sk\nSubject: x\n\nx\n").day);
+}
+
+TEST(MailMessage, SenderFallsBackToThePostmark) {
+  EXPECT_EQ(PostmarkSender("From jan.novak at post.sk  Mon Mar  4 10:00:00 2024"), "jan.novak@post.sk");
+  EXPECT_EQ(PostmarkSender("From eva@x.sk Mon Mar  4 10:00:00 2024"), "eva@x.sk");
+  const MailMessage m = ParseMailMessage("Subject: no sender\n\nx\n", "eva@x.sk");
+  EXPECT_EQ(m.address, "eva@x.sk");
+  EXPECT_EQ(m.name, "eva@x.sk");
+  const MailMessage n = ParseMailMessage("From: undisclosed\nSubject: x\n\nx\n", "eva@x.sk");
+  EXPECT_EQ(n.address, "undisclosed");
+}
+
+}  // namespace
+}  // namespace tarabuk::test
