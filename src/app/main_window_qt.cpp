@@ -325,6 +325,9 @@ void MainWindow::buildWindow() {
       b->setAutoRaise(true);
       b->setObjectName(QString::fromLatin1(handler) + QStringLiteral("Button"));
       setHint(b, hint);
+      // Every change of the action (shown, hidden, enabled) gives the button
+      // the action's own tips again; the button keeps its hint.
+      connect(a, &QAction::changed, b, [b, hint] { setHint(b, hint); });
     }
   };
   toolButton("importFromOutlook", QStringLiteral("Načítať príspevky z Outlooku"));

@@ -2,6 +2,7 @@
 
 #include "discussions/discussion_text.h"
 #include "settings/settings_model.h"
+#include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/text.h"
@@ -23,10 +24,7 @@ void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::strin
     sorted.setFieldText(field, unsorted.fieldText(field));
   sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
   sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
-  sorted.post();
-  sorted.edit();
-  sorted.setFieldNumber("EVCIS", sorted.recNo());
-  sorted.post();
+  PostWithRecordNumber(sorted, "EVCIS");
   MarkAttached(unsorted);
 }
 

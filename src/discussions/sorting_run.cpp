@@ -11,6 +11,7 @@
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/end_steps.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -32,6 +33,11 @@ std::vector<std::string> upperAll(std::vector<std::string> words) {
 }
 
 }  // namespace
+
+float SuccessPercent(int d, int q) {
+  if (d <= 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(d - q) / static_cast<double>(d) * 100.0);
+}
 
 SortingRun::SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
                        UserMessages& messages, ProgressPanel& progress, const Clock& clock)
@@ -82,18 +88,17 @@ SortingRunResult SortingRun::run() {
                      upperAll(GetCommaText(ini.readString(K.rulesSection, SettingsKeys::ruleBody(n), ""))),
                      ini.readString(K.rulesSection, SettingsKeys::ruleFolder(n), "")});
 
-  // Whatever way the run ends, the panel goes back and the reading pane returns.
-  struct End {
-    ProgressPanel& progress;
-    bool pending = true;
-    void now() {
-      if (!pending) return;
-      pending = false;
-      progress.sendToBack();
-      progress.showReadingPane(true);
+  // Whatever way the run ends, the panel goes back and the reading pane
+  // returns; a change whose writing failed is given up, not tried again by
+  // the next move of a cursor.
+  EndSteps end([this](bool failed) {
+    if (failed) {
+      sorted_.cancel();
+      unsorted_.cancel();
     }
-    ~End() { now(); }
-  } end{progress_};
+    progress_.sendToBack();
+    progress_.showReadingPane(true);
+  });
 
   // Questions pass.
   progress_.showReadingPane(false);
@@ -159,8 +164,8 @@ SortingRunResult SortingRun::run() {
   progress_.caption = W("K diskusiam sa priraďujú príspevky...");
   const int d = sorted_.recordCount();
   const int q = unsorted_.recordCount();
-  const float percent = d > 0 ? static_cast<float>(d - q) / static_cast<float>(d) * 100.0f : 0.0f;
-  result.successText = W("Úspešnosť radenia príspevkov do diskusií je ") + FloatToOneDecimal(percent) + "%.";
+  result.successText =
+      W("Úspešnosť radenia príspevkov do diskusií je ") + FloatToOneDecimal(SuccessPercent(d, q)) + "%.";
   progress_.label = result.successText;
 
   // Reply pass.
@@ -204,7 +209,7 @@ SortingRunResult SortingRun::run() {
   sorted_.flush();
   unsorted_.flush();
 
-  end.now();
+  end.finish();
   if (outlookRunningCheck) outlookRunningCheck();
   showQuestions();
   if (discussionView) discussionView();

@@ -21,6 +21,12 @@ struct SortingRunResult {
   std::string successText;  // the label's "Úspešnosť …" text
 };
 
+// The share of discussions among all posts, d discussions and q unsorted
+// posts left, in per cent: formed in double precision and rounded once to a
+// float, so 47 of 80 is exactly 58.75 and shows as "58,8". 0 without
+// discussions.
+float SuccessPercent(int d, int q);
+
 class SortingRun {
 public:
   SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,

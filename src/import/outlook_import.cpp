@@ -12,6 +12,7 @@
 #include "store/table_cursor.h"
 #include "store/text_order.h"
 #include "util/cp1250.h"
+#include "util/end_steps.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -74,28 +75,28 @@ OutlookImportResult OutlookImport::run() {
   progress_.repaint(ProgressPart::Panel);
   unsorted_.setFiltered(true);
 
-  // However the command ends, the panel goes back and the questions view returns.
-  struct End {
-    OutlookImport& self;
-    ~End() {
-      try {
-        self.unsorted_.setFiltered(false);
-      } catch (...) {
-      }
-      self.progress_.sendToBack();
-      self.progress_.showReadingPane(true);
-      if (self.questionsView)
-        self.questionsView();
-      else
-        ApplyUnsortedView(self.unsorted_, UnsortedView::Questions);
+  // However the command ends, the panel goes back and the questions view
+  // returns; a message whose writing failed is given up, not tried again.
+  EndSteps end([this](bool failed) {
+    if (failed) unsorted_.cancel();
+    try {
+      unsorted_.setFiltered(false);
+    } catch (...) {
     }
-  } end{*this};
+    progress_.sendToBack();
+    progress_.showReadingPane(true);
+    if (questionsView)
+      questionsView();
+    else
+      ApplyUnsortedView(unsorted_, UnsortedView::Questions);
+  });
 
   const std::string root = outlook_.storeRoot();
   const auto folderList = ReadStoreFile(root, kFolderIndexName);
   if (!folderList) {
     messages_.warning(W("Zoznam priečinkov Outlooku sa nepodarilo prečítať. Outlook je asi zapnutý; "
                         "zatvorte ho a načítajte príspevky znova."));
+    end.finish();
     return result;
   }
   int d = -1;
@@ -148,6 +149,7 @@ OutlookImportResult OutlookImport::run() {
   }
   unsorted_.flush();
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  end.finish();
   result.completed = true;
   return result;
 }

@@ -1,5 +1,6 @@
 #include "import/post_record.h"
 
+#include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/text.h"
@@ -36,10 +37,9 @@ void StorePost(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.setFieldText("VEC", Trim(WithoutApostrophes(post.subject)));
   unsorted.setFieldDateText("DATUM", post.date);
   unsorted.setFieldText("SPRAVA", post.text);
-  unsorted.post();
-  unsorted.edit();
-  unsorted.setFieldNumber("EVCIS", unsorted.recNo());
-  unsorted.post();
+  // A search selects by serial number: a post stored without it could never
+  // be found, and the next import would skip it as already stored.
+  PostWithRecordNumber(unsorted, "EVCIS");
 }
 
 }  // namespace tarabuk

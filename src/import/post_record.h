@@ -31,7 +31,7 @@ bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);
 // were left out.
 std::string DatelessPostsMessage(int count);
 
-// Inserts the post, posts it, then stores its record number in EVCIS.
+// Inserts the post with its record number in EVCIS.
 void StorePost(TableCursor& unsorted, const ImportedPost& post);
 
 }  // namespace tarabuk

@@ -10,6 +10,7 @@
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/end_steps.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -70,19 +71,18 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
   const std::int32_t start = TimeOfDaySeconds(clock_);
 
   // The end steps run however the command ends, an engine error included,
-  // so the panel never stays in front.
-  struct End {
-    TextImport& self;
-    ~End() {
-      try {
-        self.unsorted_.setFiltered(false);
-      } catch (...) {
-      }
-      self.progress_.sendToBack();
-      self.progress_.showReadingPane(true);
-      if (self.atEnd) self.atEnd();
+  // so the panel never stays in front. A post whose writing failed is given
+  // up, not tried again by the view the end steps set.
+  EndSteps end([this](bool failed) {
+    if (failed) unsorted_.cancel();
+    try {
+      unsorted_.setFiltered(false);
+    } catch (...) {
     }
-  } end{*this};
+    progress_.sendToBack();
+    progress_.showReadingPane(true);
+    if (atEnd) atEnd();
+  });
 
   for (std::size_t i = 0; i < n; ++i) {
     const auto& path = files[i];
@@ -111,6 +111,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
       if (!readPost(file, i, n, start, result)) break;
   }
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  end.finish();
   return result;
 }
 

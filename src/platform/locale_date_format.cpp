@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstring>
 #include <stdexcept>
 
 namespace tarabuk {
@@ -34,13 +35,17 @@ std::string PatternFromStrftime(const std::string& f) {
 }
 
 DateFormat LocaleShortDateFormat() {
-  std::setlocale(LC_TIME, "");
+  const char* name = std::setlocale(LC_TIME, "");
+  // The C locale is no one's choice: like the desktop program, a system
+  // without a language set gets the format of the program's own country.
+  if (!name || std::strcmp(name, "C") == 0 || std::strncmp(name, "C.", 2) == 0 || std::strcmp(name, "POSIX") == 0)
+    return DateFormat(kHomeDatePattern);
   const std::string pattern = PatternFromStrftime(nl_langinfo(D_FMT));
   try {
     if (!pattern.empty()) return DateFormat(pattern);
   } catch (const std::invalid_argument&) {
   }
-  return DateFormat("d.M.yyyy");
+  return DateFormat(kHomeDatePattern);
 }
 
 }  // namespace tarabuk

@@ -9,6 +9,10 @@ namespace tarabuk {
 
 // "%d.%m.%Y" style to "dd.MM.yyyy" style; empty when it names no day, month
 // and year.
+// The date format of the program's own country, for a system without a
+// language set (the C locale) and for formats that cannot be read.
+inline constexpr const char* kHomeDatePattern = "d.M.yyyy";
+
 std::string PatternFromStrftime(const std::string& strftimeFormat);
 DateFormat LocaleShortDateFormat();
 

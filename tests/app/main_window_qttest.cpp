@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <memory>
@@ -333,6 +334,17 @@ class MainWindowTest : public QObject {
     window->toggleFavourite();
     window->discussionMenuAboutToShow();
     QCOMPARE(window->action("toggleFavourite")->text(), caption);
+  }
+
+  void outlookButtonKeepsItsHintWhenShownOrHidden() {
+    start();
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("importFromOutlookButton"));
+    QVERIFY(button);
+    for (const bool shown : {true, false, true}) {
+      window->showOutlookCommands(shown);
+      QCOMPARE(button->toolTip(), QStringLiteral("Načítať príspevky z Outlooku"));
+      QCOMPARE(button->statusTip(), QStringLiteral("Načítať príspevky z Outlooku"));
+    }
   }
 };
 

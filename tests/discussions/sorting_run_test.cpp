@@ -9,6 +9,7 @@
 #include "settings/settings_model.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
+#include "util/text.h"
 #include "views/view_filters.h"
 
 namespace tarabuk::test {
@@ -212,6 +213,14 @@ TEST(DiscussionText, ReplyFilterAndBlock) {
   EXPECT_EQ(ReplyFilter("Bez", Date::fromYmd(2026, 1, 1)),
             "( (Vec='RE: Bez')  ) AND Datum>='1.1.2026' AND Datum<='11.1.2026' AND not (REPLY_TO='*')");
   EXPECT_EQ(ReplyBlock("Eva", "e@x", "t"), "\r" + kLine + "\rEva, e-mail:e@x\r" + kLine + "\r\rt");
+}
+
+TEST(SuccessPercent, IsRoundedOnceToAFloat) {
+  const struct {
+    int d, q;
+    const char* shown;
+  } cases[] = {{80, 33, "58,8"}, {3, 1, "66,7"}, {8, 1, "87,5"}, {10, 10, "0,0"}, {0, 0, "0,0"}, {7, 0, "100,0"}};
+  for (const auto& c : cases) EXPECT_EQ(FloatToOneDecimal(SuccessPercent(c.d, c.q)), c.shown) << c.d << "/" << c.q;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Post tables in a temporary folder, and adding posts the way the importers
-// do: insert, post, then the record number into EVCIS and post again.
+// do: insert, then post with the record number in EVCIS.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -44,10 +45,7 @@ protected:
     c.setFieldDateText("DATUM", p.datum);
     c.setFieldText("VEC", W(p.vec));
     c.setFieldText("SPRAVA", W(p.sprava));
-    c.post();
-    c.edit();
-    c.setFieldNumber("EVCIS", c.recNo());
-    c.post();
+    PostWithRecordNumber(c, "EVCIS");
     return c.recNo();
   }
 
