@@ -157,6 +157,41 @@ std::string defaultLineEnd(const Document& doc) {
   return "\r\n";
 }
 
+// --- Windows-1250 and the file's UTF-8 -------------------------------------
+
+// Windows maps the five bytes that Windows-1250 leaves undefined to the C1
+// controls of the same value; so do we, so that a key or value holding one
+// is found again under the same bytes.
+bool isUndefinedCp1250(unsigned char b) { return b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98; }
+
+std::string fileText(std::string_view cp1250) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cp1250.size(); ++i) {
+    if (i < cp1250.size() && !isUndefinedCp1250(static_cast<unsigned char>(cp1250[i]))) continue;
+    out += cp1250ToUtf8(cp1250.substr(from, i - from));
+    if (i < cp1250.size()) {
+      out += '\xC2';
+      out += cp1250[i];
+    }
+    from = i + 1;
+  }
+  return out;
+}
+
+std::string cp1250Text(std::string_view utf8) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= utf8.size(); ++i) {
+    const bool c1 = i + 1 < utf8.size() && utf8[i] == '\xC2' && isUndefinedCp1250(static_cast<unsigned char>(utf8[i + 1]));
+    if (i < utf8.size() && !c1) continue;
+    out += utf8ToCp1250(utf8.substr(from, i - from));
+    if (c1) out += utf8[++i];
+    from = i + 1;
+  }
+  return out;
+}
+
 // --- Keys and values ------------------------------------------------------
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -259,8 +294,16 @@ std::optional<Section> sectionOf(std::string_view line, std::size_t index) {
   const auto hive = inner.substr(0, slash);
   if (!startsWithNoCase(hive, kHive) || hive.size() != kHive.size()) return s;
   s.current = true;
-  s.match = matchForm(keyText(utf8ToCp1250(slash == std::string_view::npos ? "" : inner.substr(slash))));
+  s.match = matchForm(keyText(cp1250Text(slash == std::string_view::npos ? "" : inner.substr(slash))));
   return s;
+}
+
+// A line that can carry on binary data: hex digits, commas, blanks and a
+// closing "\".
+bool isContinuation(std::string_view line) {
+  for (const char c : line)
+    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ',' && !isBlank(c) && c != '\\') return false;
+  return true;
 }
 
 // Parses the value starting at lines[i]; i ends on its last line.
@@ -294,11 +337,15 @@ std::optional<Value> valueAt(const std::vector<Line>& lines, std::size_t& i) {
     v.kind = Kind::Deleted;
   } else {
     // Binary forms may run over several lines, each but the last ending in "\".
+    // A line that starts a value or a section is never a continuation, even
+    // after a "\" at the end of the file's last binary line.
     std::string joined(trimBlanks(data));
-    while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
+    while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size() &&
+           isContinuation(lines[i + 1].text)) {
       joined.pop_back();
       joined += trimBlanks(lines[++i].text);
     }
+    if (!joined.empty() && joined.back() == '\\') joined.pop_back();
     v.kind = Kind::Other;
     if (startsWithNoCase(joined, "hex(2):")) {
       if (auto bytes = hexBytes(std::string_view(joined).substr(7))) {
@@ -348,7 +395,7 @@ Found find(const std::vector<Section>& sections, std::string_view key, std::opti
     f.section = &s;
     if (!name) continue;
     for (const auto& v : s.values)
-      if (matchForm(utf8ToCp1250(v.name)) == nameMatch) f.value = &v;
+      if (matchForm(cp1250Text(v.name)) == nameMatch) f.value = &v;
   }
   return f;
 }
@@ -439,7 +486,7 @@ std::size_t appendSection(Document& doc, std::string_view key) {
   }
   const auto k = keyText(key);
   insertLine(doc, doc.lines.size(),
-             "[" + std::string(kHive) + (k.empty() ? "" : "\\" + cp1250ToUtf8(k)) + "]");
+             "[" + std::string(kHive) + (k.empty() ? "" : "\\" + fileText(k)) + "]");
   return doc.lines.size() - 1;
 }
 
@@ -459,7 +506,7 @@ std::string RegistryFile::readString(std::string_view key, std::string_view name
   if (f.value->kind == Kind::Other)
     throw RegistryError(W("Hodnota „") + std::string(name) + W("“ kľúča „") + std::string(keyText(key)) +
                         W("“ v registroch nie je text."));
-  return utf8ToCp1250(f.value->text);
+  return cp1250Text(f.value->text);
 }
 
 void RegistryFile::createKey(std::string_view key) {
@@ -476,7 +523,7 @@ void RegistryFile::writeString(std::string_view key, std::string_view name, std:
   Document doc = loadForChange(path_);
   const auto sections = sectionsOf(doc);
   const auto f = find(sections, key, name);
-  const std::string data = "=" + regQuoted(cp1250ToUtf8(value));
+  const std::string data = "=" + regQuoted(fileText(value));
   if (f.value) {
     // The value's own spelling of its name stays.
     const auto first = f.value->first, last = f.value->last;
@@ -488,7 +535,7 @@ void RegistryFile::writeString(std::string_view key, std::string_view name, std:
     }
   } else {
     const std::size_t after = f.section ? f.section->lastContent : appendSection(doc, key);
-    insertLine(doc, after + 1, (name.empty() ? "@" : regQuoted(cp1250ToUtf8(name))) + data);
+    insertLine(doc, after + 1, (name.empty() ? "@" : regQuoted(fileText(name))) + data);
   }
   store(path_, doc);
 }

@@ -105,7 +105,11 @@ private:
   using Node = Filter::Node;
 
   [[noreturn]] void fail(const std::string& utf8Why) {
-    throw StoreError(W("Neplatný filter „") + std::string(text_) + W("“: ") + W(utf8Why) +
+    // A text of many thousand characters would fill the error box.
+    constexpr std::size_t kShown = 200;
+    const std::string shown =
+        text_.size() <= kShown ? std::string(text_) : std::string(text_.substr(0, kShown)) + "...";
+    throw StoreError(W("Neplatný filter „") + shown + W("“: ") + W(utf8Why) +
                      W(" (znak ") + std::to_string(pos_ + 1) + ").");
   }
 
@@ -151,11 +155,25 @@ private:
   int parseOr() { return join(Node::Kind::Or, parseAnd(), &FilterParser::parseAnd, "OR"); }
   int parseAnd() { return join(Node::Kind::And, parseUnary(), &FilterParser::parseUnary, "AND"); }
 
+  // Each "not" and each parenthesis nests the parse and the evaluation one
+  // level deeper on the stack; no filter the program builds comes near this.
+  static constexpr int kMaxDepth = 200;
+
+  struct Nesting {
+    explicit Nesting(FilterParser& p) : parser(p) {
+      if (++parser.depth_ > kMaxDepth)
+        parser.fail("výraz je vnorený hlbšie ako " + std::to_string(kMaxDepth) + " úrovní");
+    }
+    ~Nesting() { --parser.depth_; }
+    FilterParser& parser;
+  };
+
   int parseUnary() {
     skipBlanks();
     if (pos_ == text_.size()) fail("výraz končí predčasne");
     if (isWord(peekWord(), "NOT")) {
       pos_ += 3;
+      const Nesting nesting(*this);
       Node n{};
       n.kind = Node::Kind::Not;
       n.children = {parseUnary()};
@@ -163,6 +181,7 @@ private:
     }
     if (text_[pos_] == '(') {
       ++pos_;
+      const Nesting nesting(*this);
       const int inner = parseOr();
       skipBlanks();
       if (pos_ >= text_.size() || text_[pos_] != ')') fail("chýba zátvorka „)“");
@@ -281,6 +300,7 @@ private:
   const DateFormat& dates_;
   Filter& out_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates) {

@@ -1,5 +1,7 @@
 #include "store/production_index.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -86,18 +88,31 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
 }
 
 std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
-    const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes, std::uint32_t liveRows) {
+    const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows) {
+  const auto& indexes = table.indexes();
+  auto upper = [](std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
   try {
-    MdxInfo info = readMdx(mdx);
+    MdxInfo info = readMdx(mdx, true);
+    if (upper(info.dataFileName) != upper(baseName.substr(0, 16))) return std::nullopt;
     if (info.tags.size() != indexes.size()) return std::nullopt;
     std::vector<std::vector<std::uint32_t>> orders;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-      auto& records = info.tags[i].records;
-      if (info.tags[i].name != indexes[i].name || records.size() != liveRows) return std::nullopt;
-      for (auto& r : records) {
-        if (r == 0) return std::nullopt;
+      auto& tag = info.tags[i];
+      auto& records = tag.records;
+      if (tag.name != indexes[i].name || records.size() != liveRows) return std::nullopt;
+      // Every key as the record has it now: an index of another table with
+      // the same tags and count holds other keys.
+      const auto fields = fieldNumbers(table, indexes[i]);
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        auto& r = records[k];
+        if (r == 0 || r > table.rowCount()) return std::nullopt;
         --r;
+        if (tag.keys[k] != keyOf(table, fields, r)) return std::nullopt;
       }
+      tag.keys = {};
       orders.push_back(std::move(records));
     }
     return orders;

@@ -19,10 +19,12 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx,
                           const std::vector<std::vector<std::uint32_t>>& orders);
 
 // The order of each index as the file holds it, in rows (record numbers
-// less one), when it holds exactly the tags of indexes, each over liveRows
-// records; nothing for a file another tool left stale, or a damaged one.
+// less one), when the file is the index of table as it stands: made for its
+// base name, holding exactly its tags, each over liveRows records with the
+// key each record has now. Nothing for a file another tool left stale, one
+// copied from another table, or a damaged one.
 std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
-    const std::filesystem::path& mdx, const std::vector<IndexDef>& indexes, std::uint32_t liveRows);
+    const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows);
 
 // The key expression of an index as dBASE writes it: text fields as they
 // are, date fields through DTOS.

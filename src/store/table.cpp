@@ -74,16 +74,15 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
     f.writeAt(0, bytes.data(), bytes.size());
     f.sync();
   }
-  // Opening the new table writes its production index, which is missing.
   if (!def.indexes.empty()) {
-    const Table opened(folder, name, def.indexes, true);
+    Table opened(folder, name, def, true);
+    opened.writeIndexFile();
   }
   SyncFolder(folder.string());
 }
 
-Table::Table(const fs::path& folder, std::string_view name, std::vector<IndexDef> indexes,
-             bool exclusive)
-    : folder_(folder), name_(baseNameOf(name)), indexes_(std::move(indexes)), exclusive_(exclusive) {
+Table::Table(const fs::path& folder, std::string_view name, const TableDef& def, bool exclusive)
+    : folder_(folder), name_(baseNameOf(name)), indexes_(def.indexes), exclusive_(exclusive) {
   finishInterruptedPack();
   files_ = FilesOf(folder_, name_);
   if (!fs::exists(files_.dbf))
@@ -92,6 +91,7 @@ Table::Table(const fs::path& folder, std::string_view name, std::vector<IndexDef
   if (!dbf_.tryLock(exclusive_))
     throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
   layout_ = ReadDbfLayout(dbf_);
+  checkFields(def.fields);
   if (layout_.hasMemo()) {
     if (!fs::exists(files_.dbt))
       throw StoreError(W("Chýba súbor textov ") + PathText(files_.dbt.string()) + W(" tabuľky ") +
@@ -110,8 +110,9 @@ Table::Table(const fs::path& folder, std::string_view name, std::vector<IndexDef
     indexFields_.push_back(std::move(f));
   }
   load();
+  // Reading never writes: a stale index file is rebuilt in memory, as every
+  // index is, and goes to disk with the next change.
   indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
-  if (!indexFileCurrent_) writeIndexFile();
 }
 
 Table::~Table() {
@@ -120,6 +121,29 @@ Table::~Table() {
     flush();
   } catch (...) {
     // A destructor cannot report; close() paths report before this.
+  }
+}
+
+void Table::checkFields(const std::vector<FieldDef>& expected) const {
+  // Every column is read by its type: a field of another type or width
+  // would be read as something it is not.
+  auto damaged = [&](const std::string& why) {
+    throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" je poškodená: ") + why + ".");
+  };
+  auto isNumber = [](FieldType t) { return t == FieldType::Float || t == FieldType::Numeric; };
+  for (const auto& want : expected) {
+    const int i = fieldIndex(want.name);
+    if (i < 0) damaged(W("chýba pole ") + want.name);
+    const FieldDef& have = layout_.fields[static_cast<std::size_t>(i)];
+    if (have.type != want.type && !(isNumber(have.type) && isNumber(want.type)))
+      damaged(W("pole ") + want.name + W(" má typ ") + static_cast<char>(have.type) + W(" namiesto ") +
+              static_cast<char>(want.type));
+    // Other dBASE tools write the record number narrower; any width that
+    // holds every record number will do.
+    const bool widthFits = isNumber(want.type) ? have.width >= std::min(want.width, 10) : have.width == want.width;
+    if (!widthFits)
+      damaged(W("pole ") + want.name + W(" má šírku ") + std::to_string(have.width) + W(" namiesto ") +
+              std::to_string(want.width));
   }
 }
 
@@ -619,6 +643,10 @@ void Table::flush() {
   if (dbt_.isOpen()) dbt_.sync();
 }
 
+void Table::writeChangedIndexFile() {
+  if (dirty_) writeIndexFile();
+}
+
 void Table::writeIndexFile() {
   if (indexes_.empty()) return;
   flush();
@@ -637,7 +665,7 @@ bool Table::adoptIndexFile() {
   const auto dbfTime = fs::last_write_time(files_.dbf, ec);
   if (ec || mdxTime < dbfTime) return false;
   const auto live = static_cast<std::uint32_t>(std::count(deleted_.begin(), deleted_.end(), 0));
-  auto orders = ReadProductionIndexOrders(files_.mdx, indexes_, live);
+  auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live);
   if (!orders) return false;
   // Each order must hold every live row exactly once, or it is not ours.
   for (const auto& o : *orders) {
@@ -698,10 +726,7 @@ void Table::pack() {
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks);
-  if (live == n && !memoWaste) {
-    if (!indexFileCurrent_) writeIndexFile();
-    return;
-  }
+  if (live == n && !memoWaste) return;
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);
   // Per memo field, where each row's text went.
   std::vector<std::vector<std::uint32_t>> newBlocks(memoFields.size(), std::vector<std::uint32_t>(n, 0));

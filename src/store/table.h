@@ -30,12 +30,12 @@ public:
   };
   static Files FilesOf(const std::filesystem::path& folder, std::string_view name);
 
-  // Opens an existing table. indexes are the named indexes the program keeps
-  // for it; throws a StoreError naming the file when a file is missing,
-  // damaged or not a table, and Locked when another program holds a lock
-  // that conflicts (exclusive asks for sole use).
-  Table(const std::filesystem::path& folder, std::string_view name, std::vector<IndexDef> indexes,
-        bool exclusive);
+  // Opens an existing table. def gives the fields the program reads, each
+  // with its type and width, and the named indexes it keeps; the file may
+  // hold further fields. Throws a StoreError naming the file when a file is
+  // missing, damaged, not a table or not this table, and Locked when another
+  // program holds a lock that conflicts (exclusive asks for sole use).
+  Table(const std::filesystem::path& folder, std::string_view name, const TableDef& def, bool exclusive);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -89,13 +89,15 @@ public:
   void sortRows(int index, std::vector<std::uint32_t>& rows);
 
   // Removes deleted records and unused memo blocks, rewriting the files only
-  // when there is something to remove. The production index is written anew
-  // unless it was current and every record kept its number.
+  // when there is something to remove; then the production index is written
+  // anew unless it was current and every record kept its number.
   void pack();
   // Makes everything written so far durable.
   void flush();
-  // Writes the production index when it is not current.
+  // Writes the production index.
   void writeIndexFile();
+  // Writes it when records changed since it was last written.
+  void writeChangedIndexFile();
   bool indexFileCurrent() const { return indexFileCurrent_; }
 
 private:
@@ -120,6 +122,7 @@ private:
   // that the first view after opening needs no sort. False when the file is
   // stale, damaged or does not hold every live row once.
   bool adoptIndexFile();
+  void checkFields(const std::vector<FieldDef>& expected) const;
   void finishInterruptedPack();
 
   std::filesystem::path folder_;

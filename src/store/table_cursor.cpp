@@ -53,7 +53,7 @@ const std::vector<FieldDef>& TableCursor::fields() const {
 
 void TableCursor::open() {
   if (isOpen()) return;
-  table_ = std::make_unique<Table>(folder_, tableName_, def_.indexes, false);
+  table_ = std::make_unique<Table>(folder_, tableName_, def_, false);
   reparse();
   rebuild();
   first();
@@ -63,7 +63,7 @@ void TableCursor::open() {
 bool TableCursor::ExclusiveTable() {
   close();
   try {
-    table_ = std::make_unique<Table>(folder_, tableName_, def_.indexes, true);
+    table_ = std::make_unique<Table>(folder_, tableName_, def_, true);
   } catch (const StoreError&) {
     table_.reset();
     return false;
@@ -104,7 +104,7 @@ void TableCursor::close() {
   position_ = -1;
   eof_ = bof_ = true;
   notify(CursorChange::Reset);
-  if (!t->indexFileCurrent()) t->writeIndexFile();
+  t->writeChangedIndexFile();
   t->flush();
   if (failed) std::rethrow_exception(failed);
 }

@@ -53,6 +53,10 @@ TEST(RegistryFile, ReadingRules) {
        "A", "V", "%USERPROFILE%\\č"},
       {"value after a continued one", "[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(2):41,00,\\\r\n  00,00\r\n\"W\"=\"w\"\r\n",
        "A", "W", "w"},
+      {"a value after a last binary line that still ends in a backslash",
+       "[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(2):41,00,00,00,\\\r\n\"W\"=\"w\"\r\n", "A", "W", "w"},
+      {"that binary value itself", "[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(2):41,00,00,00,\\\r\n\"W\"=\"w\"\r\n",
+       "A", "V", "A"},
       {"LF line ends and a byte order mark", "\xEF\xBB\xBF[HKEY_CURRENT_USER\\A]\n\"V\"=\"1\"\n", "A", "V", "1"},
       {"last line without an end", "[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"1\"", "A", "V", "1"},
   };
@@ -136,6 +140,28 @@ TEST(RegistryFile, WritingKeepsEveryOtherLine) {
     EXPECT_EQ(ReadFileBytes(dir / "Tarabuk.reg"), c.after);
     EXPECT_EQ(reg.readString(c.key, c.value), "new");
   }
+}
+
+// What is written is found again: also after a binary value whose last line
+// ends in a backslash, and under the bytes Windows-1250 leaves undefined.
+TEST(RegistryFile, WrittenValuesAreFoundAgain) {
+  TempDir dir;
+  WriteFileBytes(dir / "Tarabuk.reg", "[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(2):41,00,00,00,\\\r\n");
+  RegistryFile reg(dir / "Tarabuk.reg");
+  reg.writeString("A", "W", "w");
+  EXPECT_EQ(reg.readString("A", "W"), "w");
+  EXPECT_EQ(reg.readString("A", "V"), "A");
+
+  const std::string key = "Software\\\x81\x83", name = "N\x88", value = "a\x90\x98" + W("č");
+  reg.writeString(key, name, value);
+  EXPECT_TRUE(reg.hasKey(key));
+  EXPECT_FALSE(reg.hasKey("Software\\??"));
+  EXPECT_EQ(reg.readString(key, name), value);
+  reg.writeString(key, name, "second");
+  EXPECT_EQ(reg.readString(key, name), "second");
+  // Windows' own mapping: the C1 controls of the same value.
+  EXPECT_NE(ReadFileBytes(dir / "Tarabuk.reg").find("[HKEY_CURRENT_USER\\Software\\\xC2\x81\xC2\x83]"),
+            std::string::npos);
 }
 
 TEST(RegistryFile, CreateKeyAddsOnlyAMissingSection) {

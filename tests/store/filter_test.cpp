@@ -107,6 +107,32 @@ TEST_F(FilterTest, ErrorNamesTheProblem) {
   }
 }
 
+// Deep nesting is refused with a reason before it can exhaust the stack;
+// the depth any view or search builds is far below the limit.
+TEST_F(FilterTest, NestingIsBoundedWithAClearError) {
+  auto nested = [](const std::string& open, int depth, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "VEC='hry'";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_EQ(select(nested("(", 150, ")")), std::vector<int>{6});
+  EXPECT_EQ(select(nested("not (not (", 45, "))")), std::vector<int>{6});
+  for (const std::string& deep : {nested("(", 25000, ")"), nested("not ", 25000, ""),
+                                  nested("(VEC='a' OR not (", 12500, "))")}) {
+    try {
+      unsorted->setFilterText(deep);
+      ADD_FAILURE() << "accepted";
+    } catch (const StoreError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(W("vnorený")), std::string::npos) << what.substr(0, 300);
+      EXPECT_LT(what.size(), 400u);
+    }
+    EXPECT_EQ(selected(*unsorted), std::vector<int>{6});
+  }
+}
+
 TEST_F(FilterTest, SearchCompositionsWithReplyPrefixes) {
   const std::vector<Case> cases = {
       {"( (Vec<>'RE:*' AND Vec<>'ODP:*') ) AND not (REPLY_TO='*')", {4, 5, 6, 7}},

@@ -12,6 +12,7 @@
 #include "store/mdx_file.h"
 #include "store/post_fixture.h"
 #include "store/store_error.h"
+#include "store/table.h"
 #include "util/cp1250.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +236,13 @@ TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
       {"record length that does not fit the fields", "nezaradene.dbf",
        [](FileSet& f) { f.dbf[10] = 7; }},
       {"unknown field type", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 11] = 'X'; }},
+      // Well-formed tables, but not with our fields: each column is read by its type.
+      {"VEC declared a number", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 3 * 32 + 11] = 'N'; }},
+      {"DATUM declared text", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 2 * 32 + 11] = 'C'; }},
+      {"SPRAVA declared logical", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 4 * 32 + 11] = 'L'; }},
+      {"widths of OD and REPLY_TO shifted", "nezaradene.dbf",
+       [](FileSet& f) { f.dbf[32 + 16] = 19; f.dbf[32 + 32 + 16] = 26; }},
+      {"EVCIS renamed", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 5 * 32] = 'X'; }},
       {"memo pointer past the end", "nezaradene.dbt",
        [](FileSet& f) {
          const std::size_t header = static_cast<unsigned char>(f.dbf[8]) | (static_cast<unsigned char>(f.dbf[9]) << 8);
@@ -273,20 +281,57 @@ TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
   }
 }
 
+// A missing or stale index file is rebuilt in memory; opening and reading
+// write nothing, the next post writes it.
 TEST_F(PostTablesTest, MissingOrStaleIndexFileIsRebuilt) {
   add(*unsorted, {"b", "", "1.1.2003", "b", ""});
   add(*unsorted, {"a", "", "1.1.2003", "a", ""});
   closeAll();
-  fs::remove(dir / "nezaradene.mdx");
+  for (const char* state : {"<missing>", "garbage"}) {
+    SCOPED_TRACE(state);
+    if (std::string(state) == "<missing>")
+      fs::remove(dir / "nezaradene.mdx");
+    else
+      WriteFileBytes(dir / "nezaradene.mdx", state);
+    reopen();
+    unsorted->setIndexName("VEC");
+    EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 1}));
+    closeAll();
+    if (std::string(state) == "<missing>")
+      EXPECT_FALSE(fs::exists(dir / "nezaradene.mdx"));
+    else
+      EXPECT_EQ(ReadFileBytes(dir / "nezaradene.mdx"), state);
+  }
   reopen();
-  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{2, 1}));
-  closeAll();
-  WriteFileBytes(dir / "nezaradene.mdx", "garbage");
-  reopen();
-  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags.size(), 3u);
   add(*unsorted, {"0", "", "1.1.2003", "0", ""});
   closeAll();
   EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{3, 2, 1}));
+}
+
+// An index file counts as current only when it is this table's: one copied
+// from the same table of another folder, with the same tags and count but
+// other records, is rebuilt and written with the next post.
+TEST_F(PostTablesTest, AnotherTablesIndexFileIsNotTakenAsCurrent) {
+  add(*unsorted, {"b", "", "1.1.2003", "b", ""});
+  add(*unsorted, {"a", "", "1.1.2003", "a", ""});
+  closeAll();
+  TempDir other;
+  {
+    TableCursor s(SortedTableDef()), u(UnsortedTableDef());
+    OpenPostTables(s, u, other.path());
+    add(u, {"a", "", "1.1.2003", "a", ""});
+    add(u, {"c", "", "1.1.2003", "c", ""});
+  }
+  ASSERT_EQ(readMdx(other / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{1, 2}));
+  fs::copy_file(other / "nezaradene.mdx", dir / "nezaradene.mdx", fs::copy_options::overwrite_existing);
+  reopen();
+  EXPECT_FALSE(unsorted->table()->indexFileCurrent());
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{1, 2}));
+  add(*unsorted, {"0", "", "1.1.2003", "0", ""});
+  closeAll();
+  EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{3, 2, 1}));
+  reopen();
+  EXPECT_TRUE(unsorted->table()->indexFileCurrent());
 }
 
 // A post writes the text blocks, then the memo header, then the record, then
