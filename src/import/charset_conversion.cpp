@@ -27,6 +27,9 @@ std::optional<std::string> NormalName(std::string_view name) {
     if (!ok) return std::nullopt;
     out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  // Names that mail programs write and iconv does not know.
+  if (out == "X-CP1250") return "WINDOWS-1250";
+  if (out == "UNICODE-1-1-UTF-7") return "UTF-7";
   return out;
 }
 
@@ -135,8 +138,12 @@ std::optional<std::string> convertCharset(std::string_view text, std::string_vie
       question.assign(buf, sizeof buf - dstLeft);
     }
   }
+  static constexpr char kZeroWidthNoBreakUtf32[4] = {'\xFF', '\xFE', 0, 0};
   return Run(encode, unicode, [&](std::string_view rest, std::size_t& skip) {
     skip = rest.size() >= 4 ? 4 : rest.size();
+    // The byte order mark at the start of a UTF-8 or UTF-16 text, and the
+    // same sign anywhere, has no width: a set without it loses it unseen.
+    if (rest.starts_with(std::string_view(kZeroWidthNoBreakUtf32, 4))) return std::string();
     return question;
   });
 }

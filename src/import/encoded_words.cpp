@@ -24,6 +24,13 @@ std::string_view CharsetName(std::string_view declared) {
   return declared.substr(0, declared.find('*'));
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+           return up(x) == up(y);
+         });
+}
+
 std::optional<std::string> DecodePayload(char encoding, std::string_view payload) {
   switch (encoding) {
     case 'B':
@@ -72,6 +79,17 @@ std::string decodeEncodedWords(std::string_view text, std::string_view target) {
   // lies far enough ahead; that keeps broken input from costing quadratic time.
   std::size_t knownEnd = npos;
   std::size_t knownEndFrom = 0;
+  // Words in a row of one character set are converted together: a mail
+  // program may split one letter's bytes between two of them.
+  std::string runCharset;
+  std::string runBytes;
+  bool inRun = false;
+  auto endRun = [&] {
+    if (!inRun) return;
+    out.append(convertCharset(runBytes, runCharset, target).value_or(std::string()));
+    runBytes.clear();
+    inRun = false;
+  };
   for (;;) {
     const std::size_t start = text.find("=?", s);
     if (start == npos) break;
@@ -99,15 +117,25 @@ std::string decodeEncodedWords(std::string_view text, std::string_view target) {
       s = start + 1;
       continue;
     }
-    std::optional<std::string> converted = convertCharset(*bytes, charset, target);
-    if (!converted) {
+    if (!convertCharset({}, charset, target)) {
       s = end + 2;  // unknown character set: the whole word stays
       continue;
     }
-    out.append(text.substr(i, start - i));
-    out.append(*converted);
+    // Blanks and line ends between two words are no text of their own.
+    const std::string_view gap = text.substr(i, start - i);
+    const bool adjacent = inRun && gap.find_first_not_of(" \t\r\n") == npos;
+    if (adjacent && SameName(runCharset, charset)) {
+      runBytes += *bytes;
+    } else {
+      endRun();
+      if (!adjacent) out.append(gap);
+      runCharset.assign(charset);
+      runBytes = std::move(*bytes);
+      inRun = true;
+    }
     i = s = end + 2;
   }
+  endRun();
   out.append(text.substr(i));
   return out;
 }

@@ -9,9 +9,11 @@ namespace tarabuk {
 // Replaces every encoded word of text by its decoded bytes, converted from
 // the word's own character set into `target` (convertCharset). "B" words are
 // base64, "Q" words quoted-printable with "_" standing for a blank; both
-// letters count in either case. Text outside the words stays as it is, the
-// blanks between two words included. A word whose form is broken, or whose
-// character set is unknown, stays as written. Reads nothing past the end of
+// letters count in either case. Text outside the words stays as it is; the
+// blanks and line ends between two words are dropped (RFC 2047), and the
+// bytes of words in a row that name one character set are converted
+// together, so a letter split between them comes out whole. A word whose
+// form is broken, or whose character set is unknown, stays as written. Reads nothing past the end of
 // text and takes time in proportion to its length.
 std::string decodeEncodedWords(std::string_view text, std::string_view target);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/line_reader.h"
+#include "import/mime_header.h"
 #include "import/post_record.h"
 
 namespace tarabuk {
@@ -30,14 +31,17 @@ public:
       : lines_(lines), replyPrefixes_(replyPrefixes) {}
 
   // The header lines up to the first blank one: the date, the sender and the
-  // subject go into post. False when the file ends inside them.
+  // subject go into post, what they say about the body into
+  // bodyDeclaration(). False when the file ends inside them.
   template <typename OnLine>
   bool readHeader(ImportedPost& post, OnLine&& onLine) {
+    mime_.clear();
     for (;;) {
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
       onLine(length);
       takeHeaderLine(line, post);
+      mime_.takeLine(line);
       // Decided before eof(), which may refill the buffer the line stands in.
       const bool blank = isBlankLine(line);
       if (lines_.eof()) return false;
@@ -62,6 +66,9 @@ public:
     }
   }
 
+  // The character set and encoding the last header read declares.
+  BodyDeclaration bodyDeclaration() const { return mime_.declaration(); }
+
 private:
   void takeHeaderLine(std::string_view line, ImportedPost& post) const;
   static void takeBodyLine(std::string_view line, std::string& body);
@@ -69,6 +76,7 @@ private:
 
   LineReader& lines_;
   const std::vector<std::string>& replyPrefixes_;
+  MimeHeaderScan mime_;
 };
 
 }  // namespace tarabuk

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "import/charset_conversion.h"
 #include "import/encoded_words.h"
 #include "import/quoted_printable.h"
+#include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/text.h"
 
@@ -35,15 +38,6 @@ const std::array<std::string, 8>& PreambleSentences() {
 // Searched in this order; the first one present wins, wherever it stands.
 constexpr std::array<std::string_view, 4> kBoundaryMarks = {
     "------=_NextPart_", "------ =_NextPart_", "--=_", "------_=_NextPart_"};
-
-// The header charsets in the order they are tried; each is also the set the
-// words are decoded into when its prefix is present.
-constexpr std::array<std::string_view, 24> kHeaderCharsets = {
-    "ISO-8859-1",   "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",
-    "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",   "ISO-8859-10",
-    "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",  "WINDOWS-1250", "WINDOWS-1251",
-    "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255", "WINDOWS-1256",
-    "WINDOWS-1257", "WINDOWS-1258", "UTF-7",        "UTF-8"};
 
 // ISO-8859-2 letters that Windows-1250 holds at other codes, in the order
 // they are applied. Headers get only the first two (š, Š).
@@ -106,24 +100,139 @@ std::string DropTailsBeforeCr(std::string_view tail, std::string_view text) {
   }
 }
 
-bool IsMimeMessage(std::string_view text) {
+bool StartsWithPreamble(std::string_view text) {
   for (const std::string& sentence : PreambleSentences()) {
     if (text.starts_with(sentence)) return true;
   }
+  return false;
+}
+
+bool HoldsQuotedPrintableLine(std::string_view text) {
   return Pos("Content-Transfer-Encoding: quoted-printable", text) != 0;
 }
 
-}  // namespace
+constexpr std::string_view kTarget = "WINDOWS-1250";
+// Nested parts deeper than this are not looked into.
+constexpr int kMaxDepth = 8;
 
-std::string ExtractBody(std::string_view text) {
-  if (!IsMimeMessage(text)) {
-    std::string plain(text);
-    if (!plain.empty()) plain[0] = UpperCaseCE(std::string_view(plain).substr(0, 1))[0];
-    return plain;
+// A body said to be US-ASCII that holds 8-bit bytes was written by a mail
+// program that names no set for its own: it counts as undeclared.
+std::optional<std::string> ConvertDeclared(std::string_view bytes, std::string_view charset) {
+  if (charset.empty() || EqualIgnoringCase(charset, "us-ascii") || EqualIgnoringCase(charset, "ascii"))
+    return std::nullopt;
+  return convertCharset(bytes, charset, kTarget);
+}
+
+// Decoded bytes in Windows-1250: converted from the declared character set,
+// or, where none is declared (or iconv does not know it), given the four
+// letter fix-ups of ISO-8859-2 text.
+std::string InWindows1250(std::string bytes, std::string_view charset) {
+  if (auto converted = ConvertDeclared(bytes, charset)) return std::move(*converted);
+  ApplyLetterFixes(bytes, kLetterFixes.size());
+  return bytes;
+}
+
+std::string_view LineEndOf(std::string_view text) {
+  const std::size_t e = text.find_first_of("\r\n");
+  if (e == std::string_view::npos) return "\r\n";
+  if (text[e] == '\n') return "\n";
+  return e + 1 < text.size() && text[e + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// Base64 carries the line ends of the sender's text; they become those of
+// the text around it, so that every line of a post ends alike.
+std::string DecodeBase64Lines(std::string_view encoded) {
+  const std::string decoded = decodeBase64(encoded);
+  const std::string_view lineEnd = LineEndOf(encoded);
+  std::string out;
+  out.reserve(decoded.size() + decoded.size() / 32);
+  ForEachLine(decoded, [&](std::string_view line, std::size_t next) {
+    out.append(line);
+    if (next > 0 && (decoded[next - 1] == '\r' || decoded[next - 1] == '\n')) out.append(lineEnd);
+    return true;
+  });
+  return out;
+}
+
+std::string UpperCaseFirstLetter(std::string text) {
+  if (!text.empty()) text[0] = UpperCaseCE(std::string_view(text).substr(0, 1))[0];
+  return text;
+}
+
+// The decoded text of one part whose header lines say how it is encoded.
+std::string DecodeDeclared(std::string_view part, const BodyDeclaration& declared,
+                           std::string_view charset) {
+  switch (declared.encoding) {
+    case TransferEncoding::QuotedPrintable:
+      return InWindows1250(decodeQuotedPrintable(part), charset);
+    case TransferEncoding::Base64:
+      return InWindows1250(DecodeBase64Lines(part), charset);
+    case TransferEncoding::None:
+      break;
   }
+  if (auto converted = ConvertDeclared(part, charset)) return std::move(*converted);
+  return std::string(part);
+}
 
+std::string_view CharsetOf(const BodyDeclaration& part, const BodyDeclaration& message) {
+  return part.charset.empty() ? std::string_view(message.charset) : std::string_view(part.charset);
+}
+
+// Where a line that begins with "--" + boundary starts, at or after from;
+// npos when there is none.
+std::size_t BoundaryLine(std::string_view text, std::string_view boundary, std::size_t from) {
+  const std::string delimiter = "--" + std::string(boundary);
+  for (std::size_t at = text.find(delimiter, from); at != std::string_view::npos;
+       at = text.find(delimiter, at + 1)) {
+    if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+// The text in front of a boundary line without the line end just before it,
+// which belongs to the boundary.
+std::string_view BeforeBoundary(std::string_view text, std::size_t boundaryAt) {
+  std::size_t end = boundaryAt;
+  if (end > 0 && text[end - 1] == '\n') --end;
+  if (end > 0 && text[end - 1] == CR) --end;
+  return text.substr(0, end);
+}
+
+// The first part of a body made of parts that the given boundary separates,
+// decoded as its own header lines say; a first part that is itself made of
+// parts is looked into. Nothing when no boundary line is found.
+std::optional<std::string> FirstPartByBoundary(std::string_view body, std::string_view boundary,
+                                               const BodyDeclaration& message, int depth) {
+  if (boundary.empty() || depth > kMaxDepth) return std::nullopt;
+  const std::size_t first = BoundaryLine(body, boundary, 0);
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view rest = body.substr(first);
+  std::size_t afterLine = rest.size();
+  ForEachLine(rest, [&](std::string_view, std::size_t next) {
+    afterLine = next;
+    return false;
+  });
+  rest.remove_prefix(afterLine);
+  const HeaderBlock header = ReadHeaderBlock(rest);
+  std::string_view part = rest.substr(header.bodyStart);
+  if (header.declaration.multipart)
+    if (auto inner = FirstPartByBoundary(part, header.declaration.boundary, message, depth + 1))
+      return inner;
+  if (const std::size_t next = BoundaryLine(part, boundary, 0); next != std::string_view::npos)
+    part = BeforeBoundary(part, next);
+  return DecodeDeclared(part, header.declaration, CharsetOf(header.declaration, message));
+}
+
+// The first part of a message that begins with a preamble sentence (or, when
+// its header is not known, holds the quoted-printable header line), cut out
+// at the boundary marks mail programs write.
+std::string FirstPartAfterPreamble(std::string_view text, const BodyDeclaration& message) {
   // The preamble line and the empty line after it.
   std::string_view rest = text.substr(NthPosition(CR, text, 2));
+  // The part's header lines are read from just after the preamble line: a
+  // mail program that writes no empty line after it has its part header in
+  // the second line already.
+  const std::size_t headerFrom = NthPosition(CR, text, 1);
 
   // The part's header lines: in CR-separated text the stop is the part's
   // empty line (CR), in CR LF text the line end before it (LF CR LF). The
@@ -138,21 +247,46 @@ std::string ExtractBody(std::string_view text) {
       break;
     }
   }
-  std::string_view part = stopped ? rest.substr(1) : rest;
+  const std::size_t headerEnd = std::max<std::size_t>(rest.data() - text.data(), headerFrom);
+  const BodyDeclaration part = ScanHeaderLines(text.substr(headerFrom, headerEnd - headerFrom));
+  std::string_view body = stopped ? rest.substr(1) : rest;
 
+  if (part.multipart)
+    if (auto inner = FirstPartByBoundary(body, part.boundary, message, 1)) return std::move(*inner);
+
+  bool cut = false;
   for (std::string_view mark : kBoundaryMarks) {
-    const std::size_t p = Pos(mark, part);
+    const std::size_t p = Pos(mark, body);
     if (p == 0) continue;
-    // The line end in front of the boundary line belongs to the boundary; the
-    // part's last line keeps its own.
-    std::size_t end = p - 1;
-    if (end > 0 && part[end - 1] == '\n') --end;
-    if (end > 0 && part[end - 1] == CR) --end;
-    part = part.substr(0, end);
+    body = BeforeBoundary(body, p - 1);
+    cut = true;
     break;
   }
+  // A boundary of another form ends the part where the message names it.
+  if (!cut && message.multipart && !message.boundary.empty())
+    if (const std::size_t at = BoundaryLine(body, message.boundary, 0); at != std::string_view::npos)
+      body = BeforeBoundary(body, at);
 
-  return DecodeQuotedText(DropTailsBeforeCr(" =20", DropTailsBeforeCr(" =", part)));
+  const std::string_view charset = CharsetOf(part, message);
+  if (part.encoding == TransferEncoding::Base64) return InWindows1250(DecodeBase64Lines(body), charset);
+  // The part is decoded as quoted-printable whatever its encoding says.
+  std::string text8 = DropTailsBeforeCr(" =20", DropTailsBeforeCr(" =", body));
+  if (text8.find("?=") != std::string::npos) text8 = DeleteAll("?=", std::move(text8));
+  return InWindows1250(decodeQuotedPrintable(text8), charset);
+}
+
+}  // namespace
+
+std::string ExtractBody(std::string_view text, const BodyDeclaration& message) {
+  if (StartsWithPreamble(text)) return FirstPartAfterPreamble(text, message);
+  if (message.multipart)
+    if (auto first = FirstPartByBoundary(text, message.boundary, message, 1)) return std::move(*first);
+  if (message.encoding != TransferEncoding::None)
+    return UpperCaseFirstLetter(DecodeDeclared(text, message, message.charset));
+  // A header line in the text itself: a raw message with its header.
+  if (HoldsQuotedPrintableLine(text))
+    return FirstPartAfterPreamble(text, message);
+  return UpperCaseFirstLetter(DecodeDeclared(text, message, message.charset));
 }
 
 std::string DecodeQuotedText(std::string_view text) {
@@ -164,25 +298,8 @@ std::string DecodeQuotedText(std::string_view text) {
 }
 
 std::string DecodeHeaderText(std::string_view text) {
-  const std::size_t first = Pos("=?", text);
-  if (first == 0) return std::string(text);
-
-  std::string words(text.substr(first - 1));
-  // UpperCaseCE turns ASCII letters into capitals and never turns another
-  // byte into ASCII, so an ASCII prefix is found in it exactly as in the
-  // ASCII upper case.
-  std::string upper = UpperCaseCE(words);
-  for (std::string_view charset : kHeaderCharsets) {
-    const std::string prefix = "=?" + std::string(charset) + "?";
-    if (Pos(prefix, upper) == 0) continue;
-    words = decodeEncodedWords(words, charset);
-    upper = UpperCaseCE(words);
-  }
-
-  std::string result(text.substr(0, first - 1));
-  result += words;
-  ApplyLetterFixes(result, 2);
-  return result;
+  if (text.find("=?") == std::string_view::npos) return std::string(text);
+  return decodeEncodedWords(text, kTarget);
 }
 
 }  // namespace tarabuk

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "import/dbx_reader.h"
-#include "import/message_decoding.h"
 #include "import/outlook_work.h"
 #include "import/post_record.h"
+#include "import/stored_message.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "store/text_order.h"
@@ -142,7 +142,7 @@ OutlookImportResult OutlookImport::run() {
         ++result.duplicates;
         continue;
       }
-      post.text = ExtractBody(CleanMessageText(texts.read(m.textPosition)));
+      post.text = ExtractStoredMessageBody(texts.read(m.textPosition));
       StorePost(unsorted_, post);
       ++result.stored;
     }

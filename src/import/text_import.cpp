@@ -149,7 +149,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   }
   std::size_t cr = 0;
   while (cr < body.size() && body[cr] == '\r') ++cr;
-  post.text = ExtractBody(std::string_view(body).substr(cr));
+  post.text = ExtractBody(std::string_view(body).substr(cr), file.posts.bodyDeclaration());
   StorePost(unsorted_, post);
   ++result.stored;
   return true;

@@ -61,8 +61,9 @@ TEST(EncodedWords, Decoding) {
       {"=?UTF-8?Q?=E6=97=A5_x?=", "ISO-8859-2", "? x"},
       {"=?UTF-8?Q?=5F_?=", "UTF-8", "_ "},  // "_" is a blank, "=5F" an underscore
       {"=?UTF-8?Q?" "?=", "UTF-8", ""},
-      // Text between and around the words stays, blanks included.
-      {"Re: =?ISO-8859-2?Q?a?= =?ISO-8859-2?Q?b?=  end", "ISO-8859-2", "Re: a b  end"},
+      // Text around the words stays; blanks between two words go.
+      {"Re: =?ISO-8859-2?Q?a?= =?ISO-8859-2?Q?b?=  end", "ISO-8859-2", "Re: ab  end"},
+      {"=?ISO-8859-2?Q?a?= - =?ISO-8859-2?Q?b?=", "ISO-8859-2", "a - b"},
       {"=?ISO-8859-2?Q?a?==?ISO-8859-2?Q?b?=", "ISO-8859-2", "ab"},
       // Broken words stay as written; a good word after one is still decoded.
       {"=?ISO-8859-2?X?a?=", "ISO-8859-2", "=?ISO-8859-2?X?a?="},

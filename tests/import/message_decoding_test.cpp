@@ -13,10 +13,12 @@ namespace {
 const std::string kPreamble = "This is a multi-part message in MIME format.";
 
 // A CR-separated body whose first part holds the given lines (each ending in
-// CR), followed by an empty line, the next boundary and an HTML part.
+// CR), followed by an empty line, the next boundary and an HTML part. The
+// first part declares no character set unless asked to.
 std::string MultipartBody(const std::string& partLines,
-                          const std::string& mark = "------=_NextPart_000_01") {
-  return kPreamble + "\r\r" + mark + "\rContent-Type: text/plain; charset=iso-8859-2\r" +
+                          const std::string& mark = "------=_NextPart_000_01",
+                          const std::string& contentType = "text/plain") {
+  return kPreamble + "\r\r" + mark + "\rContent-Type: " + contentType + "\r" +
          "Content-Transfer-Encoding: quoted-printable\r\r" + partLines + "\r" + mark +
          "\rContent-Type: text/html\r\r<p>x</p>\r\r" + mark + "--\r";
 }
@@ -80,7 +82,8 @@ TEST(ExtractBody, QuotedPrintableHeaderLineMarksAMimeMessage) {
 }
 
 TEST(ExtractBody, FirstPartOfACrSeparatedMultipartBody) {
-  const std::string body = MultipartBody("Dobr=FD de=F2\rAhoj =\rsvet\r");
+  const std::string body = MultipartBody("Dobr=FD de=F2\rAhoj =\rsvet\r", "------=_NextPart_000_01",
+                                         "text/plain; charset=iso-8859-2");
   EXPECT_EQ(ExtractBody(body), W("Dobrý deň\rAhoj\rsvet\r"));
 }
 
@@ -161,6 +164,81 @@ TEST(ExtractBody, TextsWithoutAnEnd) {
   }
 }
 
+BodyDeclaration Declared(std::string charset, TransferEncoding encoding = TransferEncoding::None,
+                         std::string boundary = {}) {
+  BodyDeclaration d;
+  d.charset = std::move(charset);
+  d.encoding = encoding;
+  d.multipart = !boundary.empty();
+  d.boundary = std::move(boundary);
+  return d;
+}
+
+TEST(ExtractBody, CharacterSetsAndEncodingsTheMessageDeclares) {
+  constexpr auto QP = TransferEncoding::QuotedPrintable;
+  constexpr auto B64 = TransferEncoding::Base64;
+  struct Case {
+    const char* name;
+    std::string in;
+    BodyDeclaration message;
+    std::string out;
+  } cases[] = {
+      // Single-part bodies, as the text export keeps them apart from their header.
+      {"quoted-printable ISO-8859-2", "sk=FAste v ovl=E1da=E8i =AEilina =BBah=\rdruh=FD\r",
+       Declared("iso-8859-2", QP), W("Skúste v ovládači Žilina ťahdruhý\r")},
+      {"base64 UTF-8, line ends of the text", "xI1hdQ0Kc3ZldA0K\r", Declared("UTF-8", B64), W("Čau\rsvet\r")},
+      {"base64 UTF-8 with a byte order mark", "77u/xb1sdMO9IGvDtMWI\rCmtvbmllYw==\r",
+       Declared("utf-8", B64), W("Žltý kôň\rkoniec")},
+      {"quoted-printable, no character set: the four fix-ups",
+       "a=B9=A9=BB=B5 =BE\r", Declared("", QP), W("AšŠťľ ") + "\xBE\r"},
+      {"quoted-printable, unknown character set: the four fix-ups", "=B9\r",
+       Declared("x-no-such-set", QP), W("Š\r")},
+      {"quoted-printable Windows-1250", "=9Akoda\r", Declared("windows-1250", QP), W("Škoda\r")},
+      // Plain 8-bit bodies.
+      {"undeclared: bytes kept", "\xE8" "au \xB9\r=E1\r", Declared(""), "\xC8" "au \xB9\r=E1\r"},
+      {"US-ASCII counts as undeclared", "\xE8" "au\r", Declared("us-ascii"), "\xC8" "au\r"},
+      {"ISO-8859-2 converted", "\xAEilina \xB5" "ad\r", Declared("ISO-8859-2"), W("Žilina ľad\r")},
+      {"UTF-8 converted", "\xC5\xBD" "ena\r", Declared("UTF-8"), W("Žena\r")},
+      // Multi-part messages.
+      {"first part in UTF-8",
+       MultipartBody("Tla=C4=8D =C5=BDilina=\r =C5=A5ava\r", "------=_NextPart_000_01",
+                     "text/plain; charset=\"UTF-8\""),
+       {}, W("Tlač Žilina ťava\r")},
+      {"first part base64",
+       kPreamble + "\r\r------=_NextPart_000_01\rContent-Type: text/plain; charset=utf-8\r"
+                   "Content-Transfer-Encoding: base64\r\rxI1hdQ0Kc3ZldA0K\r\r------=_NextPart_000_01--\r",
+       {}, W("čau\rsvet\r")},
+      {"the message's character set when the part names none",
+       MultipartBody("=AEilina\r"), Declared("iso-8859-2", TransferEncoding::None, "x"), W("Žilina\r")},
+      {"no preamble: the declared boundary",
+       "--000abc\rContent-Type: text/plain; charset=\"UTF-8\"\rContent-Transfer-Encoding: "
+       "quoted-printable\r\rTla=C4=8D=\r faktur\r\r--000abc\rContent-Type: text/html\r\r<b>x</b>\r--000abc--\r",
+       Declared("", TransferEncoding::None, "000abc"), W("Tlač faktur\r")},
+      {"no preamble, base64 part in CR LF lines",
+       "\r\n--b1\r\nContent-Type: text/plain;\r\n\tcharset=UTF-8\r\nContent-Transfer-Encoding: BASE64\r\n\r\n"
+       "xI1hdQ0Kc3ZldA0K\r\n--b1--\r\n",
+       Declared("", TransferEncoding::None, "b1"), W("čau\r\nsvet\r\n")},
+      {"a preamble without an empty line and a boundary of another form",
+       kPreamble + "\r--------------0405\rContent-Type: text/plain; charset=UTF-8; format=flowed\r"
+                   "Content-Transfer-Encoding: 8bit\r\r\xC5\xA1" "koda\r\r--------------0405\r"
+                   "Content-Type: text/html\r\r<p>x</p>\r--------------0405--\r",
+       Declared("", TransferEncoding::None, "------------0405"), W("škoda\r")},
+      {"a first part made of parts",
+       kPreamble + "\r\n\r\n------=_NextPart_000_0008\r\nContent-Type: multipart/alternative;\r\n"
+                   "\tboundary=\"----=_NextPart_001_0009\"\r\n\r\n\r\n------=_NextPart_001_0009\r\n"
+                   "Content-Type: text/plain;\r\n\tcharset=\"iso-8859-2\"\r\nContent-Transfer-Encoding: "
+                   "quoted-printable\r\n\r\nDobr=FD de=F2, =BEena\r\n\r\n------=_NextPart_001_0009\r\n"
+                   "Content-Type: text/html\r\n\r\n<p>x</p>\r\n\r\n------=_NextPart_001_0009--\r\n\r\n"
+                   "------=_NextPart_000_0008\r\nContent-Type: application/octet-stream\r\n\r\nAAAA\r\n"
+                   "------=_NextPart_000_0008--\r\n",
+       {}, W("Dobrý deň, žena\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExtractBody(c.in, c.message), c.out);
+  }
+}
+
 TEST(DecodeQuotedText, EndMarksQuotedPrintableAndLetterFixes) {
   struct Case {
     std::string in;
@@ -179,40 +257,46 @@ TEST(DecodeQuotedText, EndMarksQuotedPrintableAndLetterFixes) {
   }
 }
 
-TEST(DecodeHeaderText, EncodedWords) {
+TEST(DecodeHeaderText, EachWordFromItsOwnCharacterSet) {
   struct Case {
     std::string in;
-    std::string out;
+    std::string out;  // UTF-8, compared as Windows-1250
   } cases[] = {
-      {"=?ISO-8859-2?Q?=B9koda?=", W("škoda")},
-      {"=?windows-1250?Q?=9Akoda?=", W("škoda")},
-      {"Re: =?ISO-8859-2?B?uWtvZGE=?=", W("Re: škoda")},
-      {"=?ISO-8859-2?Q?P=E1n_Nov=E1k?= <pan@novak.sk>", W("Pán Novák <pan@novak.sk>")},
-      {"=?windows-1250?B?z2FrdWplbQ==?=", W("Ďakujem")},
-      // A word keeps the bytes of its own set: UTF-8 stays UTF-8.
-      {"=?UTF-8?Q?=C5=A1?=", "\xC5\xA1"},
-      {"=?utf-8?b?xb1sdMO9IGvDtMWI?=", "\xC5\xBDlt\xC3\xBD k\xC3\xB4\xC5\x88"},
-      {"=?UTF-7?Q?+AWE-?=", "+AWE-"},
-      // Words of two sets are both decoded into the first set of the list.
-      {"=?windows-1250?Q?=9A?= =?ISO-8859-2?Q?=B9?=", W("š š")},
-      // Only š and Š are repaired in headers; ť stays 0xBB, ž 0xBE.
-      {"=?ISO-8859-2?Q?=BBava_=BEena?=", "\xBB" "ava \xBE" "ena"},
-      // Once there is a word the fix-ups cover the text before it too.
-      {"\xB9 =?ISO-8859-2?Q?a?=", "\x9A a"},
-      // A decoded word that is itself a word of a later set is decoded again.
-      {"=?ISO-8859-2?Q?=3D=3FUTF-8=3FQ=3F=3DC5=3DA1=3F=3D?=", "\xC5\xA1"},
+      {"=?ISO-8859-2?Q?=B9koda?=", "škoda"},
+      {"Boris =?ISO-8859-2?Q?=AEilin=E8an?=", "Boris Žilinčan"},
+      {"=?iso-8859-2?q?=A5ubo=B9_=ABahal_=AEilina_=B5ad_=BBava_=BEena?=", "Ľuboš Ťahal Žilina ľad ťava žena"},
+      {"Karol =?ISO-8859-2?B?qWlta28=?=", "Karol Šimko"},
+      {"=?UTF-8?Q?Tla=C4=8D?=", "Tlač"},
+      {"=?utf-8?b?xb1sdMO9IGvDtMWI?=", "Žltý kôň"},
+      {"Re: =?UTF-8?B?V2lmaSBuYSBjaGF0w6FjaA==?=", "Re: Wifi na chatách"},
+      {"=?windows-1250?Q?=9Akoda_=8Eilina?=", "škoda Žilina"},
+      {"=?windows-1250?B?z2FrdWplbQ==?=", "Ďakujem"},
+      {"=?ISO-8859-1?Q?Caf=E9_M=FCller?=", "Café Müller"},
+      {"=?UTF-7?Q?+AWE-?=", "š"},
+      // No place in Windows-1250: one "?" for the character.
+      {"=?UTF-8?Q?=E6=97=A5=C4=8D?=", "?č"},
+      {"=?ISO-8859-1?Q?=E8?=", "?"},
+      // Words in a row: the blank between them goes; a letter split between
+      // two words of one set comes out whole.
+      {"=?UTF-8?Q?Wifi_na_chat?= =?UTF-8?Q?=C3=A1ch?=", "Wifi na chatách"},
+      {"=?UTF-8?B?xQ==?=\r\n =?UTF-8?B?oQ==?=", "š"},
+      {"=?windows-1250?Q?=9A?= =?ISO-8859-2?Q?=B9?= x", "šš x"},
+      // Text outside the words stays, 8-bit bytes included.
+      {"Pán =?UTF-8?Q?=C5=A1?= <a@b.sk>", "Pán š <a@b.sk>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(DecodeHeaderText(c.in), c.out);
+    EXPECT_EQ(DecodeHeaderText(W(c.in)), W(c.out));
   }
+  // ą of ISO-8859-2 is 0xB9 in Windows-1250 and stays ą.
+  EXPECT_EQ(DecodeHeaderText("=?ISO-8859-2?Q?=B1?="), "\xB9");
 }
 
 TEST(DecodeHeaderText, WhatStaysAsWritten) {
   const std::string cases[] = {
-      "Otázka \xB9 bez kódovania",             // no "=?": not even the fix-ups
+      "Otázka \xB9 bez kódovania",             // no "=?"
       "",
-      "=?KOI8-R?Q?x?=",                        // no known set named: nothing decoded
+      "=?X-NO-SUCH-SET?Q?x?=",                 // unknown character set
       "=?ISO-8859-2?Q?=B9koda",                // no end
       "=?ISO-8859-2?",
       "Cena =? 5 EUR",
@@ -222,7 +306,9 @@ TEST(DecodeHeaderText, WhatStaysAsWritten) {
     SCOPED_TRACE(in);
     EXPECT_EQ(DecodeHeaderText(in), in);
   }
+  // A broken or unknown word keeps the blank after it; the good one is decoded.
   EXPECT_EQ(DecodeHeaderText("=?X-MAC?Q?x?= =?ISO-8859-2?Q?=B9?="), W("=?X-MAC?Q?x?= š"));
+  EXPECT_EQ(DecodeHeaderText("\xB9 =?ISO-8859-2?Q?a?="), "\xB9 a");
 }
 
 TEST(MessageDecoding, RandomInputNeverFails) {
@@ -230,7 +316,12 @@ TEST(MessageDecoding, RandomInputNeverFails) {
   const std::string pieces[] = {"\r", "\n", "\r\n", "=", "?", "=?", "?=", "=B9", " =",
                                 "------=_NextPart_", "--=_", "ISO-8859-2", "UTF-8", "Q",
                                 "B", "Content-Transfer-Encoding: quoted-printable",
-                                kPreamble, "x"};
+                                kPreamble, "x", "Content-Type: multipart/mixed; boundary=\"-\"",
+                                "\tboundary=", "charset=utf-8", "Content-Transfer-Encoding: base64",
+                                "---", "xaE"};
+  const BodyDeclaration declarations[] = {
+      Declared("UTF-8", TransferEncoding::Base64), Declared("ISO-8859-2", TransferEncoding::QuotedPrintable),
+      Declared("", TransferEncoding::None, "=_"), Declared("utf-7", TransferEncoding::None, "-")};
   for (int round = 0; round < 3000; ++round) {
     std::string in;
     const int n = static_cast<int>(rng() % 30);
@@ -243,6 +334,7 @@ TEST(MessageDecoding, RandomInputNeverFails) {
     }
     SCOPED_TRACE(in);
     ExtractBody(in);
+    for (const BodyDeclaration& declared : declarations) ExtractBody(in, declared);
     DecodeQuotedText(in);
     const std::string header = DecodeHeaderText(in);
     if (in.find("=?") == std::string::npos) {

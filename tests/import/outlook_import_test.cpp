@@ -95,6 +95,15 @@ TEST_F(OutlookImportTest, StoresTheMessagesOfTheChosenFoldersOnce) {
   EXPECT_EQ(r.duplicates, 3);
 }
 
+TEST_F(OutlookImportTest, BodiesAreDecodedAsTheirHeaderSays) {
+  DbxMessage m = message("Eva", "eva@x.sk", "Tlač", fileTime(2003, 1, 13), "");
+  m.text = "Received: from mail.sk\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\nxI5ha3VqZW0gemEgcmFkdS4NCg==\r\n";
+  MessageFileImage({m}).save(store / "Debata.dbx");
+  ASSERT_EQ(import().stored, 1);
+  EXPECT_EQ(stored("SPRAVA"), std::vector<std::string>{"Ďakujem za radu.\r\n"});
+}
+
 TEST_F(OutlookImportTest, NothingToDoWithoutFoldersOrWhenTheUserSaysNo) {
   settingsFile("[Aplikácia]\r\nPracovať s Outlookom=1\r\n");
   EXPECT_FALSE(import().completed);

@@ -272,6 +272,48 @@ TEST_F(TextImportTest, ARealisticSlovakExport) {
   EXPECT_EQ(import({export_}).duplicates, 5);
 }
 
+// Names, subjects and single-part bodies in the sets and encodings their
+// headers declare; the header is read for the body although the export
+// keeps it apart.
+TEST_F(TextImportTest, HeaderWordsAndBodiesComeOutInWindows1250) {
+  const auto f = file("charsets.txt", {
+      "X-POP3-Rcpt: zoznam@lists.sk",
+      "Date: Mon, 12 Jan 2003 10:20:30 +0100",
+      "From: Boris =?ISO-8859-2?Q?=AEilin=E8an?= <boris@x.sk>",
+      "Subject: =?UTF-8?Q?Wifi_na_chat?= =?UTF-8?Q?=C3=A1ch?=",
+      "Content-Type: text/plain;",
+      "\tcharset=\"iso-8859-2\"",
+      "Content-Transfer-Encoding: quoted-printable",
+      "",
+      "sk=FAste v ovl=E1da=E8i zapn=FA=BB vo=B5bu=",
+      " \"Draft\".",
+      "Received: from mail.lists.sk by pop",
+      "Date: Tue, 13 Jan 2003 08:00:00 +0100",
+      "From: \"=?utf-8?B?S2Fyb2wgxaBpbWtv?=\" <karol@x.sk>",
+      "Subject: Re: =?windows-1250?Q?Tla=E8?=",
+      "MIME-Version: 1.0",
+      "content-type: text/plain; charset=UTF-8",
+      "Content-Transfer-Encoding: base64",
+      "",
+      "xI5ha3VqZW0gemEgcmFkdS4NCg==",
+      "Received: from mail.lists.sk by pop",
+      "Date: Wed, 14 Jan 2003 08:00:00 +0100",
+      "From: eva@x.sk",
+      "Subject: Bez hlavičiek",
+      "",
+      "ďakujem =E1",
+  });
+  const auto r = import({f});
+  EXPECT_EQ(r.stored, 3);
+  const std::vector<Stored> expected = {
+      {"Boris Žilinčan", "boris@x.sk", "12.1.2003", "Wifi na chatách",
+       "Skúste v ovládači zapnúť voľbu \"Draft\".\r"},
+      {"Karol Šimko", "karol@x.sk", "13.1.2003", "RE: Tlač", "Ďakujem za radu.\r"},
+      {"eva@x.sk", "eva@x.sk", "14.1.2003", "Bez hlavičiek", "Ďakujem =E1\r"},
+  };
+  EXPECT_EQ(stored(), expected);
+}
+
 TEST(TextImportNames, DisplayFileNameAndFileSizeOf) {
   EXPECT_EQ(DisplayFileName("/home/eva/pošta/export.txt"), "export.txt");
   EXPECT_EQ(DisplayFileName("C:\\Mail\\Bez mena 1.txt"), "C:\\Mail\\Bez mena 1.txt");
