@@ -12,6 +12,9 @@ const char* const kCliUsage =
     "                         import posts from mbox archives, plain or gzip-compressed;\n"
     "                         --mboxo when only \">From \" lines of the files are quoted\n"
     "  sort                   sort the unsorted posts into discussions\n"
+    "  search sorted|unsorted [--from TEXT] [--subject TEXT] [--text TEXT] [--folder NAME]\n"
+    "         [--kind all|questions|replies] [--dates FIRST LAST]\n"
+    "                         find discussions or unsorted posts; prints them as dump does\n"
     "  dump sorted|unsorted [--filter TEXT] [--index NAME]\n"
     "                         print the selected records as JSON, one per line\n";
 

@@ -9,6 +9,7 @@
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/json_dump.h"
+#include "cli/search_arguments.h"
 #include "discussions/sorting_run.h"
 #include "import/mbox_import.h"
 #include "import/outlook_import.h"
@@ -21,6 +22,7 @@
 #include "util/date.h"
 #include "platform/locale_date_format.h"
 #include "platform/registry_file.h"
+#include "views/search.h"
 
 namespace tarabuk {
 namespace {
@@ -121,6 +123,21 @@ int dump(Session& s) {
   return 0;
 }
 
+int search(Session& s) {
+  std::string error;
+  const auto parsed = ParseSearchArguments(s.options.arguments, error);
+  if (!parsed) return usage(error);
+  TableCursor& table = parsed->target == SearchTarget::Discussions ? s.sorted : s.unsorted;
+  s.settings.reload();
+  const SearchResult r = RunSearch(table, parsed->target, parsed->query, s.settings.replyPrefixes, s.progress);
+  if (r.found == 0) {
+    s.messages.information(NothingFoundText(parsed->target));
+    return 0;
+  }
+  DumpRecords(table, stdout);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   std::string error;
   const auto options = ParseCliOptions(args, error);
@@ -131,7 +148,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (o.command != "import-txt" && o.command != "import-oe" && o.command != "import-mbox" && o.command != "sort" &&
-      o.command != "dump")
+      o.command != "dump" && o.command != "search")
     return usage("unknown command " + o.command);
   try {
     SetShortDateFormat(o.dateFormat.empty() ? LocaleShortDateFormat() : DateFormat(o.dateFormat));
@@ -144,6 +161,7 @@ int run(const std::vector<std::string>& args) {
     if (o.command == "import-oe") return importOe(s);
     if (o.command == "import-mbox") return importMbox(s);
     if (o.command == "sort") return sort(s);
+    if (o.command == "search") return search(s);
     return dump(s);
   } catch (const std::exception& e) {
     CliMessages().error(e.what());

@@ -87,6 +87,73 @@ TEST_F(CliTest, ImportFromOutlookExpress) {
   EXPECT_EQ(code, 1);
 }
 
+// The record numbers in the JSON lines that a command printed.
+std::vector<int> recnos(const std::string& lines) {
+  std::vector<int> out;
+  for (std::size_t at = lines.find("{\"recno\":"); at != std::string::npos; at = lines.find("{\"recno\":", at + 1))
+    out.push_back(std::stoi(lines.substr(at + 9)));
+  return out;
+}
+
+TEST_F(CliTest, SearchPostsAndDiscussions) {
+  WriteFileBytes(dir / "Tarabuk.ini",
+                 W("[Detekcia odpovede]\r\nPočet=2\r\n1=\"ODP:\"\r\n2=\"RE:\"\r\n"
+                   "[Pravidlá]\r\nPočet=2\r\n1=Účtovníctvo\r\nNadpis 1=\"faktúr\"\r\nTreeView 1=Účtovníctvo\r\n"
+                   "2=Linux\r\nTelo 2=\"sane\"\r\nTreeView 2=Linux\r\n"));
+  int code = -1;
+  run("import-txt " + std::string(TARABUK_TEST_DATA) + "/export_slovak.txt", &code);
+  ASSERT_EQ(code, 0) << errors();
+  struct Case {
+    const char* arguments;
+    std::vector<int> found;
+  };
+  // 1 Ján Novák's question, 2 Peter Malý's "Re:", 3 Šaňa Černý's "Odp:", 4 Eva's question.
+  const Case unsortedCases[] = {
+      {"search unsorted --subject tlač", {1}},  // questions, as the program starts
+      {"search unsorted --subject tlač --kind replies", {2, 3}},
+      {"search unsorted --from PETER --kind all", {2}},
+      {"search unsorted --from seznam.cz --kind all", {3}},
+      {"search unsorted --text ovládači --kind all --dates 14.1.2003 14.1.2003", {2}},
+  };
+  for (const auto& c : unsortedCases) {
+    EXPECT_EQ(recnos(run(c.arguments, &code)), c.found) << c.arguments;
+    EXPECT_EQ(code, 0) << errors();
+  }
+  const std::string one = run("search unsorted --from novák", &code);
+  EXPECT_EQ(one.substr(0, 40), "{\"recno\":1,\"OD\":\"Ján Novák\",\"REPLY_TO\"");
+
+  run("sort", &code);
+  ASSERT_EQ(code, 0) << errors();
+  // 1 "Tlač faktúr" in Účtovníctvo with both replies appended, 2 Eva's in Linux.
+  const Case sortedCases[] = {
+      {"search sorted --text ovládač", {1}},
+      {"search sorted --subject ovládač", {2}},
+      {"search sorted --text sane --folder Linux", {2}},
+      {"search sorted --text sane --folder Účtovníctvo", {}},
+      {"search sorted --from a --dates 13.1.2003 15.1.2003", {1}},
+      {"search sorted --from a --dates 16.1.2003 16.1.2003", {2}},
+      {"search sorted --text cerny@seznam", {1}},  // a replier's address in its block
+      {"search sorted --from eva --subject skener", {2}},
+  };
+  for (const auto& c : sortedCases) {
+    EXPECT_EQ(recnos(run(c.arguments, &code)), c.found) << c.arguments;
+    EXPECT_EQ(code, 0) << errors();
+  }
+  EXPECT_EQ(run("search sorted --text ovladac", &code), "");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(errors().find("Správa: Žiadne diskusie neboli nájdené."), std::string::npos) << errors();
+  EXPECT_EQ(run("search unsorted --text ahoj --kind all", &code), "");  // attached posts are not found
+  EXPECT_NE(errors().find("Správa: Žiadne príspevky neboli nájdené."), std::string::npos) << errors();
+
+  for (const char* bad : {"search", "search both --text a", "search sorted", "search sorted --kind all --text a",
+                          "search unsorted --folder Linux --text a", "search unsorted --kind some --text a",
+                          "search unsorted --text a --dates 1.1.2003", "search unsorted --text a --dates 1.1.2003 x",
+                          "search unsorted --text", "search unsorted --texts a"}) {
+    run(bad, &code);
+    EXPECT_EQ(code, 2) << bad;
+  }
+}
+
 TEST_F(CliTest, UsageAndErrors) {
   int code = -1;
   run("", &code);
