@@ -23,6 +23,7 @@ public:
   SqlStatement& bind(int i, std::string_view text);
   SqlStatement& bind(int i, std::int64_t value);
   SqlStatement& bind(int i, double value);
+  SqlStatement& bindBlob(int i, std::string_view bytes);
   // True while there is a row.
   bool step();
   void reset();

@@ -181,8 +181,10 @@ void MainWindow::buildActions() {
   connect(action("importTextFiles"), &QAction::triggered, this, [this] { importTextFiles(); });
   connect(action("importFromOutlook"), &QAction::triggered, this, [this] { importFromOutlook(); });
   connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
-  // Their dialogs arrive later; the items are there so the menus read whole.
-  for (const char* later : {"searchDiscussions", "searchUnsorted", "showSettings"})
+  connect(action("searchDiscussions"), &QAction::triggered, this, [this] { guarded([this] { searchDiscussions(); }); });
+  connect(action("searchUnsorted"), &QAction::triggered, this, [this] { guarded([this] { searchUnsorted(); }); });
+  // Its dialog arrives later; the item is there so the menu reads whole.
+  for (const char* later : {"showSettings"})
     action(later)->setEnabled(false);
 }
 

@@ -35,6 +35,7 @@ class QTreeWidgetItem;
 namespace tarabuk {
 
 class ChooseFolderDialog;
+class SearchDialog;
 class CursorTableModel;
 class CursorTableView;
 class OutlookWork;
@@ -102,6 +103,8 @@ class MainWindow : public QMainWindow {
   void sortNewPosts();
   void attachNewPosts();
   void toggleFavourite();
+  void searchDiscussions();  // "Hľadať" (F3)
+  void searchUnsorted();     // "Hľadať" (F7)
   void moveDiscussion();    // "Presunúť do iného priečinka"
   void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
@@ -137,6 +140,8 @@ class MainWindow : public QMainWindow {
   SplashForm* splash() const { return splash_; }
   // The choose-folder dialog, made at its first use and kept for the run.
   ChooseFolderDialog& folderDialog();
+  // The search dialog, made at its first use and kept for the run.
+  SearchDialog& searchDialog();
   const MainWindowPlaces& places() const { return places_; }
 
   bool favouritesMode() const { return favouritesMode_; }
@@ -202,6 +207,8 @@ class MainWindow : public QMainWindow {
   // The counts beside the lists and their context menus, after rows came or
   // went without a new view.
   void listsChanged();
+  // The search that the search dialog's OK runs.
+  void runSearch(SearchDialog& dialog);
   void showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at);
   std::optional<std::string> selectedNodeText() const;
 
@@ -262,6 +269,9 @@ class MainWindow : public QMainWindow {
   QMenu* discussionContextMenu_ = nullptr;
   QMenu* unsortedContextMenu_ = nullptr;
   ChooseFolderDialog* folderDialog_ = nullptr;
+  SearchDialog* searchDialog_ = nullptr;
+  // The last search found nothing and put a view back.
+  bool nothingFound_ = false;
 };
 
 }  // namespace tarabuk

@@ -1,0 +1,255 @@
+// Search by text over 100 000 posts of about 2 KB, in the unsorted table and
+// in a sorted table whose grown discussions lie out of order in the memo
+// file, beside two peers in the same process: SQLite running the same
+// containment test (a user function doing UpperCaseCE, then instr) over the
+// same rows, and a plain scan of the memo file's bytes with the same test,
+// the least any search over every text costs. Two words: one that no text
+// holds (the whole walk, nothing found) and one that most texts hold (the
+// walk and a result list of tens of thousands of serial numbers).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/post_tables.h"
+#include "store/table.h"
+#include "store/table_cursor.h"
+#include "support/bench_files.h"
+#include "support/bench_report.h"
+#include "support/bench_tables.h"
+#include "support/bench_ui.h"
+#include "support/post_data.h"
+#include "support/sqlite_peer.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/text.h"
+#include "views/search.h"
+
+namespace fs = std::filesystem;
+using namespace tarabuk;
+using namespace tarabuk::bench;
+
+namespace {
+
+struct Word {
+  const char* name;
+  const char* utf8;
+};
+const Word kWords[] = {{"absent", "Trenčín"}, {"common", "TLAČIAREŇ"}};
+
+const BenchData& Data() {
+  static const BenchData data = [] {
+    const auto t = SteadyClock::now();
+    BenchData d = MakeBenchData(Scaled(50000), Scaled(50000), 0);
+    Note(FormatText("data: %.0f posts, %.0f MB of text, made in %.1f s", static_cast<double>(d.posts.size()),
+                    static_cast<double>(d.postTextBytes) / 1e6, SecondsSince(t)));
+    return d;
+  }();
+  return data;
+}
+
+fs::path folder() { return Scratch() / "tables"; }
+
+// Both tables: every post unsorted, and one discussion per post, a third of
+// which got their text in two steps (a reply appended later), so that their
+// texts lie at the end of the memo file and old blocks stay unused.
+void writeTables() {
+  static bool written = false;
+  if (written) return;
+  written = true;
+  const auto t = SteadyClock::now();
+  const BenchData& data = Data();
+  fs::create_directories(folder());
+  TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+  OpenPostTables(sorted, unsorted, folder());
+  unsorted.setFiltered(false);
+  sorted.setFiltered(false);
+  for (const auto& p : data.posts) AddPost(unsorted, p);
+  for (std::size_t i = 0; i < data.posts.size(); ++i) {
+    const BenchPost& p = data.posts[i];
+    BenchDiscussion d;
+    d.od = p.od;
+    d.replyTo = p.replyTo;
+    d.vec = p.vec;
+    d.datum = p.datum;
+    d.diskusia = data.folders.empty() ? std::string() : data.folders[i % data.folders.size()];
+    AddDiscussion(sorted, d, i % 3 == 0 ? p.sprava.substr(0, p.sprava.size() / 2) : p.sprava);
+  }
+  for (std::size_t i = 0; i < data.posts.size(); i += 3) {
+    sorted.moveTo(static_cast<int>(i));
+    sorted.edit();
+    sorted.setFieldText("SPRAVA", data.posts[i].sprava);
+    sorted.post();
+  }
+  sorted.close();
+  unsorted.close();
+  Note(FormatText("tables written in %.1f s", SecondsSince(t)));
+}
+
+// ------------------------------------------------------------------ ours
+
+void engineRun(benchmark::State& st, SearchTarget target, const Word& word) {
+  writeTables();
+  TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+  OpenPostTables(sorted, unsorted, folder());
+  TableCursor& table = target == SearchTarget::Discussions ? sorted : unsorted;
+  SearchQuery q;
+  q.text = W(word.utf8);
+  q.kind = PostKind::All;
+  QuietProgress progress;
+  const std::vector<std::string> prefixes = {"ODP:", "RE:"};
+  RunSearch(table, target, q, prefixes, progress);  // warm: the memo file in the page cache, the lookups built
+  int found = 0, walked = 0;
+  for (auto _ : st) {
+    const SearchResult r = RunSearch(table, target, q, prefixes, progress);
+    found = r.found;
+    walked = r.candidates;
+  }
+  st.counters["found"] = found;
+  st.counters["walked"] = walked;
+}
+
+// ------------------------------------------------------------------ SQLite
+
+void upperCe(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+  const int n = sqlite3_value_bytes(argv[0]);
+  const std::string up = UpperCaseCE(std::string_view(p ? p : "", static_cast<std::size_t>(n)));
+  sqlite3_result_blob(ctx, up.data(), static_cast<int>(up.size()), SQLITE_TRANSIENT);
+}
+
+fs::path peerFile() { return Scratch() / "peer.sqlite"; }
+
+void writePeer() {
+  static bool written = false;
+  if (written) return;
+  written = true;
+  const auto t = SteadyClock::now();
+  const BenchData& data = Data();
+  SqlDatabase db(peerFile(), true);
+  db.exec("PRAGMA journal_mode=WAL;");
+  db.exec(kUnsortedSchema);
+  db.exec(kSortedSchema);
+  db.exec("BEGIN;");
+  SqlStatement u(db.handle(), "INSERT INTO nezaradene VALUES(?1, ?2, ?3, ?4, ?5, ?6);");
+  SqlStatement s(db.handle(), "INSERT INTO zaradene VALUES(?1, ?2, ?3, ?4, ?5, ?6, NULL, ?7);");
+  for (std::size_t i = 0; i < data.posts.size(); ++i) {
+    const BenchPost& p = data.posts[i];
+    const auto evcis = static_cast<double>(i + 1);
+    u.bind(1, p.od).bind(2, p.replyTo).bind(3, static_cast<std::int64_t>(p.datum.dayNumber())).bind(4, p.vec);
+    u.bind(5, p.sprava).bind(6, evcis);
+    u.step();
+    u.reset();
+    const std::string folder = data.folders.empty() ? std::string() : data.folders[i % data.folders.size()];
+    s.bind(1, p.od).bind(2, p.replyTo).bind(3, static_cast<std::int64_t>(p.datum.dayNumber())).bind(4, p.vec);
+    s.bind(5, p.sprava).bind(6, folder).bind(7, evcis);
+    s.step();
+    s.reset();
+  }
+  db.exec("COMMIT;");
+  Note(FormatText("SQLite tables written in %.1f s", SecondsSince(t)));
+}
+
+void sqliteRun(benchmark::State& st, SearchTarget target, const Word& word) {
+  writePeer();
+  SqlDatabase db(peerFile(), false);
+  sqlite3_create_function(db.handle(), "upper_ce", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperCe, nullptr,
+                          nullptr);
+  const char* sql = target == SearchTarget::Discussions
+                        ? "SELECT evcis FROM zaradene WHERE instr(upper_ce(sprava), ?1) > 0;"
+                        : "SELECT evcis FROM nezaradene WHERE NOT (reply_to = '*') AND instr(upper_ce(sprava), ?1) > 0;";
+  SqlStatement q(db.handle(), sql);
+  const std::string needle = UpperCaseCE(W(word.utf8));
+  std::vector<double> found;
+  auto once = [&] {
+    found.clear();
+    q.reset();
+    q.bindBlob(1, needle);
+    while (q.step()) found.push_back(q.real(0));
+  };
+  once();  // warm
+  for (auto _ : st) once();
+  st.counters["found"] = static_cast<double>(found.size());
+}
+
+// ------------------------------------------------------------- plain scan
+
+// Reads the memo file front to back in 1 MiB pieces, upper-cases each and
+// counts the occurrences of the upper-cased word, a piece overlapping the
+// last one by the word's length so that none is missed at a seam.
+void scanRun(benchmark::State& st, SearchTarget target, const Word& word) {
+  writeTables();
+  const fs::path memo = Table::FilesOf(folder(), target == SearchTarget::Discussions ? kSortedTableName
+                                                                                   : kUnsortedTableName).dbt;
+  const std::string needle = UpperCaseCE(W(word.utf8));
+  std::vector<char> buffer(1 << 20);
+  std::string upper;
+  std::size_t hits = 0;
+  std::uint64_t bytes = 0;
+  auto once = [&] {
+    const int fd = ::open(memo.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error("cannot open " + memo.string());
+    hits = 0;
+    bytes = 0;
+    std::size_t kept = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer.data() + kept, buffer.size() - kept);
+      if (got <= 0) break;
+      bytes += static_cast<std::uint64_t>(got);
+      const std::size_t n = kept + static_cast<std::size_t>(got);
+      upper = UpperCaseCE(std::string_view(buffer.data(), n));
+      for (const char* at = upper.data(); (at = static_cast<const char*>(
+                                              memmem(at, upper.data() + n - at, needle.data(), needle.size())));
+           ++at)
+        ++hits;
+      kept = std::min(n, needle.size() - 1);
+      std::memmove(buffer.data(), buffer.data() + n - kept, kept);
+    }
+    ::close(fd);
+  };
+  once();
+  for (auto _ : st) once();
+  st.counters["hits"] = static_cast<double>(hits);
+  st.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int rc = 0;
+  try {
+    Note("machine: " + MachineText());
+    std::vector<RatioPair> pairs;
+    for (const auto target : {SearchTarget::Posts, SearchTarget::Discussions}) {
+      const std::string table = target == SearchTarget::Posts ? "unsorted" : "sorted";
+      for (const Word& word : kWords) {
+        const std::string base = "search/" + table + "/" + word.name + "/";
+        AddRun(base + "engine", [target, &word](benchmark::State& st) { engineRun(st, target, word); }, 5);
+        AddRun(base + "sqlite", [target, &word](benchmark::State& st) { sqliteRun(st, target, word); }, 3);
+        AddRun(base + "scan", [target, &word](benchmark::State& st) { scanRun(st, target, word); }, 5);
+        const std::string label = "text search, " + table + " table, " + word.name + " word";
+        pairs.push_back({label, base + "engine", base + "sqlite", "SQLite"});
+        pairs.push_back({label, base + "engine", base + "scan", "plain scan"});
+      }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter, pairs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_search: %s\n", e.what());
+    rc = 1;
+  }
+  RemoveScratch();
+  benchmark::Shutdown();
+  return rc;
+}

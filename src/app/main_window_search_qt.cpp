@@ -1,0 +1,113 @@
+// "Hľadať" in the discussions and in the unsorted posts: the search dialog
+// in its two modes, and what the lists show after a search.
+#include <QApplication>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "app/main_window_qt.h"
+#include "dialogs/search_dialog_qt.h"
+#include "discussions/folder_choice.h"
+#include "platform/user_messages.h"
+#include "views/search.h"
+
+namespace tarabuk {
+namespace {
+
+// The three view buttons of the unsorted list do nothing while the post
+// search sets and clears them.
+class DetachedViewButtons {
+ public:
+  explicit DetachedViewButtons(std::initializer_list<QRadioButton*> buttons) : buttons_(buttons) {
+    for (QRadioButton* b : buttons_) b->blockSignals(true);
+  }
+  ~DetachedViewButtons() {
+    for (QRadioButton* b : buttons_) b->blockSignals(false);
+  }
+  DetachedViewButtons(const DetachedViewButtons&) = delete;
+  DetachedViewButtons& operator=(const DetachedViewButtons&) = delete;
+
+  // None of them selected.
+  void clear() {
+    for (QRadioButton* b : buttons_) b->setAutoExclusive(false);
+    for (QRadioButton* b : buttons_) b->setChecked(false);
+    for (QRadioButton* b : buttons_) b->setAutoExclusive(true);
+  }
+
+ private:
+  std::vector<QRadioButton*> buttons_;
+};
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+SearchDialog& MainWindow::searchDialog() {
+  if (!searchDialog_) {
+    searchDialog_ = new SearchDialog(this);
+    searchDialog_->runSearch = [this](SearchDialog& dialog) { runSearch(dialog); };
+  }
+  return *searchDialog_;
+}
+
+void MainWindow::searchDiscussions() {
+  SearchDialog& dialog = searchDialog();
+  dialog.setTarget(SearchTarget::Discussions);
+  settings_.reload();
+  const LocalDateTime now = clock_.now();
+  dialog.reset(FolderChoices(settings_.tree), *Date::fromYmd(now.year, now.month, now.day));
+  dialog.exec();
+}
+
+void MainWindow::searchUnsorted() {
+  DetachedViewButtons viewButtons{radioAll_, radioQuestions_, radioReplies_};
+  SearchDialog& dialog = searchDialog();
+  dialog.setTarget(SearchTarget::Posts);
+  settings_.reload();
+  const LocalDateTime now = clock_.now();
+  dialog.reset(FolderChoices(settings_.tree), *Date::fromYmd(now.year, now.month, now.day));
+  dialog.setKind(radioAll_->isChecked()       ? PostKind::All
+                 : radioReplies_->isChecked() ? PostKind::Replies
+                                              : PostKind::Questions);
+  nothingFound_ = false;
+  dialog.exec();
+  // After a search that found nothing the questions view is on, and its
+  // button stays selected.
+  if (!nothingFound_) viewButtons.clear();
+}
+
+void MainWindow::runSearch(SearchDialog& dialog) {
+  const SearchTarget target = dialog.target();
+  const SearchQuery query = dialog.query();
+  longCommand([&] {
+    WaitCursor wait;
+    TableCursor& table = target == SearchTarget::Discussions ? sorted_ : unsorted_;
+    const SearchResult result = RunSearch(table, target, query, settings_.replyPrefixes, dialog);
+    if (result.found == 0) {
+      nothingFound_ = true;
+      if (target == SearchTarget::Discussions) {
+        messages_.information(NothingFoundText(target));
+        folderNodeChosen();
+      } else {
+        radioQuestions_->setChecked(true);
+        messages_.information(NothingFoundText(target));
+        showUnsortedQuestions();
+      }
+      return;
+    }
+    if (target == SearchTarget::Discussions) {
+      tree_->clearSelection();
+      discussionListEntered();
+    } else {
+      unsortedListEntered();
+    }
+    listsChanged();
+  });
+}
+
+}  // namespace tarabuk
