@@ -1,0 +1,320 @@
+// "Hľadať" from the window: the search dialog in both modes as a user fills
+// it in, and what the lists, counts, view buttons and menus show after.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <memory>
+
+#include "app/main_window_qt.h"
+#include "dialogs/search_dialog_qt.h"
+#include "store/post_tables.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+#include "util/qt_text_qt.h"
+#include "views/cursor_table_model_qt.h"
+
+using namespace tarabuk;
+
+namespace {
+
+struct Row {
+  const char *od, *replyTo, *datum, *vec, *text, *folder;
+};
+
+void addRow(TableCursor& c, const Row& r, bool sorted) {
+  c.insert();
+  c.setFieldText("OD", W(r.od));
+  c.setFieldText("REPLY_TO", W(r.replyTo));
+  c.setFieldDateText("DATUM", r.datum);
+  c.setFieldText("VEC", W(r.vec));
+  c.setFieldText("SPRAVA", W(r.text));
+  if (sorted) c.setFieldText("DISKUSIA", W(r.folder));
+  c.post();
+  c.edit();
+  c.setFieldNumber("EVCIS", c.recNo());
+  c.post();
+}
+
+const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
+
+class SearchCommandsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempDir> dir;
+  std::unique_ptr<test::RecordingMessages> messages;
+  std::unique_ptr<FixedClock> clock;
+  std::unique_ptr<MainWindow> window;
+
+  void start() {
+    test::WriteFileBytes(*dir / "Tarabuk.ini",
+                         W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
+                           "\r\nVerzia=4\r\n[Detekcia odpovede]\r\nPočet=2\r\n1=\"ODP:\"\r\n2=\"RE:\"\r\n"));
+    // «Linux» stands under two parents.
+    test::WriteFileBytes(*dir / "TreeView.trv", W("Počítače\r\n\tLinux\r\nSiete\r\n\tLinux\r\nHardvér\r\n"));
+    {
+      TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+      OpenPostTables(sorted, unsorted, dir->path());
+      for (const Row& r : {Row{"Peter", "peter@x.sk", "1.12.2026", "Skener pod Linuxom", "Ovládač SANE?", "Linux"},
+                           Row{"Eva", "eva@x.sk", "20.11.2026", "Tlačiareň", "Ovládač tlačiarne nejde.", "Linux"},
+                           Row{"Milan", "milan@x.sk", "29.11.2026", "Zdroj", "Ovládač netreba.", "Hardvér"}})
+        addRow(sorted, r, true);
+      for (const Row& r : {Row{"Zuzana", "zuzana@novak.sk", "2.12.2026", "Záruka", "Ako reklamovať?", ""},
+                           Row{"Ľubo", "lubo@x.sk", "2.12.2026", "RE: Záruka", "Reklamácia do 30 dní.", ""},
+                           Row{"Jana", "jana@x.sk", "1.12.2026", "Odp: Záruka", "Aj u nás.", ""}})
+        addRow(unsorted, r, false);
+    }
+    window = std::make_unique<MainWindow>(
+        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
+                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
+        *messages, *clock);
+    window->endProgram = [] {};
+    window->openTables();
+    window->resize(1280, 800);
+    window->show();
+    window->activateFirstTime();
+  }
+
+  void selectNode(const QString& text) {
+    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+      if ((*it)->text(0) == text) {
+        window->tree()->setCurrentItem(*it);
+        (*it)->setSelected(true);
+        window->folderNodeChosen();
+        return;
+      }
+    }
+    QFAIL(qPrintable("no node " + text));
+  }
+
+  static QStringList listed(CursorTableView* grid) {
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
+    out.sort();
+    return out;
+  }
+
+  // Runs the command through its menu item and answers its dialog with
+  // answer, once the dialog shows.
+  void run(const char* handler, const std::function<void(SearchDialog&)>& answer) {
+    SearchDialog& dialog = window->searchDialog();
+    bool shown = false;
+    auto* poll = new QTimer(window.get());
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, window.get(), [&, poll] {
+      if (!dialog.isVisible()) return;
+      poll->stop();
+      shown = true;
+      answer(dialog);
+      if (dialog.isVisible()) dialog.reject();
+    });
+    poll->start();
+    window->action(QString::fromLatin1(handler))->trigger();
+    delete poll;
+    QVERIFY(shown);
+  }
+
+  // Typed as a user types; letters beyond ASCII go in the way an input method puts them.
+  static void type(QLineEdit* edit, const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() < 128)
+        QTest::keyClick(edit, c.toLatin1());
+      else
+        edit->insert(QString(c));
+    }
+  }
+
+  bool noViewButtonSelected() const {
+    return !window->allButton()->isChecked() && !window->questionsButton()->isChecked() &&
+           !window->repliesButton()->isChecked();
+  }
+
+ private slots:
+  void init() {
+    SetShortDateFormat(DateFormat("d.M.yyyy"));
+    dir = std::make_unique<test::TempDir>();
+    messages = std::make_unique<test::RecordingMessages>();
+    clock = std::make_unique<FixedClock>(kToday);
+  }
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void dialogInputsAndLayout() {
+    start();
+    QVERIFY(window->action("searchDiscussions")->isEnabled());
+    QCOMPARE(window->action("searchDiscussions")->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(window->action("searchUnsorted")->shortcut(), QKeySequence(Qt::Key_F7));
+    run("searchDiscussions", [](SearchDialog& d) {
+      QCOMPARE(d.windowTitle(), QStringLiteral("Hľadať diskusiu"));
+      QCOMPARE(d.subjectLabel()->text(), QStringLiteral("Diskusia:"));
+      QVERIFY(d.folderRow()->isVisible());
+      QVERIFY(!d.kindRow()->isVisible());
+      QStringList folders;
+      for (int i = 0; i < d.folderList()->count(); ++i) folders << d.folderList()->itemText(i);
+      QCOMPARE(folders, (QStringList{QString(), QStringLiteral("Hardvér"), QStringLiteral("Linux"),
+                                     QStringLiteral("Počítače"), QStringLiteral("Siete")}));
+      // OK needs a sender, subject or text; the date switch drives the pickers.
+      QVERIFY(!d.okButton()->isEnabled());
+      type(d.subjectEdit(), QStringLiteral("x"));
+      QVERIFY(d.okButton()->isEnabled());
+      d.subjectEdit()->clear();
+      QVERIFY(!d.okButton()->isEnabled());
+      type(d.textEdit(), QStringLiteral("y"));
+      QVERIFY(d.okButton()->isEnabled());
+      QVERIFY(!d.firstDateEdit()->isEnabled() && !d.lastDateEdit()->isEnabled());
+      QCOMPARE(d.firstDateEdit()->date(), QDate(2026, 12, 2));
+      QCOMPARE(d.firstDateEdit()->displayFormat(), QStringLiteral("d.M.yyyy"));
+      QVERIFY(d.firstDateEdit()->calendarPopup());
+      d.dateSwitch()->click();
+      QVERIFY(d.firstDateEdit()->isEnabled() && d.lastDateEdit()->isEnabled());
+      d.dateSwitch()->click();
+      QVERIFY(!d.lastDateEdit()->isEnabled());
+      // Height 220, width 380 or more; the fields follow the width.
+      d.resize(300, 400);
+      QCOMPARE(d.size(), QSize(380, 220));
+      d.resize(600, 220);
+      QCOMPARE(d.textEdit()->width(), 510);
+      QCOMPARE(d.folderList()->width(), 340);
+      QCOMPARE(d.progressBar()->width(), 515);
+      type(d.senderEdit(), QStringLiteral("z"));
+      d.dateSwitch()->click();
+    });
+    // The next showing starts afresh.
+    run("searchDiscussions", [](SearchDialog& d) {
+      QVERIFY(d.senderEdit()->text().isEmpty() && d.textEdit()->text().isEmpty());
+      QVERIFY(!d.dateSwitch()->isChecked() && !d.firstDateEdit()->isEnabled());
+      QVERIFY(!d.okButton()->isEnabled());
+      QCOMPARE(d.folderList()->currentIndex(), 0);
+    });
+    QVERIFY(messages->shown.empty());
+  }
+
+  // A step per record draws the bar only when its filled part grows.
+  void barDrawsOnlyVisibleSteps() {
+    SearchDialog d;
+    d.resize(400, SearchDialog::kHeight);
+    d.show();
+    d.caption = W("Hľadajú sa diskusie...");
+    d.overall.maximum = 100000;
+    d.overall.position = 0;
+    d.repaint(ProgressPart::Panel);
+    for (int i = 1; i <= 100000; ++i) {
+      d.overall.position = i;
+      d.repaint(ProgressPart::OverallBar);
+    }
+    QVERIFY(d.barDraws() > 0);
+    QVERIFY(d.barDraws() <= d.progressBar()->width());
+    QCOMPARE(d.progressBar()->value(), 100000);
+    QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
+  }
+
+  void discussionSearch() {
+    start();
+    selectNode(QStringLiteral("Hardvér"));
+    // A word of the text, inside a folder and a date range.
+    run("searchDiscussions", [](SearchDialog& d) {
+      type(d.textEdit(), QStringLiteral("ovládač"));
+      d.folderList()->setCurrentIndex(d.folderList()->findText(QStringLiteral("Linux")));
+      d.dateSwitch()->click();
+      d.firstDateEdit()->setDate(QDate(2026, 11, 25));
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+      QVERIFY(!d.isVisible());
+      QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
+      QVERIFY(d.barDraws() >= 1);
+    });
+    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QVERIFY(window->tree()->selectedItems().isEmpty());
+    QVERIFY(window->discussionMenu() != nullptr);
+    QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Sorted);
+    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
+
+    // Nothing found: the box, and the view of the selected node again.
+    selectNode(QStringLiteral("Hardvér"));
+    run("searchDiscussions", [](SearchDialog& d) {
+      type(d.senderEdit(), QStringLiteral("nikto"));
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    });
+    QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne diskusie neboli nájdené."});
+    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Zdroj")});
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+  }
+
+  void postSearch() {
+    start();
+    window->repliesButton()->click();
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));  // "RE: " only
+    // The kind starts from the view button; a sender found in REPLY_TO.
+    run("searchUnsorted", [](SearchDialog& d) {
+      QCOMPARE(d.windowTitle(), QStringLiteral("Hľadať príspevok"));
+      QCOMPARE(d.subjectLabel()->text(), QStringLiteral("Príspevok:"));
+      QVERIFY(!d.folderRow()->isVisible());
+      QVERIFY(d.kindRow()->isVisible());
+      QVERIFY(d.repliesKindButton()->isChecked());
+      d.allKindButton()->click();
+      type(d.senderEdit(), QStringLiteral("NOVAK"));
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+      QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa príspevky..."));
+    });
+    QCOMPARE(listed(window->unsortedList()), QStringList{QStringLiteral("Záruka")});
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QVERIFY(noViewButtonSelected());
+    QVERIFY(window->unsortedMenu() != nullptr);
+    QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
+    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Záruka"));
+
+    // With no button selected the kind is questions; cancelling changes no list.
+    const std::string shownFilter = window->unsortedTable().filterText();
+    run("searchUnsorted", [](SearchDialog& d) {
+      QVERIFY(d.questionsKindButton()->isChecked());
+      type(d.textEdit(), QStringLiteral("reklam"));
+      QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+    });
+    QCOMPARE(window->unsortedTable().filterText(), shownFilter);
+    QVERIFY(noViewButtonSelected());
+
+    // Replies by the prefix list: «RE:» and «Odp:» both.
+    run("searchUnsorted", [](SearchDialog& d) {
+      d.repliesKindButton()->click();
+      type(d.subjectEdit(), QStringLiteral("záruka"));
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    });
+    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("RE: Záruka")}));
+
+    // Nothing found: "Otázky" stays selected with the questions view on.
+    window->allButton()->click();
+    run("searchUnsorted", [](SearchDialog& d) {
+      QVERIFY(d.allKindButton()->isChecked());
+      type(d.textEdit(), QStringLiteral("reklamacia"));  // diacritics count
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    });
+    QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne príspevky neboli nájdené."});
+    QVERIFY(window->questionsButton()->isChecked());
+    QVERIFY(!window->allButton()->isChecked());
+    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("Záruka")}));
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
+    // The buttons work again.
+    window->allButton()->click();
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(3)"));
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(SearchCommandsTest)
+#include "main_window_search_qttest.moc"
