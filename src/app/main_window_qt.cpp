@@ -162,6 +162,8 @@ void MainWindow::buildActions() {
       {"importFromOutlook", QStringLiteral("Načítať z Outlooku"), Qt::Key_F4, ToolPicture::FromOutlook, true},
       {"importTextFiles", QStringLiteral("Načítať z txt súboru"), QKeySequence(Qt::CTRL | Qt::Key_O),
        ToolPicture::FromTextFile, true},
+      {"importMboxFiles", QStringLiteral("Načítať z mbox súboru"), QKeySequence(Qt::CTRL | Qt::Key_M),
+       ToolPicture::FromTextFile, false},
       {"sortNewPosts", QStringLiteral("Zaradiť"), Qt::Key_F5, ToolPicture::Sort, true},
       {"searchUnsorted", QStringLiteral("Hľadať"), Qt::Key_F7, ToolPicture::SearchUnsorted, true},
       {"showSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
@@ -180,6 +182,7 @@ void MainWindow::buildActions() {
   connect(action("showAbout"), &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
   connect(action("importTextFiles"), &QAction::triggered, this, [this] { importTextFiles(); });
   connect(action("importFromOutlook"), &QAction::triggered, this, [this] { importFromOutlook(); });
+  connect(action("importMboxFiles"), &QAction::triggered, this, [this] { importMboxFiles(); });
   connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
   connect(action("searchDiscussions"), &QAction::triggered, this, [this] { guarded([this] { searchDiscussions(); }); });
   connect(action("searchUnsorted"), &QAction::triggered, this, [this] { guarded([this] { searchUnsorted(); }); });
@@ -208,6 +211,7 @@ void MainWindow::buildMenus() {
   QMenu* postsMenu = menuBar()->addMenu(QStringLiteral("Príspevky"));
   postsMenu->addAction(action("importFromOutlook"));
   postsMenu->addAction(action("importTextFiles"));
+  postsMenu->addAction(action("importMboxFiles"));
   postsMenu->addAction(action("sortNewPosts"));
   postsMenu->addAction(action("searchUnsorted"));
   postsMenu->addSeparator();

@@ -100,6 +100,7 @@ class MainWindow : public QMainWindow {
   // --- commands ---
   void importTextFiles();
   void importFromOutlook();
+  void importMboxFiles();  // "Načítať z mbox súboru"
   void sortNewPosts();
   void attachNewPosts();
   void toggleFavourite();
@@ -125,6 +126,11 @@ class MainWindow : public QMainWindow {
   std::function<std::vector<std::filesystem::path>()> chooseTextFiles;
   // The open dialog of the text import, as the desktop shows it.
   std::vector<std::filesystem::path> showTextFileDialog();
+
+  // The files of "Načítať z mbox súboru"; nothing when the user cancels. The
+  // desktop default is the open dialog.
+  std::function<std::vector<std::filesystem::path>()> chooseMboxFiles;
+  std::vector<std::filesystem::path> showMboxFileDialog();
 
   // How a reply link is opened; the desktop default hands it to the system.
   std::function<void(const std::string& link)> openLink;
