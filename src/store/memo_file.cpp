@@ -250,4 +250,39 @@ void MemoFileWriter::finish() {
   file_.close();
 }
 
+std::uint32_t MemoFile::grow(std::uint32_t block, std::string_view text) {
+  if (dbase3_ || block == 0 || text.empty() || block >= nextFree_) return append(text);
+  // The next-free pointer as the file has it now: where another program has
+  // stored texts after ours, ours is not the last any more.
+  unsigned char free[4];
+  if (file_.readAt(0, free, 4) != 4 || GetU32(free) != nextFree_) return append(text);
+  const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
+  unsigned char h[8];
+  if (file_.readAt(offset, h, 8) != 8 || std::memcmp(h, kDb4Mark, 4) != 0) return append(text);
+  const std::uint32_t length = GetU32(h + 4);
+  if (length < 8 || text.size() < length - 8) return append(text);
+  const std::uint32_t blocks = (length + 1 + kBlockSize - 1) / kBlockSize;
+  if (static_cast<std::uint64_t>(block) + blocks != nextFree_ || offset + length > size_) return append(text);
+  std::string old(length - 8, '\0');
+  file_.readExact(offset + 8, old.data(), old.size());
+  if (text.compare(0, old.size(), old) != 0) return append(text);
+
+  const auto newLength = static_cast<std::uint32_t>(text.size() + 8);
+  const std::uint32_t newBlocks = (newLength + 1 + kBlockSize - 1) / kBlockSize;
+  std::vector<unsigned char> data(text.begin() + static_cast<std::ptrdiff_t>(old.size()), text.end());
+  data.push_back(static_cast<unsigned char>(kDb4Terminator));
+  data.resize(static_cast<std::size_t>(newBlocks) * kBlockSize - length, 0);
+  // The new bytes, then the length that takes them in, then the next-free
+  // pointer: a crash at any point leaves the old text as it was.
+  file_.writeAt(offset + length, data.data(), data.size());
+  unsigned char newLengthBytes[4];
+  PutU32(newLengthBytes, newLength);
+  file_.writeAt(offset + 4, newLengthBytes, 4);
+  nextFree_ = block + newBlocks;
+  size_ = std::max<std::uint64_t>(size_, static_cast<std::uint64_t>(nextFree_) * kBlockSize);
+  PutU32(free, nextFree_);
+  file_.writeAt(0, free, 4);
+  return block;
+}
+
 }  // namespace tarabuk

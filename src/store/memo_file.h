@@ -2,8 +2,9 @@
 // The memo file (.dbt) of a dBASE table: 512-byte blocks after a 512-byte
 // header. A dBASE IV memo starts with an 8-byte block header (FF FF 08 00 and
 // the length counting that header); a dBASE III memo ends with 0x1A 0x1A.
-// New texts always go to fresh blocks at the end, so a text that was stored
-// before is never overwritten by a later post.
+// New texts go to fresh blocks at the end, so a text that was stored before
+// is never overwritten by a later post; the one exception is a text that only
+// grows at its end while it is the last one in the file (see grow()).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ public:
   std::uint32_t blocksOf(std::uint32_t block) const;
   // Stores text in new blocks at the end and returns the first; 0 for "".
   std::uint32_t append(std::string_view text);
+  // Stores text, which replaces the memo at block, and returns its first
+  // block. When text begins with that memo's text and the memo is the last in
+  // the file (as a discussion is while its replies are appended one by one),
+  // only the new bytes are written after it and then its length, so no block
+  // is left unused and the old text stays whole until the length changes.
+  // Otherwise it is append(text).
+  std::uint32_t grow(std::uint32_t block, std::string_view text);
 
   // Whether some block before the next free one holds none of the memos
   // that start at blocks (ascending, distinct, none 0): a text that was

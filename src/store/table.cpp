@@ -558,7 +558,9 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
   for (std::size_t f = 0; f < values.size(); ++f) {
     auto& v = values[f];
     if (layout_.fields[f].type == FieldType::Memo && v.memoChanged) {
-      v.memoBlock = dbt_.append(v.text);
+      // A record being rewritten still holds the block of its old text.
+      const std::uint32_t old = row < rowCount() ? columns_[f].memo[row] : 0;
+      v.memoBlock = dbt_.grow(old, v.text);
       v.memoChanged = false;
     }
   }

@@ -121,7 +121,7 @@ TEST_F(PostTablesTest, APackKeepsTextsStoredTheOldWay) {
   add(*sorted, {"a", "", "1.1.2003", "prvá", "prvý"});
   add(*sorted, {"b", "", "1.1.2003", "druhá", "druhý"});
   sorted->edit();
-  sorted->setFieldText("SPRAVA", W("druhý nový"));
+  sorted->setFieldText("SPRAVA", W("nový druhý"));
   sorted->post();
   closeAll();
   std::string dbt = ReadFileBytes(dir / "zaradene.dbt");
@@ -137,7 +137,7 @@ TEST_F(PostTablesTest, APackKeepsTextsStoredTheOldWay) {
   sorted->first();
   EXPECT_EQ(sorted->fieldText("SPRAVA"), W("stará forma"));
   sorted->next();
-  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("druhý nový"));
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("nový druhý"));
 }
 
 // A pack rewrites the memo file only when blocks lie unused, also when a
@@ -455,6 +455,51 @@ TEST_F(PostTablesTest, TheFirstViewTakesItsOrderFromACurrentIndexFile) {
   reopen();
   unsorted->setIndexName("VEC");
   EXPECT_EQ(selected(*unsorted), (std::vector<int>{5, 4, 3, 6, 2, 1}));
+}
+
+// Replies appended one by one to the last discussion grow its text in place:
+// no block is left unused, so the next start-up has nothing to pack, and a
+// crash before the new length is written leaves the old text whole.
+TEST_F(PostTablesTest, ATextThatGrowsAtTheEndOfTheMemoFileGrowsInPlace) {
+  add(*sorted, {"a", "", "1.1.2003", "prvá", "otázka"});
+  add(*sorted, {"b", "", "1.1.2003", "druhá", "otázka"});
+  std::string text = W("otázka");
+  std::string before, beforeLastReply;
+  for (int reply = 0; reply < 6; ++reply) {
+    sorted->flush();
+    before = ReadFileBytes(dir / "zaradene.dbt");
+    beforeLastReply = text;
+    text += W("\r\n== Odpoveď ==\r\n") + std::string(300, static_cast<char>('a' + reply));
+    sorted->edit();
+    sorted->setFieldText("SPRAVA", text);
+    sorted->post();
+  }
+  closeAll();
+  const std::string after = ReadFileBytes(dir / "zaradene.dbt");
+  // Header, the first text, then the grown one in the fewest blocks.
+  EXPECT_EQ(after.size(), (2 + (text.size() + 9 + 511) / 512) * 512);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "zaradene.dbt").c_str(), &st), 0);
+  const auto inode = st.st_ino;
+  reopen();
+  ASSERT_EQ(::stat((dir / "zaradene.dbt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);  // nothing to pack
+  sorted->first();
+  sorted->next();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), text);
+  closeAll();
+
+  // The last reply's bytes written, its length and the next-free pointer not.
+  std::string crashed = after;
+  crashed.replace(0, 4, before.substr(0, 4));
+  crashed.replace(1024 + 4, 4, before.substr(1024 + 4, 4));
+  WriteFileBytes(dir / "zaradene.dbt", crashed);
+  reopen();
+  sorted->first();
+  sorted->next();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), beforeLastReply);
+  sorted->first();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("otázka"));
 }
 
 }  // namespace
