@@ -109,6 +109,7 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
   buildWindow();
   buildMenus();
   buildContextMenus();
+  connectMenusAndKeys();
   showOutlookCommands(false);
 }
 
@@ -289,6 +290,8 @@ void MainWindow::buildContextMenus() {
 }
 
 void MainWindow::showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at) {
+  // The menu opens on the press, and its items answer the list clicked in.
+  guarded([this, grid] { grid == discussionList_ ? discussionListEntered() : unsortedListEntered(); });
   if (!menu) return;
   menu->popup(grid->viewport()->mapToGlobal(at));
 }
@@ -514,6 +517,9 @@ QWidget* MainWindow::buildReadingPane() {
   toSender->setStatusTip(toSender->text());
   connect(toConference, &QAction::triggered, this, [this] { guarded([this] { replyToConference(); }); });
   connect(toSender, &QAction::triggered, this, [this] { guarded([this] { replyToSender(); }); });
+  // Never folded into the tool bar's overflow button, however narrow the
+  // window gets.
+  replies->setMinimumSize(replies->sizeHint());
 
   grid->addWidget(subject_, 0, 0, 2, 1, Qt::AlignVCenter);
   grid->addWidget(caption(QStringLiteral("Odosielateľ:")), 0, 1);

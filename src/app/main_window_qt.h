@@ -200,6 +200,9 @@ class MainWindow : public QMainWindow {
   QWidget* buildCaptionRow();
   QWidget* buildReadingPane();
   void buildContextMenus();
+  void connectMenusAndKeys();
+  // Gives the focus to the list the reading pane is bound to.
+  void focusBoundList();
 
   // A long command: the lists and the pane are not redrawn while it runs,
   // and the views are told once at its end.

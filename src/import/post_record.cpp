@@ -13,8 +13,6 @@ constexpr std::size_t kVecWidth = 40;
 
 }  // namespace
 
-std::string WithoutApostrophes(std::string text) { return ReplaceAll("'", "\"", std::move(text)); }
-
 std::string DuplicateFilter(const ImportedPost& post) {
   const std::string a = WithoutApostrophes(post.name.substr(0, kOdWidth));
   const std::string b = WithoutApostrophes(Trim(post.subject).substr(0, kVecWidth));

@@ -3,6 +3,8 @@
 // that keeps a post from being stored twice: sender, day and subject.
 #include <string>
 
+#include "util/text.h"  // WithoutApostrophes: how the importers store texts
+
 namespace tarabuk {
 
 class TableCursor;
@@ -14,10 +16,6 @@ struct ImportedPost {
   std::string date;     // short date text
   std::string text;     // decoded message text
 };
-
-// Apostrophes become double quotes, so stored values can stand between
-// apostrophes in a filter text.
-std::string WithoutApostrophes(std::string text);
 
 // The filter text that selects the stored post with this sender, date and
 // subject; name and subject cut to the widths of OD and VEC.

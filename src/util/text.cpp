@@ -309,4 +309,6 @@ std::string ReVec(std::string subject, const std::vector<std::string>& replyPref
   return s;
 }
 
+std::string WithoutApostrophes(std::string text) { return ReplaceAll("'", "\"", std::move(text)); }
+
 }  // namespace tarabuk

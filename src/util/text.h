@@ -45,6 +45,9 @@ std::string TrimRight(std::string_view text);
 // occurrences of the given text once, left to right, so that it ends.
 std::string DeleteAll(std::string_view what, std::string text);
 std::string ReplaceAll(std::string_view what, std::string_view with, std::string text);
+// Apostrophes become double quotes: the importers store names, addresses
+// and subjects so, and whatever is compared with them goes through it too.
+std::string WithoutApostrophes(std::string text);
 // Overlapping occurrences count separately: "aa" occurs twice in "aaa".
 int CountOccurrences(std::string_view what, std::string_view text);
 // Field n (from 0) of text split at delimiter; empty when there are fewer.

@@ -47,7 +47,9 @@ std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, con
     if (!context.favouritesMode) return std::nullopt;
     filter = "Oblubene=True";
   } else if (nodeText == W("Moje")) {
-    filter = "Od=" + quoted(context.ownName) + " OR Reply_To=" + quoted(context.ownAddress);
+    // As the importers stored the sender's name and address.
+    filter = "Od=" + quoted(WithoutApostrophes(context.ownName)) + " OR Reply_To=" +
+             quoted(WithoutApostrophes(context.ownAddress));
   } else if (nodeText == W("Dnešný deň")) {
     filter = "Datum='" + dayText(clock, 0) + "'";
   } else if (nodeText.find("Najviac") != std::string::npos && nodeText.find(W("staré")) != std::string::npos) {

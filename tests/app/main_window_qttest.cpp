@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "util/qt_text_qt.h"
 #include "views/cursor_table_model_qt.h"
 
 using namespace tarabuk;
@@ -344,6 +348,97 @@ class MainWindowTest : public QObject {
       window->showOutlookCommands(shown);
       QCOMPARE(button->toolTip(), QStringLiteral("Načítať príspevky z Outlooku"));
       QCOMPARE(button->statusTip(), QStringLiteral("Načítať príspevky z Outlooku"));
+    }
+  }
+
+  void contextMenuHintsReachTheStatusBar() {
+    start();
+    QApplication::setActiveWindow(window.get());
+    for (QMenu* menu : {window->discussionMenu(), window->unsortedMenu()}) {
+      menu->popup(window->mapToGlobal(QPoint(300, 300)));
+      QVERIFY(QTest::qWaitForWindowExposed(menu));
+      for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || !item->isEnabled() || item->statusTip().isEmpty()) continue;
+        menu->setActiveAction(item);
+        QCOMPARE(window->statusBar()->currentMessage(), item->statusTip());
+      }
+      menu->hide();
+      QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    }
+  }
+
+  void replyItemsOfTheMenusAnswerTheRecordThePaneShows() {
+    start();
+    selectNode(QStringLiteral("Účtovníctvo"));
+    window->discussionTitleClicked(QStringLiteral("diskusia"));
+    window->sortedTable().moveTo(1);  // "Tlač faktúr" from jan@post.sk
+    window->action("discussionsMenuReplyConference")->trigger();
+    window->action("postsMenuReplySender")->trigger();
+    window->unsortedListEntered();  // "Záruka na notebook" from zuzana@centrum.sk
+    window->action("unsortedReplyToSender")->trigger();
+    window->action("unsortedReplyToConference")->trigger();
+    window->action("postsMenuReplyConference")->trigger();
+    window->action("discussionsMenuReplySender")->trigger();
+    const std::string warranty = "?subject=RE:%20Z%C3%A1ruka%20na%20notebook";
+    QCOMPARE(links, (std::vector<std::string>{
+                        "mailto:poradna@zoznam.sk?subject=RE:%20Tla%C4%8D%20fakt%C3%BAr&body=",
+                        "mailto:jan@post.sk?subject=RE:%20Tla%C4%8D%20fakt%C3%BAr",
+                        "mailto:zuzana@centrum.sk" + warranty,
+                        "mailto:poradna@zoznam.sk" + warranty + "&body=",
+                        "mailto:poradna@zoznam.sk" + warranty + "&body=",
+                        "mailto:zuzana@centrum.sk" + warranty,
+                    }));
+    // A right click binds the pane to the list its menu answers for.
+    window->discussionListEntered();
+    QTest::mouseClick(window->unsortedList()->viewport(), Qt::RightButton, {}, QPoint(20, 5));
+    QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
+    if (QMenu* open = window->unsortedMenu()) open->hide();
+  }
+
+  void ownNameWithAnApostropheFindsTheImportedDiscussions() {
+    start();
+    // The importers stored the apostrophe as a double quote.
+    addRow(window->sortedTable(), {"Ján O\"Brien", "x@x.sk", "2.12.2026", "Moja otázka", "Linux", false, "?"}, true);
+    test::WriteFileBytes(*dir / "Tarabuk.ini",
+                         W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
+                           "\r\nVerzia=4\r\n[Ja]\r\nMoje meno=Ján O'Brien\r\nE-mail=nikto@x.sk\r\n"));
+    window->settings().reload();
+    selectNode(QStringLiteral("Moje"));
+    QCOMPARE(listed(window->discussionList()), QStringList{"Moja otázka"});
+  }
+
+  void tabWalksTheWorkingAreaAndTheTextTakesCtrlHomeAndEnd() {
+    start();
+    QApplication::setActiveWindow(window.get());
+    window->tree()->setFocus();
+    QWidget* expected[] = {window->discussionList(), window->unsortedList(), window->messageText()};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) lines << QStringLiteral("riadok %1").arg(i);
+    QPlainTextEdit* text = window->messageText();
+    text->setPlainText(lines.join('\n'));
+    QScrollBar* bar = text->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->minimum());
+  }
+
+  void bothReplyButtonsShowAtTheSmallestWindowSize() {
+    start();
+    window->resize(1, 1);  // held at the window's minimum
+    QTest::qWait(20);
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("replyToolBar"));
+    QVERIFY(bar);
+    for (const char* name : {"headerReplyToConference", "headerReplyToSender"}) {
+      QWidget* button = bar->widgetForAction(window->findChild<QAction*>(QString::fromLatin1(name)));
+      QVERIFY2(button && button->isVisible(), name);
+      const QRect inHeader(button->mapTo(window->postHeader(), QPoint(0, 0)), button->size());
+      QVERIFY2(window->postHeader()->rect().contains(inHeader), name);
     }
   }
 };

@@ -100,6 +100,16 @@ TEST_F(DiscussionViewsTest, OwnNameLongerThanTheFieldMatchesOnlyByAddress) {
   EXPECT_FALSE(sorted->filtered());
 }
 
+TEST_F(DiscussionViewsTest, OwnNameAndAddressWithAnApostropheMatchAsImported) {
+  // The importers stored both with a double quote for the apostrophe.
+  add(*sorted, {"O\"Brien", "x@y", "2.3.2026", "meno", ""});
+  add(*sorted, {"Iný", "o\"brien@moj.sk", "2.3.2026", "adresa", ""});
+  ApplyDiscussionView(*sorted, W("Moje"), DiscussionViewContext{false, "O'Brien", "nikto@x"}, clock);
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{7}));
+  ApplyDiscussionView(*sorted, W("Moje"), DiscussionViewContext{false, "Nikto", "o'brien@moj.sk"}, clock);
+  EXPECT_EQ(selected(*sorted), (std::vector<int>{8}));
+}
+
 TEST_F(DiscussionViewsTest, TheDateOrderStaysWhenAnotherFolderIsChosen) {
   sorted->setIndexName("DATUM");
   EXPECT_EQ(view("Linux"), (std::vector<int>{5, 1}));
