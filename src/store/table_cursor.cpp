@@ -147,8 +147,14 @@ void TableCursor::rebuild() {
     // Candidates come in record order.
     if (index_ >= 0) table_->sortRows(index_, rows);
   } else {
-    for (const auto r : table_->order(index_))
-      if (filter_.matches(*table_, r)) rows.push_back(r);
+    // Tested in record order, the order the columns lie in memory: walking
+    // an index's order instead reads the fields at random places, which
+    // costs several times more than the test. The rows that pass are then
+    // picked out of the index's kept order.
+    const std::uint32_t n = table_->rowCount();
+    for (std::uint32_t r = 0; r < n; ++r)
+      if (passes(r)) rows.push_back(r);
+    if (index_ >= 0) table_->sortRows(index_, rows);
   }
   selection_.assign(rows);
 }

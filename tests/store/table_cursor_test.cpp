@@ -207,6 +207,11 @@ TEST_F(PostTablesTest, KeptIndexOrdersFollowPostsThatMoveRecords) {
       EXPECT_EQ(selected(*sorted), expected(index, "A")) << index << ", round " << round;
       sorted->setFilterText("Diskusia='B'");
       EXPECT_EQ(selected(*sorted), expected(index, "B")) << index << ", round " << round;
+      // No lookup answers these: every record is tested, then put in order.
+      sorted->setFilterText("Diskusia<>'B'");
+      EXPECT_EQ(selected(*sorted), expected(index, "A")) << index << ", round " << round;
+      sorted->setFilterText("not (Diskusia='A')");
+      EXPECT_EQ(selected(*sorted), expected(index, "B")) << index << ", round " << round;
     }
     sorted->setFiltered(false);
     EXPECT_EQ(selected(*sorted), expected(index, nullptr)) << index;
