@@ -104,7 +104,9 @@ def main():
              ("Tlačiarne", "tlačiareň", "toner", "Tlačiarne")]
     ini = ["[Aplikácia]", "Priečinok=" + folder, "Verzia=4", "Pracovať s Outlookom=0", "",
            "[Tarabuk]", "Názov=Počítačová poradňa", "e-mail=poradna@zoznam.sk", "",
-           "[Ja]", "Moje meno=Ján Novák", "E-mail=jan.novak@post.sk", "",
+           "[Ja]", "Moje meno=Ján Novák", "E-mail=jan.novak@post.sk",
+           'Môj podpis="S pozdravom\\nJán Novák"', "",
+           "[Detekcia odpovede]", "Počet=2", '1="AW:"', '2="ODP:"', "",
            "[Aktualizácia diskusií]", "mladších ako=10", "všetko=1", "",
            "[Pravidlá]", "Počet=%d" % len(rules)]
     for n, (name, subject, body, target) in enumerate(rules, 1):

@@ -3,9 +3,14 @@
 //
 // tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG
 //                    [--node TEXT] [--row N] [--width W] [--height H]
+//                    [--settings-page INDEX]
+//
+// With --settings-page the settings dialog is rendered instead, opened on the
+// page of that index.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include <string>
 
 #include "app/main_window_qt.h"
+#include "dialogs/settings_dialog_qt.h"
 #include "store/table_cursor.h"
 #include "util/date.h"
 #include "platform/message_boxes_qt.h"
@@ -23,7 +29,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tarabuk");
   tarabuk::SetShortDateFormat(tarabuk::DateFormat("d.M.yyyy"));
   QString dir, settings, registry, out, node;
-  int row = 0, width = 1280, height = 800;
+  int row = 0, width = 1280, height = 800, settingsPage = -1;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     const QString& k = args[i];
@@ -36,6 +42,7 @@ int main(int argc, char** argv) {
     else if (k == "--row") row = v.toInt();
     else if (k == "--width") width = v.toInt();
     else if (k == "--height") height = v.toInt();
+    else if (k == "--settings-page") settingsPage = v.toInt();
   }
   if (dir.isEmpty() || out.isEmpty()) {
     std::fprintf(stderr, "usage: tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG\n");
@@ -59,6 +66,18 @@ int main(int argc, char** argv) {
         break;
       }
     }
+  }
+  if (settingsPage >= 0) {
+    tarabuk::SettingsDialog& dialog = window.settingsDialog();
+    dialog.show();
+    dialog.pages()->setCurrentIndex(settingsPage);
+    for (QTreeWidget* tree : dialog.findChildren<QTreeWidget*>()) tree->expandAll();
+    QApplication::processEvents();
+    if (!dialog.grab().save(out)) {
+      std::fprintf(stderr, "tarabuk-screenshot: cannot write %s\n", out.toLocal8Bit().constData());
+      return 1;
+    }
+    return 0;
   }
   window.sortedTable().moveTo(row);
   window.discussionListEntered();

@@ -27,6 +27,7 @@
 #include "app/startup_sequence.h"
 #include "app/splash_form_qt.h"
 #include "app/tool_pictures_qt.h"
+#include "dialogs/settings_dialog_qt.h"
 #include "import/outlook_work.h"
 #include "store/post_tables.h"
 #include "util/qt_text_qt.h"
@@ -187,9 +188,7 @@ void MainWindow::buildActions() {
   connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
   connect(action("searchDiscussions"), &QAction::triggered, this, [this] { guarded([this] { searchDiscussions(); }); });
   connect(action("searchUnsorted"), &QAction::triggered, this, [this] { guarded([this] { searchUnsorted(); }); });
-  // Its dialog arrives later; the item is there so the menu reads whole.
-  for (const char* later : {"showSettings"})
-    action(later)->setEnabled(false);
+  connect(action("showSettings"), &QAction::triggered, this, [this] { guarded([this] { showSettings(); }); });
 }
 
 QAction* MainWindow::action(const QString& handler) const { return findChild<QAction*>(handler); }

@@ -40,6 +40,7 @@ class CursorTableModel;
 class CursorTableView;
 class OutlookWork;
 class ProgressPanelQt;
+class SettingsDialog;
 class StartupSequence;
 class StartupHost;
 class SplashForm;
@@ -110,6 +111,13 @@ class MainWindow : public QMainWindow {
   void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
   void showAbout();
+  // "Nastavenie": the settings dialog, then the tree rebuilt and the selected
+  // node's view applied again.
+  void showSettings();
+  // The settings dialog, modal; the sorting run and the Outlook import open it
+  // too.
+  void runSettingsDialog();
+  SettingsDialog& settingsDialog();
   void replyToConference();  // reply to the conference
   void replyToSender();  // reply to the sender
   void closeTablesOnExit();
@@ -230,6 +238,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<StartupHost> startupHost_;
   std::unique_ptr<StartupSequence> startup_;
   SettingsModel settings_;
+  std::unique_ptr<SettingsDialog> settingsDialog_;
   TableCursor sorted_;    // zaradene
   TableCursor unsorted_;  // nezaradene
 

@@ -1,0 +1,20 @@
+// The main window's side of the settings dialog.
+#include "app/main_window_qt.h"
+#include "dialogs/settings_dialog_qt.h"
+
+namespace tarabuk {
+
+SettingsDialog& MainWindow::settingsDialog() {
+  if (!settingsDialog_) settingsDialog_ = std::make_unique<SettingsDialog>(settings_, *outlook_, registry_, messages_, this);
+  return *settingsDialog_;
+}
+
+void MainWindow::runSettingsDialog() { settingsDialog().exec(); }
+
+void MainWindow::showSettings() {
+  runSettingsDialog();
+  loadFolderTree();
+  folderNodeChosen();
+}
+
+}  // namespace tarabuk
