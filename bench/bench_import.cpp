@@ -117,7 +117,7 @@ struct PeerCounts {
 PeerCounts peerImportFile(SqlDatabase& db, const Sets& s) {
   PeerCounts n;
   PeerImport imp(db);
-  ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const std::string& raw) {
+  ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const RawBody& raw) {
     const PeerRow r = peerRow(post);
     if (!imp.isNew(r)) {
       ++n.duplicates;
@@ -157,7 +157,7 @@ const Sets& Data() {
       settings.reload();
       s.replyPrefixes = settings.replyPrefixes;
     }
-    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const std::string& raw) {
+    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const RawBody& raw) {
       post.text = FinishBody(raw);
       s.parsed.push_back(post);
     });
@@ -272,8 +272,8 @@ void readExport(benchmark::State& state, bool decodeBodies) {
   for (auto _ : state) {
     bytes = 0;
     posts = 0;
-    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& p, const std::string& raw) {
-      bytes += decodeBodies ? FinishBody(raw).size() : raw.size() + p.subject.size();
+    ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& p, const RawBody& raw) {
+      bytes += decodeBodies ? FinishBody(raw).size() : raw.text.size() + p.subject.size();
       ++posts;
     });
   }

@@ -166,26 +166,28 @@ std::string RawMessage(const BenchPost& p, std::size_t number) {
 }
 
 bool ReadTextExport(const std::filesystem::path& file, const std::vector<std::string>& replyPrefixes,
-                    const std::function<void(ImportedPost& post, const std::string& rawBody)>& onPost) {
+                    const std::function<void(ImportedPost& post, const RawBody& rawBody)>& onPost) {
   LineReader reader(file);
   if (!reader.isOpen() || !IsExportStart(reader.nextLine())) return false;
   ExportPostReader posts(reader, replyPrefixes);
   const auto noProgress = [](std::size_t) {};
   ImportedPost post;
-  std::string body;
+  RawBody body;
   while (!reader.eof()) {
     post = ImportedPost();
     if (!posts.readHeader(post, noProgress)) return true;
-    posts.readBody(body, noProgress);
+    posts.readBody(body.text, noProgress);
+    body.declared = posts.bodyDeclaration();
     if (!post.date.empty()) onPost(post, body);
   }
   return true;
 }
 
-std::string FinishBody(const std::string& rawBody) {
+std::string FinishBody(const RawBody& rawBody) {
+  const std::string& text = rawBody.text;
   std::size_t cr = 0;
-  while (cr < rawBody.size() && rawBody[cr] == '\r') ++cr;
-  return ExtractBody(std::string_view(rawBody).substr(cr));
+  while (cr < text.size() && text[cr] == '\r') ++cr;
+  return ExtractBody(std::string_view(text).substr(cr), rawBody.declared);
 }
 
 }  // namespace tarabuk::bench

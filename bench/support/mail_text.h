@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "import/mime_header.h"
 #include "import/post_record.h"
 #include "support/post_data.h"
 
@@ -26,12 +27,19 @@ std::uint64_t WriteTextExport(const std::filesystem::path& file, const std::vect
 // line, the body (CR LF line ends).
 std::string RawMessage(const BenchPost& post, std::size_t number);
 
+// A post's body as the export holds it (lines ended by CR, mark lines left
+// out) and what its header declares about it.
+struct RawBody {
+  std::string text;
+  BodyDeclaration declared;
+};
+
 // Reads an export the way the text import does: for each post with a
-// readable date, the fields it stores and the raw body (lines ended by CR,
-// mark lines left out). finish turns the raw body into the stored text.
-// False when the file cannot be opened or does not start like an export.
+// readable date, the fields it stores and the raw body. FinishBody turns the
+// raw body into the stored text. False when the file cannot be opened or
+// does not start like an export.
 bool ReadTextExport(const std::filesystem::path& file, const std::vector<std::string>& replyPrefixes,
-                    const std::function<void(ImportedPost& post, const std::string& rawBody)>& onPost);
-std::string FinishBody(const std::string& rawBody);
+                    const std::function<void(ImportedPost& post, const RawBody& rawBody)>& onPost);
+std::string FinishBody(const RawBody& rawBody);
 
 }  // namespace tarabuk::bench
