@@ -29,9 +29,8 @@ Date fromQDate(const QDate& d) { return *Date::fromYmd(d.year(), d.month(), d.da
 QDateEdit* dateEdit(QWidget* parent, const char* name) {
   auto* edit = new QDateEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
-  edit->setCalendarPopup(true);
   // The short date format's tokens (d, dd, M, MM, yyyy) read the same in Qt.
-  edit->setDisplayFormat(QString::fromStdString(ShortDateFormat().pattern()));
+  edit->setCalendarPopup(true);
   return edit;
 }
 
@@ -137,6 +136,9 @@ void SearchDialog::reset(const std::vector<std::string>& folders, Date today) {
   sender_->clear();
   subject_->clear();
   text_->clear();
+  // The format may have been set after the dialog was made.
+  for (QDateEdit* edit : {firstDate_, lastDate_})
+    edit->setDisplayFormat(QString::fromStdString(ShortDateFormat().pattern()));
   firstDate_->setDate(toQDate(today));
   lastDate_->setDate(toQDate(today));
   firstDate_->setEnabled(false);

@@ -444,6 +444,18 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
       return candidatesOf(narrowest, table);
     }
     case Node::Kind::Or: {
+      if (n.setField >= 0) {
+        // A result list: the rows of each number straight from the lookup.
+        std::vector<std::uint32_t> all;
+        all.reserve(n.numberSet.size());
+        for (const double v : n.numberSet) {
+          const auto& rows = table.rowsWithKey(n.setField, Table::NumberKey(v));
+          all.insert(all.end(), rows.begin(), rows.end());
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+      }
       // Merging term by term would cost the square of the terms for a
       // result list of 100 000 records; the parts are joined once instead.
       std::vector<std::vector<std::uint32_t>> parts;

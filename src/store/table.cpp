@@ -1,7 +1,9 @@
 #include "store/table.h"
 
+
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,9 +248,10 @@ std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
 std::string Table::TextKey(std::string_view text) { return UpperCaseCE(TrimRight(text)); }
 std::string Table::DayKey(std::int32_t day) { return std::to_string(day); }
 std::string Table::NumberKey(double value) {
+  // The shortest text that reads back as the same value: one text per value.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", value);
-  return buf;
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  return std::string(buf, end);
 }
 
 std::string Table::keyOf(std::uint32_t row, int field) const {
