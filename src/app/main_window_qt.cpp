@@ -112,6 +112,7 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
   buildContextMenus();
   connectMenusAndKeys();
   showOutlookCommands(false);
+  watchTableNotices();
 }
 
 MainWindow::~MainWindow() {

@@ -211,6 +211,11 @@ class MainWindow : public QMainWindow {
   void connectMenusAndKeys();
   // Gives the focus to the list the reading pane is bound to.
   void focusBoundList();
+  // The engine's notices (a damaged text, tables only for reading) are shown
+  // as warnings once the handler that met them has returned.
+  void watchTableNotices();
+  void showTableNotices();
+  std::vector<std::string> tableNotices_;
 
   // A long command: the lists and the pane are not redrawn while it runs,
   // and the views are told once at its end.

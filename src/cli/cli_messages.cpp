@@ -26,6 +26,7 @@ void CliMessages::warning(const std::string& text) {
   stopped_ = true;
   print("Pozor!", text);
 }
+void CliMessages::notice(const std::string& text) { print("Pozor!", text); }
 void CliMessages::message(const std::string& text) { print("Tarabuk", text); }
 
 }  // namespace tarabuk

@@ -14,6 +14,9 @@ public:
   void error(const std::string& text) override;
   void warning(const std::string& text) override;
   void message(const std::string& text) override;
+  // A notice of the table engine (damage found, a table only for reading):
+  // printed as a warning, but the command goes on.
+  void notice(const std::string& text);
   // An error box or a warning was shown: the command stopped early.
   bool stoppedEarly() const { return stopped_; }
 

@@ -37,6 +37,8 @@ struct Session {
   explicit Session(const CliOptions& o)
       : options(o), sorted(SortedTableDef()), unsorted(UnsortedTableDef()), settings(o.settings, o.dir),
         registry(o.registry), outlook(registry, messages) {
+    for (TableCursor* c : {&sorted, &unsorted})
+      c->setNoticeHandler([this](const std::string& text) { messages.notice(text); });
     OpenPostTables(sorted, unsorted, o.dir);
     // The desktop program takes the option from the settings file at start;
     // so does every command here.

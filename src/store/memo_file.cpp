@@ -45,22 +45,48 @@ MemoFile::MemoFile(const std::string& path, bool dbase3, bool writable)
   size_ = file_.size();
   // The next free block is where new texts go; a header that points before
   // the end of the data (an old tool, a crash after the data was written)
-  // must not make us overwrite texts, so the file size decides as well.
+  // must not make us overwrite texts, so the file size decides as well. A
+  // header that points past the end means the file was cut: new texts go
+  // right after what is left, never behind a hole.
   const std::uint64_t sizeBlocks = (size_ + kBlockSize - 1) / kBlockSize;
-  nextFree_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(
-      std::max<std::uint64_t>(GetU32(h), sizeBlocks), 1));
+  const std::uint32_t header = GetU32(h);
+  cut_ = header > sizeBlocks;
+  nextFree_ = static_cast<std::uint32_t>(
+      std::max<std::uint64_t>(cut_ ? sizeBlocks : std::max<std::uint64_t>(header, sizeBlocks), 1));
 }
 
-std::uint32_t MemoFile::lengthOf(std::uint32_t block, std::string* text) const {
+void MemoFile::mendCut() {
+  if (!cut_) return;
+  unsigned char h[4];
+  PutU32(h, nextFree_);
+  file_.writeAt(0, h, 4);
+  cut_ = false;
+}
+
+void MemoFile::refresh() {
+  size_ = std::max(size_, file_.size());
+  unsigned char h[4];
+  if (file_.readAt(0, h, 4) == 4) nextFree_ = std::max(nextFree_, GetU32(h));
+  const std::uint64_t sizeBlocks = (size_ + kBlockSize - 1) / kBlockSize;
+  nextFree_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(nextFree_, sizeBlocks));
+}
+
+std::uint32_t MemoFile::lengthOf(std::uint32_t block, std::uint64_t end, std::string* text,
+                                 std::string& damage) const {
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
-  if (offset >= size_)
-    damaged(file_.path(), "odkaz na blok " + std::to_string(block) + " za koncom súboru");
+  end = std::min(end, size_);
+  if (offset >= end) {
+    damage = W("blok je za koncom súboru");
+    return 0;
+  }
   if (!dbase3_) {
     unsigned char h[8];
     if (file_.readAt(offset, h, 8) == 8 && std::memcmp(h, kDb4Mark, 2) == 0) {
       const std::uint32_t length = GetU32(h + 4);
-      if (length < 8 || offset + length > size_)
-        damaged(file_.path(), "text v bloku " + std::to_string(block) + " presahuje koniec súboru");
+      if (length < 8 || offset + length > end) {
+        damage = W("dĺžka textu presahuje jeho bloky");
+        return 0;
+      }
       if (text) {
         text->resize(length - 8);
         file_.readExact(offset + 8, text->data(), length - 8);
@@ -69,30 +95,31 @@ std::uint32_t MemoFile::lengthOf(std::uint32_t block, std::string* text) const {
     }
     // Some dBASE IV tools write dBASE III style texts; read them as such.
   }
+  // A dBASE III text runs to 0x1A within its own blocks. No text holds a NUL:
+  // a zeroed block, a torn write, is damage, not text.
   std::string out;
   std::vector<char> buf(kBlockSize);
-  for (std::uint64_t at = offset; at < size_; at += kBlockSize) {
-    const std::size_t got = file_.readAt(at, buf.data(), buf.size());
-    const auto* end = std::find(buf.data(), buf.data() + got, '\x1A');
-    out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
-    if (end != buf.data() + got) break;
+  for (std::uint64_t at = offset; at < end; at += kBlockSize) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, end - at));
+    const std::size_t got = file_.readAt(at, buf.data(), want);
+    const auto* stop = std::find_if(buf.data(), buf.data() + got, [](char c) { return c == '\x1A' || c == '\0'; });
+    out.append(buf.data(), static_cast<std::size_t>(stop - buf.data()));
+    if (stop != buf.data() + got) {
+      if (*stop == '\0') break;
+      const auto length = static_cast<std::uint32_t>(out.size() + 2);
+      if (text) *text = std::move(out);
+      return length;
+    }
   }
-  const auto length = static_cast<std::uint32_t>(out.size() + 2);
-  if (text) *text = std::move(out);
-  return length;
+  damage = !dbase3_ && out.empty() ? W("blok nemá hlavičku textu") : W("text nemá koncovú značku vo svojich blokoch");
+  return 0;
 }
 
-std::string MemoFile::read(std::uint32_t block) const {
+std::string MemoFile::read(std::uint32_t block, std::uint64_t end, std::string& damage) const {
   if (block == 0) return {};
   std::string text;
-  lengthOf(block, &text);
+  if (lengthOf(block, end, &text, damage) == 0) return {};
   return text;
-}
-
-std::uint32_t MemoFile::blocksOf(std::uint32_t block) const {
-  if (block == 0) return 0;
-  const std::uint32_t length = lengthOf(block, nullptr) + 1;
-  return (length + kBlockSize - 1) / kBlockSize;
 }
 
 std::uint32_t MemoFile::append(std::string_view text) {
@@ -130,11 +157,14 @@ bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
   std::vector<unsigned char> window;
   std::uint64_t windowAt = 0, windowEnd = 0;
   std::uint64_t next = 1;  // the first block after the memos so far
-  for (const auto b : blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto b = blocks[i];
     if (b > next) return true;
     const std::uint64_t offset = static_cast<std::uint64_t>(b) * kBlockSize;
+    const std::uint64_t end =
+        i + 1 < blocks.size() ? std::min<std::uint64_t>(size_, std::uint64_t{blocks[i + 1]} * kBlockSize) : size_;
     std::uint64_t bytes = 0;
-    if (!dbase3_ && offset < size_) {
+    if (!dbase3_ && offset < end) {
       if (offset < windowAt || offset + 8 > windowEnd) {
         window.resize(kWindow);
         windowAt = offset;
@@ -145,10 +175,15 @@ bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
       if (offset + 8 <= windowEnd && std::memcmp(h, kDb4Mark, 2) == 0) {
         const std::uint32_t length = GetU32(h + 4);
         // The text with its block header, and the terminator after it.
-        if (length >= 8 && offset + length <= size_) bytes = std::uint64_t{length} + 1;
+        if (length >= 8 && offset + length <= end) bytes = std::uint64_t{length} + 1;
       }
     }
-    if (bytes == 0) bytes = lengthOf(b, nullptr);  // a text ended by 0x1A 0x1A, or a damaged one
+    if (bytes == 0) {  // a text ended by 0x1A 0x1A, or a damaged one
+      std::string damage;
+      bytes = lengthOf(b, end, nullptr, damage);
+      // A pack drops a damaged text.
+      if (bytes == 0) return true;
+    }
     next = std::max(next, b + (bytes + kBlockSize - 1) / kBlockSize);
   }
   return next < nextFree_;
@@ -157,17 +192,22 @@ bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
 MemoFileWriter::MemoFileWriter(const std::string& path, std::string_view baseName, bool dbase3)
     : file_(path, File::Mode::Create), baseName_(baseName), dbase3_(dbase3) {}
 
-std::uint32_t MemoFileWriter::copy(const MemoFile& from, std::uint32_t block) {
+std::uint32_t MemoFileWriter::copy(const MemoFile& from, std::uint32_t block, std::uint64_t end,
+                                   std::string& damage) {
   if (block == 0) return 0;
+  end = std::min(end, from.size_);
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * MemoFile::kBlockSize;
   std::uint32_t storedLength = 0;
-  if (!dbase3_ && offset < from.size_ && from.size_ - offset >= 8) {
+  if (!dbase3_ && offset < end && end - offset >= 8) {
     const unsigned char* h = sourceBytes(from, offset, 8);
     if (std::memcmp(h, kDb4Mark, 2) == 0) storedLength = GetU32(h + 4);
   }
-  // A text ended by 0x1A 0x1A is measured by reading it; a damaged one fails
-  // there with the reason.
-  if (storedLength < 8 || offset + storedLength > from.size_) storedLength = from.lengthOf(block, nullptr);
+  // A text ended by 0x1A 0x1A is measured by reading it; a damaged one is
+  // not copied, and damage says why.
+  if (storedLength < 8 || offset + storedLength > end) {
+    storedLength = from.lengthOf(block, end, nullptr, damage);
+    if (storedLength == 0) return 0;
+  }
   const std::size_t at = buffer_.size();
   // Room for a block header put in front, the terminator and the padding.
   buffer_.resize(at + storedLength + 8 + 1 + MemoFile::kBlockSize);

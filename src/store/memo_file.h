@@ -27,12 +27,18 @@ public:
   bool isOpen() const { return file_.isOpen(); }
   const std::string& path() const { return file_.path(); }
   std::uint32_t nextFreeBlock() const { return nextFree_; }
+  // The file was cut short: its header points past its end. New texts go to
+  // the end of what is there; the header is put right with the next one.
+  bool cut() const { return cut_; }
+  std::uint64_t size() const { return size_; }
 
-  // The text of the memo that starts at block; "" for block 0. Throws a
-  // StoreError naming the file when the block or its length leaves the file.
-  std::string read(std::uint32_t block) const;
-  // How many blocks the memo at block occupies (0 for block 0).
-  std::uint32_t blocksOf(std::uint32_t block) const;
+  // The text of the memo that starts at block; "" for block 0. A memo ends
+  // before end (a byte offset: where the next memo starts, or the end of the
+  // file). A memo that does not, a block without its block header, a text
+  // without its end marks is damage: the text is "" and damage says why, so
+  // that a torn block never shows other texts. Throws a StoreError naming the
+  // file only when the file cannot be read.
+  std::string read(std::uint32_t block, std::uint64_t end, std::string& damage) const;
   // Stores text in new blocks at the end and returns the first; 0 for "".
   std::uint32_t append(std::string_view text);
   // Stores text, which replaces the memo at block, and returns its first
@@ -42,6 +48,12 @@ public:
   // is left unused and the old text stays whole until the length changes.
   // Otherwise it is append(text).
   std::uint32_t grow(std::uint32_t block, std::string_view text);
+  // After a cut: writes the header's next-free pointer as the end of what is
+  // there. The caller first makes sure no record names a block past it.
+  void mendCut();
+  // Takes in what another program appended: the file's size and its header's
+  // next-free pointer, when they lie beyond ours.
+  void refresh();
 
   // Whether some block before the next free one holds none of the memos
   // that start at blocks (ascending, distinct, none 0): a text that was
@@ -55,9 +67,12 @@ public:
 private:
   friend class MemoFileWriter;
   friend class MemoReader;
-  std::uint32_t lengthOf(std::uint32_t block, std::string* text) const;
+  // The memo's length as its block header gives it (with that header), or
+  // the text's length plus its two end marks; 0 for damage, with the reason.
+  std::uint32_t lengthOf(std::uint32_t block, std::uint64_t end, std::string* text, std::string& damage) const;
   File file_;
   bool dbase3_ = false;
+  bool cut_ = false;
   std::uint32_t nextFree_ = 1;
   std::uint64_t size_ = 0;
 };
@@ -68,9 +83,10 @@ private:
 class MemoFileWriter {
 public:
   MemoFileWriter(const std::string& path, std::string_view baseName, bool dbase3);
-  // Copies the memo at block of from; returns its first block here, 0 for an
-  // empty one. The bytes come out as append(from.read(block)) writes them.
-  std::uint32_t copy(const MemoFile& from, std::uint32_t block);
+  // Copies the memo at block of from, which ends before end; returns its
+  // first block here, 0 for an empty or a damaged one (damage says why). The
+  // bytes come out as append(from.read(block, end, damage)) writes them.
+  std::uint32_t copy(const MemoFile& from, std::uint32_t block, std::uint64_t end, std::string& damage);
   // Writes what is left and the header, and makes the file durable.
   void finish();
 

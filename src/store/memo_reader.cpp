@@ -31,17 +31,17 @@ std::string_view MemoReader::text(std::uint32_t row) {
   if (block == 0) return {};
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * MemoFile::kBlockSize;
   // A dBASE IV text with a sound block header is served from the window;
-  // anything else (a dBASE III text, a damaged block) is read the one way
-  // the table reads it.
+  // anything else (a dBASE III text, a damaged block) is read, and reported,
+  // the one way the table reads it.
   if (!memo_.dbase3_ && offset + 8 <= memo_.size_) {
     if (const unsigned char* h = bytes(offset, 8); h && h[0] == 0xFF && h[1] == 0xFF) {
       const std::uint32_t length = GetU32(h + 4);
-      if (length >= 8 && offset + length <= memo_.size_)
+      if (length >= 8 && offset + length <= table_.memoEnd(block))
         if (const unsigned char* p = bytes(offset, length))
           return {reinterpret_cast<const char*>(p) + 8, length - 8};
     }
   }
-  other_ = memo_.read(block);
+  other_ = table_.memo(row, field_);
   return other_;
 }
 

@@ -18,7 +18,7 @@ public:
   MemoReader(const Table& table, int memoField);
 
   // The text of the row's memo; valid until the next call. Reads as
-  // Table::memo does, and fails the same way on a damaged memo.
+  // Table::memo does: a damaged memo is "" and reported.
   std::string_view text(std::uint32_t row);
 
 private:

@@ -177,6 +177,8 @@ void Table::load() {
     }
   }
   deleted_.assign(n, 0);
+  lostMemos_.clear();
+  reportedRows_.clear();
   const std::uint32_t blockRows = std::max<std::uint32_t>(1, (1u << 20) / layout_.recordLength);
   std::vector<unsigned char> buf(static_cast<std::size_t>(blockRows) * layout_.recordLength);
   const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
@@ -200,15 +202,18 @@ void Table::load() {
           case FieldType::Float:
           case FieldType::Numeric: c.number[row] = v.number ? *v.number : NAN; break;
           case FieldType::Memo:
-            if (v.memoBlock >= memoLimit && v.memoBlock != 0)
-              throw StoreError(W("Súbor ") + PathText(files_.dbt.string()) + W(" je poškodený: záznam ") +
-                               std::to_string(row + 1) + W(" odkazuje na text za koncom súboru."));
-            c.memo[row] = v.memoBlock;
+            if (v.memoBlock >= memoLimit && v.memoBlock != 0) {
+              lostMemos_.push_back({row, static_cast<int>(f), v.memoBlock});
+              c.memo[row] = 0;
+            } else {
+              c.memo[row] = v.memoBlock;
+            }
             break;
         }
       }
     }
   }
+  findLostMemos();
   hashes_.assign(nf, std::nullopt);
   sortKeys_.assign(nf, std::nullopt);
   sortKeyMade_.assign(nf, {});
@@ -222,8 +227,100 @@ std::optional<double> Table::number(std::uint32_t row, int field) const {
   return v;
 }
 
-std::string Table::memoText(std::uint32_t block) const {
-  return dbt_.isOpen() ? dbt_.read(block) : std::string();
+void Table::findLostMemos() {
+  memoStarts_.clear();
+  if (!dbt_.isOpen()) return;
+  for (std::size_t f = 0; f < layout_.fields.size(); ++f)
+    if (layout_.fields[f].type == FieldType::Memo)
+      for (const auto b : columns_[f].memo)
+        if (b != 0) memoStarts_.push_back(b);
+  std::sort(memoStarts_.begin(), memoStarts_.end());
+  memoStarts_.erase(std::unique(memoStarts_.begin(), memoStarts_.end()), memoStarts_.end());
+  // Memos do not overlap, so of those that start before the cut only the
+  // last can run past it.
+  if (dbt_.cut() && !memoStarts_.empty()) {
+    const std::uint32_t last = memoStarts_.back();
+    std::string damage;
+    dbt_.read(last, dbt_.size(), damage);
+    if (!damage.empty()) {
+      memoStarts_.pop_back();
+      for (std::size_t f = 0; f < layout_.fields.size(); ++f) {
+        if (layout_.fields[f].type != FieldType::Memo) continue;
+        auto& memo = columns_[f].memo;
+        for (std::uint32_t r = 0; r < memo.size(); ++r)
+          if (memo[r] == last) {
+            lostMemos_.push_back({r, static_cast<int>(f), last});
+            memo[r] = 0;
+          }
+      }
+    }
+  }
+  if (lostMemos_.empty()) return;
+  std::sort(lostMemos_.begin(), lostMemos_.end(), [](const LostMemo& a, const LostMemo& b) { return a.row < b.row; });
+  std::string rows;
+  constexpr std::size_t kListed = 10;
+  for (std::size_t i = 0; i < lostMemos_.size() && i < kListed; ++i)
+    rows += (i ? ", " : "") + std::to_string(lostMemos_[i].row + 1) + W(" (blok ") +
+            std::to_string(lostMemos_[i].block) + ")";
+  if (lostMemos_.size() > kListed) rows += W(" a ďalších ") + std::to_string(lostMemos_.size() - kListed);
+  notice(W("V súbore ") + PathText(files_.dbt.string()) + W(" chýbajú texty záznamov ") + rows + W(" tabuľky ") +
+         PathText(files_.dbf.string()) + W(" (súbor je skrátený alebo poškodený). Zobrazia sa prázdne."));
+}
+
+void Table::mendLostMemos() {
+  if (lostMemos_.empty() && !(dbt_.isOpen() && dbt_.cut())) return;
+  std::vector<unsigned char> rec(layout_.recordLength);
+  for (const auto& lost : lostMemos_) {
+    encodeRecord(lost.row, loadRow(lost.row), rec.data());
+    dbf_.writeAt(layout_.recordOffset(lost.row), rec.data(), rec.size());
+  }
+  lostMemos_.clear();
+  // Only now that no record names a block past the end may new texts go there.
+  dbt_.mendCut();
+}
+
+void Table::notice(const std::string& text) const {
+  if (noticeHandler_)
+    noticeHandler_(text);
+  else
+    pendingNotices_.push_back(text);
+}
+
+void Table::setNoticeHandler(NoticeHandler handler) {
+  noticeHandler_ = std::move(handler);
+  if (!noticeHandler_) return;
+  auto pending = std::move(pendingNotices_);
+  pendingNotices_.clear();
+  for (const auto& text : pending) noticeHandler_(text);
+}
+
+void Table::reportMemoDamage(std::uint32_t row, std::uint32_t block, const std::string& why) const {
+  if (!reportedRows_.insert(row).second) return;
+  notice(W("Text záznamu ") + std::to_string(row + 1) + W(" tabuľky ") + PathText(files_.dbf.string()) +
+         W(" je poškodený (blok ") + std::to_string(block) + W(" súboru ") + PathText(files_.dbt.string()) +
+         "): " + why + W(". Zobrazí sa prázdny."));
+}
+
+std::uint64_t Table::memoEnd(std::uint32_t block) const {
+  const auto next = std::upper_bound(memoStarts_.begin(), memoStarts_.end(), block);
+  return next == memoStarts_.end() ? dbt_.size() : std::uint64_t{*next} * MemoFile::kBlockSize;
+}
+
+void Table::noteMemoStart(std::uint32_t block) {
+  if (block == 0) return;
+  if (memoStarts_.empty() || block > memoStarts_.back())
+    memoStarts_.push_back(block);
+  else if (const auto at = std::lower_bound(memoStarts_.begin(), memoStarts_.end(), block); *at != block)
+    memoStarts_.insert(at, block);
+}
+
+std::string Table::memo(std::uint32_t row, int field) const {
+  const std::uint32_t block = memoBlock(row, field);
+  if (block == 0 || !dbt_.isOpen()) return {};
+  std::string damage;
+  std::string text = dbt_.read(block, memoEnd(block), damage);
+  if (!damage.empty()) reportMemoDamage(row, block, damage);
+  return text;
 }
 
 std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
@@ -556,7 +653,14 @@ void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
   }
 }
 
+void Table::encodeRecord(std::uint32_t row, const std::vector<FieldValue>& values, unsigned char* rec) const {
+  std::memset(rec, ' ', layout_.recordLength);
+  if (row < deleted_.size() && deleted_[row]) rec[0] = '*';
+  for (std::size_t f = 0; f < values.size(); ++f) EncodeField(layout_.fields[f], values[f], rec + layout_.offsets[f]);
+}
+
 void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
+  mendLostMemos();
   // Texts first: a record must never point at a text that is not there yet.
   for (std::size_t f = 0; f < values.size(); ++f) {
     auto& v = values[f];
@@ -565,11 +669,11 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
       const std::uint32_t old = row < rowCount() ? columns_[f].memo[row] : 0;
       v.memoBlock = dbt_.grow(old, v.text);
       v.memoChanged = false;
+      noteMemoStart(v.memoBlock);
     }
   }
-  std::vector<unsigned char> rec(layout_.recordLength, ' ');
-  for (std::size_t f = 0; f < values.size(); ++f)
-    EncodeField(layout_.fields[f], values[f], rec.data() + layout_.offsets[f]);
+  std::vector<unsigned char> rec(layout_.recordLength);
+  encodeRecord(row, values, rec.data());
   dbf_.writeAt(layout_.recordOffset(row), rec.data(), rec.size());
   dirty_ = true;
   indexFileCurrent_ = false;
@@ -731,7 +835,10 @@ void Table::pack() {
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks);
-  if (live == n && !memoWaste) return;
+  if (live == n && !memoWaste) {
+    mendLostMemos();
+    return;
+  }
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);
   // Per memo field, where each row's text went.
   std::vector<std::vector<std::uint32_t>> newBlocks(memoFields.size(), std::vector<std::uint32_t>(n, 0));
@@ -749,7 +856,9 @@ void Table::pack() {
       for (std::size_t i = 0; i < memoFields.size(); ++i) {
         const int f = memoFields[i];
         const std::uint32_t b = columns_[f].memo[r];
-        values[f].memoBlock = newBlocks[i][r] = memo->copy(dbt_, b);
+        std::string damage;
+        values[f].memoBlock = newBlocks[i][r] = memo->copy(dbt_, b, memoEnd(b), damage);
+        if (!damage.empty()) reportMemoDamage(r, b, damage);
       }
       const std::size_t at = buf.size();
       buf.resize(at + layout_.recordLength, ' ');

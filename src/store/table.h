@@ -5,10 +5,12 @@
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/binary_io.h"
@@ -61,8 +63,18 @@ public:
   std::int8_t logical(std::uint32_t row, int field) const { return columns_[field].logical[row]; }
   std::optional<double> number(std::uint32_t row, int field) const;
   std::uint32_t memoBlock(std::uint32_t row, int field) const { return columns_[field].memo[row]; }
-  std::string memo(std::uint32_t row, int field) const { return memoText(memoBlock(row, field)); }
-  std::string memoText(std::uint32_t block) const;
+  // The memo text of a row. A damaged one reads as "" and is reported once.
+  std::string memo(std::uint32_t row, int field) const;
+  // Where the memo that starts at block must end: the start of the next memo
+  // a record names, or the end of the memo file.
+  std::uint64_t memoEnd(std::uint32_t block) const;
+
+  // Damage found while reading (a torn memo block, texts cut off) is told
+  // here as a Windows-1250 text naming the table, the record and the block;
+  // what comes before a handler is set waits for it. The handler runs in the
+  // middle of a read and must not touch the table.
+  using NoticeHandler = std::function<void(const std::string&)>;
+  void setNoticeHandler(NoticeHandler handler);
   const MemoFile& memoFile() const { return dbt_; }
 
   // All fields of a row, memo texts not loaded.
@@ -109,6 +121,15 @@ private:
     std::vector<std::uint32_t> memo;
   };
   void load();
+  // Records whose memo lies past the end of the memo file (a file cut short)
+  // read as empty; before anything is written they are made to name no memo,
+  // so that no new text is ever read as theirs.
+  void findLostMemos();
+  void mendLostMemos();
+  void notice(const std::string& text) const;
+  void reportMemoDamage(std::uint32_t row, std::uint32_t block, const std::string& why) const;
+  void noteMemoStart(std::uint32_t block);
+  void encodeRecord(std::uint32_t row, const std::vector<FieldValue>& values, unsigned char* rec) const;
   void setRow(std::uint32_t row, const std::vector<FieldValue>& values);
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
   std::string keyOf(std::uint32_t row, int field) const;
@@ -144,6 +165,17 @@ private:
   // Per order: rows appended or re-keyed since it was last put right.
   std::vector<std::vector<std::uint32_t>> moved_;
   std::vector<std::uint64_t> rowMarks_;  // one bit per row, all clear between uses
+  // Every block a record names as the start of its memo, ascending.
+  std::vector<std::uint32_t> memoStarts_;
+  struct LostMemo {
+    std::uint32_t row;
+    int field;
+    std::uint32_t block;
+  };
+  std::vector<LostMemo> lostMemos_;
+  mutable std::unordered_set<std::uint32_t> reportedRows_;
+  NoticeHandler noticeHandler_;
+  mutable std::vector<std::string> pendingNotices_;
   bool indexFileCurrent_ = false;
   bool dirty_ = false;
 };

@@ -51,9 +51,33 @@ const std::vector<FieldDef>& TableCursor::fields() const {
   return table_ ? table_->fields() : def_.fields;
 }
 
+void TableCursor::attach(std::unique_ptr<Table> table) {
+  table_ = std::move(table);
+  table_->setNoticeHandler([this](const std::string& text) {
+    // The start-up opens a table twice; the same damage is told once.
+    if (!told_.insert(text).second) return;
+    if (noticeHandler_)
+      noticeHandler_(text);
+    else
+      notices_.push_back(text);
+  });
+}
+
+void TableCursor::setNoticeHandler(std::function<void(const std::string&)> handler) {
+  noticeHandler_ = std::move(handler);
+  if (!noticeHandler_) return;
+  for (const auto& text : takeNotices()) noticeHandler_(text);
+}
+
+std::vector<std::string> TableCursor::takeNotices() {
+  std::vector<std::string> out;
+  out.swap(notices_);
+  return out;
+}
+
 void TableCursor::open() {
   if (isOpen()) return;
-  table_ = std::make_unique<Table>(folder_, tableName_, def_, false);
+  attach(std::make_unique<Table>(folder_, tableName_, def_, false));
   reparse();
   rebuild();
   first();
@@ -63,7 +87,7 @@ void TableCursor::open() {
 bool TableCursor::ExclusiveTable() {
   close();
   try {
-    table_ = std::make_unique<Table>(folder_, tableName_, def_, true);
+    attach(std::make_unique<Table>(folder_, tableName_, def_, true));
   } catch (const StoreError&) {
     table_.reset();
     return false;
@@ -383,7 +407,8 @@ std::string TableCursor::fieldText(std::string_view name) const {
     const FieldValue& v = buffer_[static_cast<std::size_t>(f)];
     switch (def.type) {
       case FieldType::Character: return v.text;
-      case FieldType::Memo: return v.memoLoaded ? v.text : table_->memoText(v.memoBlock);
+      // An edit starts from the current record's fields; an insert names no memo.
+      case FieldType::Memo: return v.memoLoaded ? v.text : v.memoBlock == 0 ? "" : table_->memo(*current_, f);
       case FieldType::Date: return v.day > 0 ? ShortDateFormat().format(Date::fromDayNumber(v.day)) : "";
       case FieldType::Logical: return v.logical < 0 ? "" : v.logical ? "T" : "F";
       case FieldType::Float:

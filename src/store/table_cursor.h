@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "store/dbf_format.h"
@@ -115,12 +116,19 @@ public:
   void disableControls();
   void enableControls();
 
+  // Where the table's notices go: damage found while reading, a table that
+  // can only be read. Without a handler they wait for takeNotices(). The
+  // handler runs in the middle of a read and must not touch the cursor.
+  void setNoticeHandler(std::function<void(const std::string&)> handler);
+  std::vector<std::string> takeNotices();
+
   // Makes everything posted so far durable.
   void flush();
   Table* table() { return table_.get(); }
 
 private:
   void requireOpen() const;
+  void attach(std::unique_ptr<Table> table);
   void checkBrowse();
   void rebuild();
   void reparse();
@@ -148,6 +156,9 @@ private:
   std::vector<FieldValue> buffer_;
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserver_ = 1;
+  std::function<void(const std::string&)> noticeHandler_;
+  std::vector<std::string> notices_;
+  std::unordered_set<std::string> told_;
   int disabled_ = 0;
 };
 

@@ -213,8 +213,9 @@ TEST_F(PostTablesTest, ATableHeldByAnotherProgramIsNotPackedAndStartUpGoesOn) {
   ::close(fd);
 }
 
-// Each kind of damage: the open fails with a message that names the file, and
-// the files are left exactly as they were.
+// Each kind of damage to the table's own structure: the open fails with a
+// message that names the file, and the files are left exactly as they were.
+// (A damaged text is no reason to refuse the table: see memo_damage_test.)
 TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
   add(*unsorted, {"a", "b", "1.1.2003", "x", "text"});
   add(*unsorted, {"a", "b", "2.1.2003", "y", "text"});
@@ -243,15 +244,6 @@ TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
       {"widths of OD and REPLY_TO shifted", "nezaradene.dbf",
        [](FileSet& f) { f.dbf[32 + 16] = 19; f.dbf[32 + 32 + 16] = 26; }},
       {"EVCIS renamed", "nezaradene.dbf", [](FileSet& f) { f.dbf[32 + 5 * 32] = 'X'; }},
-      {"memo pointer past the end", "nezaradene.dbt",
-       [](FileSet& f) {
-         const std::size_t header = static_cast<unsigned char>(f.dbf[8]) | (static_cast<unsigned char>(f.dbf[9]) << 8);
-         const std::size_t recordLength = static_cast<unsigned char>(f.dbf[10]);
-         const std::size_t memo = header + recordLength + 1 + 20 + 25 + 8 + 40;  // second record's SPRAVA
-         f.dbf.replace(memo, 10, "      9999");
-       }},
-      {"memo length past the end", "nezaradene.dbt",
-       [](FileSet& f) { f.dbt[512 + 4] = '\x7F'; f.dbt[512 + 5] = '\x7F'; }},
       {"missing memo file", "nezaradene.dbt", [](FileSet& f) { f.dbt = "<missing>"; }},
   };
   for (const auto& d : damages) {
