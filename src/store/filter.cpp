@@ -359,7 +359,7 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   }
   switch (n.type) {
     case FieldType::Character: {
-      const std::string& value = table.text(row, n.field);
+      const std::string_view value = table.text(row, n.field);
       if (n.prefix) return prefixEquals(value, n.text) == (n.op == Op::Eq);
       return compareOrdered(n.op, compareUpper(trimRight(value), n.text), 0);
     }

@@ -396,7 +396,7 @@ public:
     size_ = static_cast<std::uint64_t>(st.st_size);
   }
 
-  MdxInfo read(bool withKeys) {
+  MdxInfo read(bool withKeys, const MdxKeyCheck* check) {
     if (size_ < kHeaderBytes) {
       if (size_ == 0 || !looksLikeMdx()) foreign();
       damaged(W("je kratší ako jeho hlavička"));
@@ -463,8 +463,13 @@ public:
         damaged(W("značka ") + tag.name + W(" nemá výraz kľúča"));
       tag.expression.assign(reinterpret_cast<const char*>(exprBegin),
                             static_cast<std::size_t>(exprEnd - exprBegin));
-      walk(getU32(&block[0]), item, tag, withKeys);
+      const std::size_t tagIndex = info.tags.size();
+      const bool accepted = walk(getU32(&block[0]), item, tag, withKeys, check, tagIndex);
       info.tags.push_back(std::move(tag));
+      if (!accepted) {
+        info.keysAccepted = false;
+        return info;
+      }
     }
     return info;
   }
@@ -533,7 +538,9 @@ private:
   // Walks the tree depth first, left to right, so the leaves' records come
   // out in key order. Every block may be reached once only: a second visit is
   // a loop or a shared block, and either way the tree is damaged.
-  void walk(std::uint32_t root, std::uint32_t item, MdxTagInfo& tag, bool withKeys) {
+  // False when check turned a key down.
+  bool walk(std::uint32_t root, std::uint32_t item, MdxTagInfo& tag, bool withKeys, const MdxKeyCheck* check,
+            std::size_t tagIndex) {
     const std::uint32_t capacity = itemsPerBlock(blockSize_, item);
     std::vector<unsigned char> block(blockSize_);
     std::vector<std::pair<std::uint32_t, int>> pending{{root, 1}};
@@ -558,6 +565,10 @@ private:
           const std::uint32_t record = getU32(p);
           if (record == 0) damaged(where + W(" má na strane ") + num(page) + W(" záznam číslo 0"));
           tag.records.push_back(record);
+          if (check && !(*check)(tagIndex, record,
+                                 std::string_view(reinterpret_cast<const char*>(p + 4),
+                                                  static_cast<std::size_t>(tag.keyLength))))
+            return false;
           if (withKeys)
             tag.keys.emplace_back(reinterpret_cast<const char*>(p + 4),
                                   static_cast<std::size_t>(tag.keyLength));
@@ -569,6 +580,7 @@ private:
       }
     }
     tag.levels = leafDepth;
+    return true;
   }
 
   // A NUL-padded name; trailing blanks dropped as well.
@@ -599,9 +611,9 @@ private:
 
 }  // namespace
 
-MdxInfo readMdx(const fs::path& path, bool withKeys) {
+MdxInfo readMdx(const fs::path& path, bool withKeys, const MdxKeyCheck* check) {
   MdxReader reader(path);
-  return reader.read(withKeys);
+  return reader.read(withKeys, check);
 }
 
 }  // namespace tarabuk

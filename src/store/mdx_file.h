@@ -41,6 +41,8 @@
 // the keys above them. Readers tell the two apart by that last pointer.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +92,7 @@ struct MdxTagInfo {
 
 struct MdxInfo {
   std::string dataFileName;
+  bool keysAccepted = true;  // false when a key check turned a key down
   int blockSize = 0;
   std::vector<MdxTagInfo> tags;  // in tag table order
 };
@@ -97,6 +100,10 @@ struct MdxInfo {
 // Reads the tags and walks every tree. Every offset, count and length is
 // checked against the file; a damaged or foreign file throws MdxError naming
 // the file, and a tree that reaches a block twice counts as damaged.
-MdxInfo readMdx(const std::filesystem::path& path, bool withKeys = false);
+// check, when given, sees every leaf key as it is read (the tag's place in
+// the tag table, the record, the key bytes); the first key it turns down
+// ends the walk with keysAccepted false.
+using MdxKeyCheck = std::function<bool(std::size_t tag, std::uint32_t record, std::string_view key)>;
+MdxInfo readMdx(const std::filesystem::path& path, bool withKeys = false, const MdxKeyCheck* check = nullptr);
 
 }  // namespace tarabuk

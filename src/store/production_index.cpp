@@ -13,29 +13,34 @@
 namespace tarabuk {
 namespace {
 
-// The key of a row: each text field padded to its width, each date as
-// YYYYMMDD (blanks when unset), as dBASE builds VEC+DTOS(DATUM).
-std::string keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row) {
-  std::string key;
+// The key of a row, written into key: each text field padded to its width,
+// each date as YYYYMMDD (blanks when unset), as dBASE builds VEC+DTOS(DATUM).
+void keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row, std::string& key) {
+  key.clear();
   for (const int f : fields) {
     const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
     if (def.type == FieldType::Date) {
       const auto day = table.day(row, f);
       if (day > 0) {
         const Date d = Date::fromDayNumber(day);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-        key += buf;
+        const int parts[3] = {d.year(), d.month(), d.day()};
+        const int digits[3] = {4, 2, 2};
+        for (int i = 0; i < 3; ++i) {
+          char buf[4];
+          int v = parts[i];
+          for (int k = digits[i]; k-- > 0; v /= 10) buf[k] = static_cast<char>('0' + v % 10);
+          key.append(buf, static_cast<std::size_t>(digits[i]));
+        }
       } else {
         key.append(8, ' ');
       }
     } else {
-      std::string text = table.text(row, f).substr(0, static_cast<std::size_t>(def.width));
-      text.resize(static_cast<std::size_t>(def.width), ' ');
-      key += text;
+      const auto width = static_cast<std::size_t>(def.width);
+      const std::string_view text = table.text(row, f).substr(0, width);
+      key.append(text);
+      key.append(width - text.size(), ' ');
     }
   }
-  return key;
 }
 
 }  // namespace
@@ -72,7 +77,11 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
     tag.name = index.name;
     tag.expression = IndexExpression(index, table.fields());
     tag.keys.reserve(orders[i].size());
-    for (const auto row : orders[i]) tag.keys.push_back({keyOf(table, fields, row), row + 1});
+    std::string key;
+    for (const auto row : orders[i]) {
+      keyOf(table, fields, row, key);
+      tag.keys.push_back({key, row + 1});
+    }
     tag.keyLength = 0;
     for (const int f : fields) {
       const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
@@ -95,7 +104,19 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
     return s;
   };
   try {
-    MdxInfo info = readMdx(mdx, true);
+    std::vector<std::vector<int>> fields;
+    for (const auto& index : indexes) fields.push_back(fieldNumbers(table, index));
+    // Every key as the record has it now: an index of another table with
+    // the same tags and count holds other keys. Checked as the tree is
+    // walked, so no key is kept.
+    std::string expected;
+    const MdxKeyCheck check = [&](std::size_t tag, std::uint32_t record, std::string_view key) {
+      if (tag >= fields.size() || record == 0 || record > table.rowCount()) return false;
+      keyOf(table, fields[tag], record - 1, expected);
+      return key == expected;
+    };
+    MdxInfo info = readMdx(mdx, false, &check);
+    if (!info.keysAccepted) return std::nullopt;
     if (upper(info.dataFileName) != upper(baseName.substr(0, 16))) return std::nullopt;
     if (info.tags.size() != indexes.size()) return std::nullopt;
     std::vector<std::vector<std::uint32_t>> orders;
@@ -103,16 +124,7 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
       auto& tag = info.tags[i];
       auto& records = tag.records;
       if (tag.name != indexes[i].name || records.size() != liveRows) return std::nullopt;
-      // Every key as the record has it now: an index of another table with
-      // the same tags and count holds other keys.
-      const auto fields = fieldNumbers(table, indexes[i]);
-      for (std::size_t k = 0; k < records.size(); ++k) {
-        auto& r = records[k];
-        if (r == 0 || r > table.rowCount()) return std::nullopt;
-        --r;
-        if (tag.keys[k] != keyOf(table, fields, r)) return std::nullopt;
-      }
-      tag.keys = {};
+      for (auto& r : records) --r;
       orders.push_back(std::move(records));
     }
     return orders;

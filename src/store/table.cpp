@@ -168,7 +168,10 @@ void Table::load() {
   for (std::size_t f = 0; f < nf; ++f) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
-      case FieldType::Character: c.text.resize(n); break;
+      case FieldType::Character:
+        c.text = TextColumn(static_cast<std::size_t>(layout_.fields[f].width));
+        c.text.resize(n);
+        break;
       case FieldType::Date: c.day.resize(n); break;
       case FieldType::Logical: c.logical.resize(n); break;
       case FieldType::Float:
@@ -196,7 +199,7 @@ void Table::load() {
         DecodeField(def, rec + layout_.offsets[f], v);
         auto& c = columns_[f];
         switch (def.type) {
-          case FieldType::Character: c.text[row] = std::move(v.text); break;
+          case FieldType::Character: c.text.set(row, v.text); break;
           case FieldType::Date: c.day[row] = v.day; break;
           case FieldType::Logical: c.logical[row] = v.logical; break;
           case FieldType::Float:
@@ -329,7 +332,7 @@ std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
     const auto& c = columns_[f];
     auto& v = values[f];
     switch (layout_.fields[f].type) {
-      case FieldType::Character: v.text = c.text[row]; break;
+      case FieldType::Character: v.text = c.text.at(row); break;
       case FieldType::Date: v.day = c.day[row]; break;
       case FieldType::Logical: v.logical = c.logical[row]; break;
       case FieldType::Float:
@@ -354,7 +357,7 @@ std::string Table::NumberKey(double value) {
 std::string Table::keyOf(std::uint32_t row, int field) const {
   const auto& c = columns_[field];
   switch (layout_.fields[field].type) {
-    case FieldType::Character: return TextKey(c.text[row]);
+    case FieldType::Character: return TextKey(c.text.at(row));
     case FieldType::Date: return DayKey(c.day[row]);
     case FieldType::Float:
     case FieldType::Numeric: return std::isnan(c.number[row]) ? std::string() : NumberKey(c.number[row]);
@@ -385,7 +388,7 @@ const std::string& Table::sortKey(std::uint32_t row, int field) {
     made.assign(rowCount(), 0);
   }
   if (!made[row]) {
-    (*keys)[row] = SlovakSortKey(columns_[field].text[row]);
+    (*keys)[row] = SlovakSortKey(columns_[field].text.at(row));
     made[row] = 1;
   }
   return (*keys)[row];
@@ -641,7 +644,7 @@ void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
     const auto& v = values[f];
     switch (layout_.fields[f].type) {
       case FieldType::Character:
-        c.text[row] = v.text;
+        c.text.set(row, v.text);
         if (sortKeys_[f]) sortKeyMade_[f][row] = 0;
         break;
       case FieldType::Date: c.day[row] = v.day; break;
@@ -694,7 +697,7 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
       case FieldType::Character:
-        c.text.emplace_back();
+        c.text.push_back();
         if (sortKeys_[f]) {
           sortKeys_[f]->emplace_back();
           sortKeyMade_[f].push_back(0);
@@ -726,7 +729,8 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
       const auto& v = values[static_cast<std::size_t>(f)];
       const auto& c = columns_[static_cast<std::size_t>(f)];
       switch (layout_.fields[f].type) {
-        case FieldType::Character: keyChanged |= c.text[row] != v.text; break;
+        case FieldType::Character: keyChanged |= c.text.at(row) != TextColumn::Stored(v.text, static_cast<std::size_t>(layout_.fields[f].width));
+          break;
         case FieldType::Date: keyChanged |= c.day[row] != v.day; break;
         default: keyChanged = true; break;
       }

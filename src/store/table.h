@@ -18,6 +18,7 @@
 #include "store/field.h"
 #include "store/memo_file.h"
 #include "store/store_error.h"
+#include "store/text_column.h"
 
 namespace tarabuk {
 
@@ -58,7 +59,7 @@ public:
   std::uint32_t rowCount() const { return static_cast<std::uint32_t>(deleted_.size()); }
   bool deleted(std::uint32_t row) const { return deleted_[row] != 0; }
 
-  const std::string& text(std::uint32_t row, int field) const { return columns_[field].text[row]; }
+  std::string_view text(std::uint32_t row, int field) const { return columns_[field].text.at(row); }
   std::int32_t day(std::uint32_t row, int field) const { return columns_[field].day[row]; }
   std::int8_t logical(std::uint32_t row, int field) const { return columns_[field].logical[row]; }
   std::optional<double> number(std::uint32_t row, int field) const;
@@ -114,7 +115,7 @@ public:
 
 private:
   struct Column {
-    std::vector<std::string> text;
+    TextColumn text;
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
     std::vector<double> number;  // NaN when blank

@@ -423,7 +423,7 @@ std::string TableCursor::rowText(std::uint32_t row, int field) const {
   requireOpen();
   const FieldDef& def = fields()[static_cast<std::size_t>(field)];
   switch (def.type) {
-    case FieldType::Character: return table_->text(row, field);
+    case FieldType::Character: return std::string(table_->text(row, field));
     case FieldType::Memo: return table_->memo(row, field);
     case FieldType::Date: {
       const auto d = table_->day(row, field);
