@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <cstring>
 #include <memory>
 
 #include "import/charset_conversion.h"
@@ -90,8 +91,12 @@ void readSender(GMimeMessage* message, std::string_view fallbackSender, MailMess
   const char* raw = from ? g_mime_header_get_raw_value(from) : nullptr;
   if (raw) {
     const std::string value = unhideAddress(raw);
-    Owned<InternetAddressList> list(internet_address_list_parse(Options(), value.c_str()));
-    if (InternetAddressMailbox* m = firstMailbox(list.get())) {
+    // The message has parsed its From header already; only a hidden address
+    // needs parsing again.
+    const bool unhidden = value.size() != std::strlen(raw);
+    Owned<InternetAddressList> reparsed(unhidden ? internet_address_list_parse(Options(), value.c_str()) : nullptr);
+    InternetAddressList* list = unhidden ? reparsed.get() : g_mime_message_get_from(message);
+    if (InternetAddressMailbox* m = firstMailbox(list)) {
       out.address = headerText(internet_address_mailbox_get_addr(m));
       out.name = headerText(internet_address_get_name(INTERNET_ADDRESS(m)));
     }
@@ -146,32 +151,35 @@ std::string toUtf8(std::string_view bytes, const char* charset) {
   return guessToUtf8(bytes);
 }
 
-// Lines end in CR LF; empty lines at both ends and blanks at the end go.
+// Lines end in CR LF (from LF, CR LF or a lone CR); empty lines at the
+// start and blanks at the end go; a NUL byte becomes a blank.
 std::string storedText(std::string_view utf8) {
-  std::string lf;
-  lf.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
+  std::size_t begin = 0;
+  while (begin < utf8.size() && (utf8[begin] == '\n' || utf8[begin] == '\r')) ++begin;
+  std::size_t end = utf8.size();
+  while (end > begin && static_cast<unsigned char>(utf8[end - 1]) <= ' ') --end;
+  if (end == begin) return {};
+  const std::string cp = utf8ToCp1250(utf8.substr(begin, end - begin));
+  std::string out(cp.size() * 2 + 2, '\0');
+  char* o = out.data();
+  const char* p = cp.data();
+  const char* const e = p + cp.size();
+  for (; p < e; ++p) {
+    const char c = *p;
     if (c == '\r') {
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-      lf += '\n';
+      if (p + 1 < e && p[1] == '\n') continue;
+      *o++ = '\r';
+      *o++ = '\n';
+    } else if (c == '\n') {
+      *o++ = '\r';
+      *o++ = '\n';
     } else {
-      lf += c == '\0' ? ' ' : c;
+      *o++ = c == '\0' ? ' ' : c;
     }
   }
-  std::size_t begin = 0;
-  while (begin < lf.size() && lf[begin] == '\n') ++begin;
-  std::size_t end = lf.size();
-  while (end > begin && static_cast<unsigned char>(lf[end - 1]) <= ' ') --end;
-  if (end == begin) return {};
-  const std::string cp = utf8ToCp1250(std::string_view(lf).substr(begin, end - begin));
-  std::string out;
-  out.reserve(cp.size() + cp.size() / 32 + 2);
-  for (char c : cp) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  out += "\r\n";
+  *o++ = '\r';
+  *o++ = '\n';
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

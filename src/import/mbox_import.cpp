@@ -34,6 +34,16 @@ std::string MboxImportSummary(const MboxImportResult& r) {
   return text;
 }
 
+ImportedPost PostOfMessage(MailMessage m, const std::vector<std::string>& replyPrefixes) {
+  ImportedPost post;
+  post.name = std::move(m.name);
+  post.address = std::move(m.address);
+  post.subject = ReVec(WithoutListTag(m.subject, replyPrefixes), replyPrefixes);
+  if (m.day) post.date = ShortDateFormat().format(*m.day);
+  post.text = std::move(m.text);
+  return post;
+}
+
 MboxImport::MboxImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
                        ProgressPanel& progress, const Clock& clock)
     : unsorted_(unsorted), settings_(settings), messages_(messages), progress_(progress), clock_(clock) {}
@@ -107,7 +117,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   const auto& prefixes = settings_.replyPrefixes;
   std::string raw;
   while (reader.next(raw)) {
-    const MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()));
+    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()));
     const std::uint64_t read = reader.fileBytesRead();
     const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
     if (position != progress_.item.position) {
@@ -119,16 +129,11 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       ++result.withoutDate;
       continue;
     }
-    ImportedPost post;
-    post.name = m.name;
-    post.address = m.address;
-    post.subject = ReVec(WithoutListTag(m.subject, prefixes), prefixes);
-    post.date = ShortDateFormat().format(*m.day);
+    const ImportedPost post = PostOfMessage(std::move(m), prefixes);
     if (IsAlreadyStored(unsorted_, post)) {
       ++result.duplicates;
       continue;
     }
-    post.text = m.text;
     StorePost(unsorted_, post);
     ++result.stored;
   }

@@ -54,6 +54,13 @@ private:
   const Clock& clock_;
 };
 
+struct MailMessage;
+struct ImportedPost;
+
+// The post the import stores for a message with a readable day: the list's
+// tag dropped from the subject before the reply marker is made "RE: ".
+ImportedPost PostOfMessage(MailMessage message, const std::vector<std::string>& replyPrefixes);
+
 // The counts the import ends with (Windows-1250).
 std::string MboxImportSummary(const MboxImportResult& result);
 
