@@ -1,8 +1,5 @@
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
-#include <QTranslator>
 #include <QTimer>
 #include <filesystem>
 
@@ -10,18 +7,16 @@
 #include "app/splash_form_qt.h"
 #include "util/date.h"
 #include "platform/message_boxes_qt.h"
+#include "platform/slovak_interface_qt.h"
 #include "platform/system_date_format_qt.h"
 #include "platform/user_folders.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarabuk");
-  // Qt's own dialogs (the open dialog, the standard buttons) speak Slovak
-  // like the rest of the program.
-  QTranslator qtTranslations;
-  if (qtTranslations.load(QLocale(QLocale::Slovak, QLocale::Slovakia), "qtbase", "_",
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTranslations);
+  // The dialogs Qt draws itself, the standard buttons and the month names
+  // speak Slovak like the rest of the program.
+  tarabuk::UseSlovakInterface(app);
   // Every date that becomes text, and every text read back as a date, goes
   // through this one format for the whole run.
   tarabuk::SetShortDateFormat(tarabuk::SystemShortDateFormat());

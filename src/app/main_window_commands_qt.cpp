@@ -1,7 +1,6 @@
 // The commands of the main window that run the core's long operations: the
 // two imports, the sorting run and the discussion commands.
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "import/outlook_import.h"
 #include "import/outlook_work.h"
 #include "import/text_import.h"
+#include "platform/open_files_dialog_qt.h"
 #include "util/qt_text_qt.h"
 
 namespace tarabuk {
@@ -60,15 +60,8 @@ void MainWindow::longCommand(const std::function<void()>& command) {
 }
 
 std::vector<std::filesystem::path> MainWindow::showTextFileDialog() {
-  QFileDialog dialog(this, QStringLiteral("Načítať txt súbor"));
-  dialog.setNameFilter(QStringLiteral("txt súbory (*.txt)"));
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setSizeGripEnabled(true);
-  std::vector<std::filesystem::path> files;
-  if (dialog.exec() != QDialog::Accepted) return files;
-  for (const QString& f : dialog.selectedFiles()) files.emplace_back(f.toStdString());
-  return files;
+  return ChooseFilesToOpen(this, QStringLiteral("Načítať txt súbor"), {QStringLiteral("txt súbory (*.txt)")},
+                           importFolder_);
 }
 
 void MainWindow::importTextFiles() {

@@ -1,26 +1,20 @@
 // "Načítať z mbox súboru": the open dialog and the handler of the window.
-#include <QFileDialog>
 #include <QStringList>
 
 #include "app/main_window_qt.h"
 #include "app/progress_panel_qt.h"
 #include "import/mbox_import.h"
 #include "import/outlook_work.h"
+#include "platform/open_files_dialog_qt.h"
 
 namespace tarabuk {
 
 std::vector<std::filesystem::path> MainWindow::showMboxFileDialog() {
-  QFileDialog dialog(this, QStringLiteral("Načítať mbox súbor"));
   // A mail program's folder has no extension ("Inbox"), hence all files too.
-  dialog.setNameFilters({QStringLiteral("mbox súbory (*.mbox *.mbx *.txt *.gz mbox)"),
-                         QStringLiteral("Všetky súbory (*)")});
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setSizeGripEnabled(true);
-  std::vector<std::filesystem::path> files;
-  if (dialog.exec() != QDialog::Accepted) return files;
-  for (const QString& f : dialog.selectedFiles()) files.emplace_back(f.toStdString());
-  return files;
+  return ChooseFilesToOpen(this, QStringLiteral("Načítať mbox súbor"),
+                           {QStringLiteral("mbox súbory (*.mbox *.mbx *.txt *.gz mbox)"),
+                            QStringLiteral("Všetky súbory (*)")},
+                           importFolder_);
 }
 
 void MainWindow::importMboxFiles() {

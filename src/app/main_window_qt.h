@@ -252,6 +252,8 @@ class MainWindow : public QMainWindow {
   FolderTree userFolders_;
   bool favouritesMode_ = false;
   bool started_ = false;
+  // Where the open dialogs of the imports open: where files were last chosen.
+  QString importFolder_;
   int commandDepth_ = 0;
   bool closeAfterCommand_ = false;
   bool closed_ = false;

@@ -1,0 +1,90 @@
+// The open dialog of the imports as a user meets it: Slovak buttons and
+// dates, and the folder of the last choice at the next opening.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+
+#include "platform/message_boxes_qt.h"
+#include "platform/open_files_dialog_qt.h"
+#include "platform/slovak_interface_qt.h"
+#include "support/temp_dir.h"
+
+using namespace tarabuk;
+
+namespace {
+
+// Runs act on the open dialog as soon as it is up.
+void whenDialogOpens(const std::function<void(QFileDialog*)>& act) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(dialog);
+    }
+  });
+  timer->start(10);
+}
+
+class OpenFilesDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { UseSlovakInterface(*qApp); }
+
+  void speaksSlovak() {
+    QCOMPARE(QLocale().standaloneMonthName(12), QStringLiteral("december"));
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.txt", "x");
+    QString folder = QString::fromStdString(dir.path().string());
+    QString cancel, date, expectedDate;
+    whenDialogOpens([&](QFileDialog* dialog) {
+      cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+      auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+      date = list->model()->index(0, 3, list->rootIndex()).data().toString();
+      expectedDate = QLocale(QLocale::Slovak, QLocale::Slovakia)
+                         .toString(QFileInfo(folder + "/a.txt").lastModified(), QLocale::ShortFormat);
+      dialog->reject();
+    });
+    QVERIFY(ChooseFilesToOpen(nullptr, QStringLiteral("Načítať txt súbor"), {QStringLiteral("txt súbory (*.txt)")},
+                              folder).empty());
+    QCOMPARE(cancel, SlovakButtonCaption(mrCancel));
+    QCOMPARE(date, expectedDate);
+  }
+
+  void reopensWhereFilesWereLastChosen() {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "archiv");
+    test::WriteFileBytes(dir / "archiv" / "jan.txt", "x");
+    QString folder;  // the first time: the working folder
+    const QString archive = QString::fromStdString((dir / "archiv").string());
+    whenDialogOpens([&](QFileDialog* dialog) {
+      dialog->setDirectory(archive);
+      dialog->selectFile(archive + "/jan.txt");
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto chosen = ChooseFilesToOpen(nullptr, QStringLiteral("Načítať txt súbor"), {}, folder);
+    QCOMPARE(chosen.size(), std::size_t(1));
+    QCOMPARE(chosen[0], dir / "archiv" / "jan.txt");
+    QString opensIn;
+    whenDialogOpens([&](QFileDialog* dialog) {
+      opensIn = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QVERIFY(ChooseFilesToOpen(nullptr, QStringLiteral("Načítať txt súbor"), {}, folder).empty());
+    QCOMPARE(opensIn, archive);
+    QCOMPARE(folder, archive);  // a cancelled dialog keeps it
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(OpenFilesDialogTest)
+#include "open_files_dialog_qttest.moc"
