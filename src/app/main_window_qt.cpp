@@ -28,6 +28,7 @@
 #include "app/splash_form_qt.h"
 #include "app/tool_pictures_qt.h"
 #include "dialogs/settings_dialog_qt.h"
+#include "discussions/move_journal.h"
 #include "import/outlook_work.h"
 #include "store/post_tables.h"
 #include "util/qt_text_qt.h"
@@ -125,6 +126,13 @@ void MainWindow::openTables() {
   OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] {
     if (splash_) splash_->bringToFront();
   });
+  // A move between the tables that a crash cut short is finished before the
+  // lists show it half done; where nothing can be written now, the next
+  // sorting run finishes it.
+  try {
+    FinishInterruptedMove(sorted_, unsorted_);
+  } catch (const std::exception&) {
+  }
   // The grids read the cursors only once they are open.
   discussionModel_ = new CursorTableModel(sorted_,
                                  {{QStringLiteral("diskusia"), "VEC", 220},

@@ -1,6 +1,7 @@
 #include "discussions/discussion_ops.h"
 
 #include "discussions/discussion_text.h"
+#include "discussions/move_journal.h"
 #include "settings/settings_model.h"
 #include "store/record_number.h"
 #include "store/table_cursor.h"
@@ -16,16 +17,35 @@ void call(const std::function<void()>& f) {
   if (f) f();
 }
 
+// The caller's journal, or one for this move alone.
+template <class Move>
+void journalled(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal, Move move) {
+  if (journal) {
+    move(*journal);
+    return;
+  }
+  MoveJournal own(sorted, unsorted);
+  move(own);
+  own.finish();
+}
+
+bool isAttached(const TableCursor& unsorted) { return unsorted.fieldText("REPLY_TO") == "*"; }
+
 }  // namespace
 
-void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder) {
-  sorted.insert();
-  for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
-    sorted.setFieldText(field, unsorted.fieldText(field));
-  sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
-  sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
-  PostWithRecordNumber(sorted, "EVCIS");
-  MarkAttached(unsorted);
+void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder, MoveJournal* journal) {
+  journalled(sorted, unsorted, journal, [&](MoveJournal& j) {
+    // Finishing an interrupted move may have marked this very post.
+    if (!unsorted.hasCurrent() || isAttached(unsorted)) return;
+    j.noteDiscussion();
+    sorted.insert();
+    for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
+      sorted.setFieldText(field, unsorted.fieldText(field));
+    sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
+    sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
+    PostWithRecordNumber(sorted, "EVCIS");
+    MarkAttached(unsorted);
+  });
 }
 
 void MarkAttached(TableCursor& unsorted) {
@@ -35,13 +55,17 @@ void MarkAttached(TableCursor& unsorted) {
   unsorted.post();
 }
 
-void AppendReply(TableCursor& sorted, TableCursor& unsorted) {
-  sorted.edit();
-  sorted.setFieldText("SPRAVA", sorted.fieldText("SPRAVA") +
-                                    ReplyBlock(unsorted.fieldText("OD"), unsorted.fieldText("REPLY_TO"),
-                                               unsorted.fieldText("SPRAVA")));
-  sorted.post();
-  MarkAttached(unsorted);
+void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal) {
+  journalled(sorted, unsorted, journal, [&](MoveJournal& j) {
+    if (!unsorted.hasCurrent() || isAttached(unsorted)) return;
+    const std::string text = sorted.fieldText("SPRAVA");
+    j.noteReply(text.size());
+    sorted.edit();
+    sorted.setFieldText("SPRAVA", text + ReplyBlock(unsorted.fieldText("OD"), unsorted.fieldText("REPLY_TO"),
+                                                    unsorted.fieldText("SPRAVA")));
+    sorted.post();
+    MarkAttached(unsorted);
+  });
 }
 
 void MoveDiscussion(TableCursor& sorted, const std::string& folder) {
@@ -61,6 +85,7 @@ int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& se
                    UserMessages& messages, const AttachHooks& hooks) {
   call(hooks.busy);
   settings.reload();
+  MoveJournal journal(sorted, unsorted);
   const std::string subject = sorted.fieldText("VEC");
   unsorted.setFilterText(ReplyFilter(subject, sorted.fieldDate("DATUM")));
   unsorted.setFiltered(true);
@@ -68,10 +93,11 @@ int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& se
   unsorted.first();
   for (int i = 0; i < r && unsorted.hasCurrent(); ++i) {
     call(hooks.busy);
-    AppendReply(sorted, unsorted);
+    AppendReply(sorted, unsorted, &journal);
   }
   sorted.flush();
   unsorted.flush();
+  journal.finish();
   call(hooks.busy);
   if (hooks.questionsView)
     hooks.questionsView();

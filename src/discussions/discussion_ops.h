@@ -5,18 +5,23 @@
 
 namespace tarabuk {
 
+class MoveJournal;
 class SettingsModel;
 class TableCursor;
 class UserMessages;
 
 // Makes a discussion of the current unsorted post, filed under folder (cut to
-// the width of DISKUSIA), and marks the post attached.
-void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder);
+// the width of DISKUSIA), and marks the post attached. A post marked
+// attached already is left as it is. The move is noted in journal; without
+// one, in a journal of its own.
+void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder,
+                    MoveJournal* journal = nullptr);
 
 // Appends the current unsorted reply to the current discussion's text as a
 // reply block, then marks the reply attached; the reply leaves a view that
-// excludes attached posts, and the next one becomes current.
-void AppendReply(TableCursor& sorted, TableCursor& unsorted);
+// excludes attached posts, and the next one becomes current. Noted as
+// MakeDiscussion notes its move.
+void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal = nullptr);
 
 // Marks an unsorted post attached: "*" in REPLY_TO and no text.
 void MarkAttached(TableCursor& unsorted);

@@ -6,6 +6,7 @@
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
 #include "discussions/keyword_lists.h"
+#include "discussions/move_journal.h"
 #include "settings/comma_text.h"
 #include "settings/settings_model.h"
 #include "store/table.h"
@@ -73,6 +74,8 @@ SortingRunResult SortingRun::run() {
                             "Po skončení radenia sa táto funkcia automaticky vypne.\r\r"
                             "Chcete pokračovať?")))
     return result;
+  // A move that a crash cut short is finished before anything is moved.
+  MoveJournal journal(sorted_, unsorted_);
   unsorted_.setFiltered(false);
   if (unsorted_.recordCount() == 0) {
     messages_.error(W("Nemôžete priraďovať príspevky do diskusií, keď žiadne príspevky nemáte vytvorené!"));
@@ -152,7 +155,7 @@ SortingRunResult SortingRun::run() {
       const bool attached = unsorted_.fieldText("REPLY_TO") == "*";
       if (!attached && takenBy[row] == static_cast<int>(k)) {
         // The moved post leaves the view, which then stands on the next one.
-        MakeDiscussion(sorted_, unsorted_, rules[k].folder);
+        MakeDiscussion(sorted_, unsorted_, rules[k].folder, &journal);
         ++result.discussionsCreated;
       } else {
         unsorted_.next();
@@ -201,13 +204,14 @@ SortingRunResult SortingRun::run() {
     unsorted_.setFilterText(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
     const int r = unsorted_.recordCount();
     for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
-      AppendReply(sorted_, unsorted_);
+      AppendReply(sorted_, unsorted_, &journal);
       ++result.repliesAttached;
     }
     sorted_.next();
   }
   sorted_.flush();
   unsorted_.flush();
+  journal.finish();
 
   end.finish();
   if (outlookRunningCheck) outlookRunningCheck();

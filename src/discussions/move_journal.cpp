@@ -1,0 +1,250 @@
+#include "discussions/move_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "discussions/discussion_ops.h"
+#include "discussions/discussion_text.h"
+#include "store/binary_io.h"
+#include "store/table.h"
+#include "store/table_cursor.h"
+
+namespace tarabuk {
+namespace {
+
+constexpr const char* kMagic = "TARABUK-MOVE ";
+
+// Sender, day and subject as the table holds them: what tells one post from
+// another (the importers store no two posts that share all three).
+struct PostKey {
+  std::string od;
+  std::int32_t day = 0;
+  std::string vec;
+  bool operator==(const PostKey&) const = default;
+};
+
+struct Fields {
+  int od, replyTo, datum, vec, text;
+  explicit Fields(const TableCursor& c)
+      : od(c.fieldIndex("OD")), replyTo(c.fieldIndex("REPLY_TO")), datum(c.fieldIndex("DATUM")),
+        vec(c.fieldIndex("VEC")), text(c.fieldIndex("SPRAVA")) {}
+};
+
+PostKey keyOf(TableCursor& c, std::uint32_t row) {
+  const Fields f(c);
+  return {c.rowText(row, f.od), c.table()->day(row, f.datum), c.rowText(row, f.vec)};
+}
+
+bool attached(TableCursor& unsorted, std::uint32_t row) {
+  return unsorted.rowText(row, Fields(unsorted).replyTo) == "*";
+}
+
+// The entry: a kind, then items, each as its length, a colon and its bytes.
+class Entry {
+public:
+  explicit Entry(char kind) { text_ += kind; }
+  Entry& add(const std::string& item) {
+    text_ += std::to_string(item.size()) + ":" + item;
+    return *this;
+  }
+  Entry& add(std::int64_t n) { return add(std::to_string(n)); }
+  Entry& add(const PostKey& k) { return add(k.od).add(k.day).add(k.vec); }
+  std::string bytes() const { return kMagic + std::to_string(text_.size()) + "\n" + text_; }
+
+private:
+  std::string text_;
+};
+
+struct ReadEntry {
+  char kind = 0;
+  std::vector<std::string> items;
+  std::optional<std::int64_t> number(std::size_t i) const {
+    if (i >= items.size() || items[i].empty() || items[i].size() > 18) return std::nullopt;
+    std::int64_t n = 0;
+    std::size_t k = 0;
+    const bool negative = items[i][0] == '-';
+    if (negative) ++k;
+    if (k == items[i].size()) return std::nullopt;
+    for (; k < items[i].size(); ++k) {
+      if (items[i][k] < '0' || items[i][k] > '9') return std::nullopt;
+      n = n * 10 + (items[i][k] - '0');
+    }
+    return negative ? -n : n;
+  }
+  std::optional<PostKey> key(std::size_t i) const {
+    const auto day = number(i + 1);
+    if (i + 2 >= items.size() || !day) return std::nullopt;
+    return PostKey{items[i], static_cast<std::int32_t>(*day), items[i + 2]};
+  }
+};
+
+// A torn or foreign file reads as no entry.
+std::optional<ReadEntry> readEntry(const std::filesystem::path& path) {
+  std::string bytes;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t r = ::read(fd, buffer, sizeof buffer);
+      if (r <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(r));
+      if (bytes.size() > (1u << 20)) break;
+    }
+    ::close(fd);
+  }
+  const std::string magic = kMagic;
+  if (bytes.compare(0, magic.size(), magic) != 0) return std::nullopt;
+  const auto eol = bytes.find('\n', magic.size());
+  if (eol == std::string::npos) return std::nullopt;
+  ReadEntry head;
+  head.items.push_back(bytes.substr(magic.size(), eol - magic.size()));
+  const auto length = head.number(0);
+  if (!length || *length < 1 || bytes.size() - eol - 1 < static_cast<std::size_t>(*length)) return std::nullopt;
+  const std::string text = bytes.substr(eol + 1, static_cast<std::size_t>(*length));
+  ReadEntry e;
+  e.kind = text[0];
+  for (std::size_t at = 1; at < text.size();) {
+    const auto colon = text.find(':', at);
+    if (colon == std::string::npos) return std::nullopt;
+    ReadEntry size;
+    size.items.push_back(text.substr(at, colon - at));
+    const auto n = size.number(0);
+    if (!n || *n < 0 || text.size() - colon - 1 < static_cast<std::size_t>(*n)) return std::nullopt;
+    e.items.push_back(text.substr(colon + 1, static_cast<std::size_t>(*n)));
+    at = colon + 1 + static_cast<std::size_t>(*n);
+  }
+  return e;
+}
+
+// The row that holds the post: the noted one when it still does, else the
+// first that does (the table may have been packed since).
+std::optional<std::uint32_t> findRow(TableCursor& c, std::optional<std::int64_t> hint, const PostKey& key,
+                                     bool (*usable)(TableCursor&, std::uint32_t)) {
+  Table& t = *c.table();
+  const auto fits = [&](std::uint32_t row) { return !t.deleted(row) && keyOf(c, row) == key && usable(c, row); };
+  if (hint && *hint >= 0 && *hint < t.rowCount() && fits(static_cast<std::uint32_t>(*hint)))
+    return static_cast<std::uint32_t>(*hint);
+  for (std::uint32_t row = 0; row < t.rowCount(); ++row)
+    if (fits(row)) return row;
+  return std::nullopt;
+}
+
+bool anyRow(TableCursor&, std::uint32_t) { return true; }
+bool notAttached(TableCursor& c, std::uint32_t row) { return !attached(c, row); }
+
+// Marks the post of row attached through the cursor, then puts the cursor's
+// filter, order and current record back as they were.
+void markAttached(TableCursor& unsorted, std::uint32_t row) {
+  const std::string filterText = unsorted.filterText();
+  const bool filtered = unsorted.filtered();
+  const std::string indexName = unsorted.indexName();
+  const std::int64_t current = unsorted.hasCurrent() ? unsorted.recNo() - 1 : -1;
+  unsorted.setFiltered(false);
+  unsorted.setIndexName("");
+  // Record order: the rows stand in rising order.
+  int lo = 0, hi = unsorted.recordCount();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (unsorted.rowAt(mid) < row)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
+    unsorted.moveTo(lo);
+    MarkAttached(unsorted);
+  }
+  unsorted.setIndexName(indexName);
+  unsorted.setFilterText(filterText);
+  unsorted.setFiltered(filtered);
+  if (current < 0) return;
+  for (int p = 0; p < unsorted.recordCount(); ++p)
+    if (unsorted.rowAt(p) == static_cast<std::uint32_t>(current)) {
+      unsorted.moveTo(p);
+      break;
+    }
+}
+
+}  // namespace
+
+std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
+
+bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
+  if (!sorted.isOpen() || !unsorted.isOpen()) return false;
+  const auto e = readEntry(MoveJournalPath(unsorted.folder()));
+  if (!e || (e->kind != 'D' && e->kind != 'R')) return false;
+  const auto postKey = e->key(1);
+  if (!postKey) return false;
+  const auto post = findRow(unsorted, e->number(0), *postKey, notAttached);
+  if (!post) return false;  // the move was whole, or the post is gone
+  const Fields u(unsorted), s(sorted);
+  Table& st = *sorted.table();
+
+  bool copied = false;
+  if (e->kind == 'D') {
+    // The copy is the last record of the sorted table when it landed.
+    std::uint32_t last = st.rowCount();
+    while (last > 0 && st.deleted(last - 1)) --last;
+    copied = last > 0 && keyOf(sorted, last - 1) == *postKey &&
+             sorted.rowText(last - 1, s.text) == unsorted.rowText(*post, u.text);
+  } else {
+    const auto discussionKey = e->key(5);
+    const auto before = e->number(8);
+    if (!discussionKey || !before) return false;
+    const auto discussion = findRow(sorted, e->number(4), *discussionKey, anyRow);
+    if (!discussion) return false;
+    const std::string block = ReplyBlock(unsorted.rowText(*post, u.od), unsorted.rowText(*post, u.replyTo),
+                                         unsorted.rowText(*post, u.text));
+    const std::string text = sorted.rowText(*discussion, s.text);
+    copied = text.size() == static_cast<std::size_t>(*before) + block.size() &&
+             text.compare(text.size() - block.size(), block.size(), block) == 0;
+  }
+  if (!copied) return false;
+  markAttached(unsorted, *post);
+  unsorted.flush();
+  return true;
+}
+
+MoveJournal::MoveJournal(TableCursor& sorted, TableCursor& unsorted)
+    : sorted_(sorted), unsorted_(unsorted), path_(MoveJournalPath(unsorted.folder())) {
+  FinishInterruptedMove(sorted_, unsorted_);
+}
+
+MoveJournal::~MoveJournal() = default;
+
+void MoveJournal::write(const std::string& entry) {
+  if (!file_) file_ = std::make_unique<File>(path_.string(), File::Mode::Create);
+  // The entry tells its own length, so what an earlier, longer one left
+  // behind it does not count; a crash only has to find this one whole.
+  file_->writeAt(0, entry.data(), entry.size());
+}
+
+void MoveJournal::noteDiscussion() {
+  const auto row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
+  write(Entry('D').add(row).add(keyOf(unsorted_, row)).bytes());
+}
+
+void MoveJournal::noteReply(std::size_t length) {
+  const auto row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
+  const auto discussion = static_cast<std::uint32_t>(sorted_.recNo() - 1);
+  write(Entry('R')
+            .add(row)
+            .add(keyOf(unsorted_, row))
+            .add(discussion)
+            .add(keyOf(sorted_, discussion))
+            .add(static_cast<std::int64_t>(length))
+            .bytes());
+}
+
+void MoveJournal::finish() {
+  file_.reset();
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+}
+
+}  // namespace tarabuk

@@ -1,0 +1,53 @@
+#pragma once
+// Moving a post from the unsorted table takes two writes, one in each table:
+// the copy (a new discussion, or a reply block appended to one), then the
+// mark on the post. Before the first, the move is noted in a small file
+// beside the tables. A crash between the two leaves the note behind, and the
+// next mover finishes that move: when its copy landed the post is marked,
+// else it is left for the run to move again. So a crashed run and a rerun
+// give the tables that one run gives, each post moved once.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tarabuk {
+
+class File;
+class TableCursor;
+
+// The note's file in the tables' folder.
+std::filesystem::path MoveJournalPath(const std::filesystem::path& folder);
+
+class MoveJournal {
+public:
+  // Finishes a move that a crash interrupted, keeping both cursors on their
+  // current records where they stay selected.
+  MoveJournal(TableCursor& sorted, TableCursor& unsorted);
+  // Keeps the note when finish() was not reached: the last move may be half
+  // done.
+  ~MoveJournal();
+  MoveJournal(const MoveJournal&) = delete;
+  MoveJournal& operator=(const MoveJournal&) = delete;
+
+  // The current unsorted post is about to become a discussion.
+  void noteDiscussion();
+  // The current unsorted reply is about to be appended to the current
+  // discussion, whose text is textLength bytes long now.
+  void noteReply(std::size_t textLength);
+  // Every move is whole: the note goes.
+  void finish();
+
+private:
+  void write(const std::string& entry);
+  TableCursor& sorted_;
+  TableCursor& unsorted_;
+  std::filesystem::path path_;
+  std::unique_ptr<File> file_;
+};
+
+// The recovery on its own, for the start of the program: true when a move
+// was finished.
+bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted);
+
+}  // namespace tarabuk

@@ -1,0 +1,142 @@
+// A sorting run cut short at any point of its writes, then run again, gives
+// the tables one uninterrupted run gives: no question copied twice, no reply
+// appended twice, none lost.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discussions/discussion_ops.h"
+#include "discussions/move_journal.h"
+#include "discussions/sorting_run.h"
+#include "settings/settings_model.h"
+#include "store/post_tables.h"
+#include "store/record_number.h"
+#include "store/table.h"
+#include "store/table_cursor.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "util/cp1250.h"
+
+namespace tarabuk::test {
+namespace {
+
+struct Crash {};
+
+// Post tables in a folder of their own, with a switch that throws at the
+// n-th change either cursor tells of: the moment a kill would stop the run.
+struct Tables {
+  TempDir dir;
+  std::unique_ptr<TableCursor> sorted, unsorted;
+  int changes = 0;
+  int crashAt = 0;  // 0: never
+
+  Tables() {
+    WriteFileBytes(dir / "Tarabuk.ini",
+                   W("[Pravidlá]\r\nPočet=2\r\n1=Tlač\r\nNadpis 1=\"tlač\"\r\nTreeView 1=Tlač\r\n"
+                     "2=Siete\r\nTelo 2=\"wifi\"\r\nTreeView 2=Siete\r\n"));
+    open();
+    const char* subjects[] = {"Tlač faktúr", "Sieť doma", "Tlačiareň HP", "Modem"};
+    int day = 1;
+    for (int q = 0; q < 4; ++q) {
+      add(*unsorted, "Autor " + std::to_string(q), day, subjects[q], q == 1 ? "wifi padá" : "otázka");
+      for (int r = 0; r < 3; ++r)
+        add(*unsorted, "Ďalší " + std::to_string(r), day + r + 1, std::string("RE: ") + subjects[q],
+            "odpoveď " + std::to_string(r) + " na " + subjects[q]);
+      day += 2;
+    }
+  }
+  void open() {
+    sorted = std::make_unique<TableCursor>(SortedTableDef());
+    unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    OpenPostTables(*sorted, *unsorted, dir.path());
+    for (TableCursor* c : {sorted.get(), unsorted.get()})
+      c->addObserver([this](CursorChange, int) {
+        if (++changes == crashAt) throw Crash{};
+      });
+  }
+  // The process ends: the cursors go without another write of ours.
+  void restart() {
+    crashAt = 0;
+    sorted.reset();
+    unsorted.reset();
+    open();
+  }
+  static void add(TableCursor& c, const std::string& od, int day, const std::string& vec, const std::string& text) {
+    c.insert();
+    c.setFieldText("OD", W(od));
+    c.setFieldText("REPLY_TO", "x@zoznam.sk");
+    c.setFieldDate("DATUM", Date::fromYmd(2026, 12, day));
+    c.setFieldText("VEC", W(vec));
+    c.setFieldText("SPRAVA", W(text));
+    PostWithRecordNumber(c, "EVCIS");
+  }
+  SortingRunResult sort() {
+    SettingsModel settings(dir / "Tarabuk.ini", dir.path());
+    RecordingMessages messages;
+    RecordingProgress progress;
+    FixedClock clock(LocalDateTime{2026, 12, 22, 9, 0, 0, 0});
+    SortingRun run(*sorted, *unsorted, settings, messages, progress, clock);
+    return run.run();
+  }
+  // Every record of both tables, every field, in record order.
+  std::vector<std::string> contents() {
+    std::vector<std::string> out;
+    for (TableCursor* c : {sorted.get(), unsorted.get()}) {
+      Table& t = *c->table();
+      for (std::uint32_t row = 0; row < t.rowCount(); ++row) {
+        if (t.deleted(row)) continue;
+        std::string line = std::to_string(row + 1);
+        for (int f = 0; f < static_cast<int>(c->fields().size()); ++f) line += "|" + c->rowText(row, f);
+        out.push_back(cp1250ToUtf8(line));
+      }
+      out.push_back("--");
+    }
+    return out;
+  }
+};
+
+TEST(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  Tables clean;
+  ASSERT_TRUE(clean.sort().completed);
+  const auto expected = clean.contents();
+  ASSERT_GT(expected.size(), 20u);
+
+  bool crashed = true;
+  for (int at = 1; crashed; ++at) {
+    Tables t;
+    t.changes = 0;
+    t.crashAt = at;
+    crashed = false;
+    try {
+      t.sort();
+    } catch (const Crash&) {
+      crashed = true;
+    }
+    t.restart();
+    ASSERT_TRUE(t.sort().completed) << "crash at change " << at;
+    ASSERT_EQ(t.contents(), expected) << "crash at change " << at;
+    EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
+  }
+}
+
+TEST(InterruptedSortingRun, AStaleOrDamagedNoteChangesNothing) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  Tables clean;
+  ASSERT_TRUE(clean.sort().completed);
+  const auto expected = clean.contents();
+  for (const std::string note : {"", "TARABUK-MOVE 999\nD1:0", "TARABUK-MOVE 5\nX1:0", "garbage",
+                                 "TARABUK-MOVE 20\nD1:03:abc1:53:xyz"}) {
+    Tables t;
+    ASSERT_TRUE(t.sort().completed);
+    WriteFileBytes(MoveJournalPath(t.dir.path()), note);
+    t.restart();
+    EXPECT_FALSE(FinishInterruptedMove(*t.sorted, *t.unsorted)) << note;
+    EXPECT_EQ(t.contents(), expected) << note;
+  }
+}
+
+}  // namespace
+}  // namespace tarabuk::test
