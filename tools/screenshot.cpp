@@ -3,21 +3,26 @@
 //
 // tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG
 //                    [--node TEXT] [--row N] [--width W] [--height H]
-//                    [--settings-page INDEX]
+//                    [--settings-page INDEX] [--rule N]
 //
 // With --settings-page the settings dialog is rendered instead, opened on the
-// page of that index.
+// page of that index; with --rule the rule editor, opened on rule N.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/main_window_qt.h"
+#include "dialogs/discussions_page_qt.h"
+#include "dialogs/rule_editing.h"
+#include "dialogs/rule_editor_qt.h"
+#include "dialogs/rule_list_panel_qt.h"
 #include "dialogs/settings_dialog_qt.h"
 #include "store/table_cursor.h"
 #include "util/date.h"
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tarabuk");
   tarabuk::SetShortDateFormat(tarabuk::DateFormat("d.M.yyyy"));
   QString dir, settings, registry, out, node;
-  int row = 0, width = 1280, height = 800, settingsPage = -1;
+  int row = 0, width = 1280, height = 800, settingsPage = -1, rule = 0;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     const QString& k = args[i];
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     else if (k == "--width") width = v.toInt();
     else if (k == "--height") height = v.toInt();
     else if (k == "--settings-page") settingsPage = v.toInt();
+    else if (k == "--rule") rule = v.toInt();
   }
   if (dir.isEmpty() || out.isEmpty()) {
     std::fprintf(stderr, "usage: tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG\n");
@@ -67,13 +73,21 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (settingsPage >= 0) {
+  if (settingsPage >= 0 || rule > 0) {
     tarabuk::SettingsDialog& dialog = window.settingsDialog();
     dialog.show();
-    dialog.pages()->setCurrentIndex(settingsPage);
+    dialog.pages()->setCurrentIndex(std::max(settingsPage, 0));
     for (QTreeWidget* tree : dialog.findChildren<QTreeWidget*>()) tree->expandAll();
+    QWidget* shown = &dialog;
+    if (rule > 0) {
+      tarabuk::RuleEditor& editor = dialog.discussionsPage()->rules()->editor();
+      const tarabuk::RuleListEditor rules(window.settings(), messages);
+      editor.prepare(rules.draft(static_cast<std::size_t>(rule - 1)), window.settings().tree);
+      editor.show();
+      shown = &editor;
+    }
     QApplication::processEvents();
-    if (!dialog.grab().save(out)) {
+    if (!shown->grab().save(out)) {
       std::fprintf(stderr, "tarabuk-screenshot: cannot write %s\n", out.toLocal8Bit().constData());
       return 1;
     }

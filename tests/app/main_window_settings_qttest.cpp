@@ -3,22 +3,32 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QMap>
 #include <functional>
+#include <utility>
 #include <memory>
 
 #include "app/main_window_qt.h"
+#include "dialogs/discussions_page_qt.h"
+#include "dialogs/rule_editor_qt.h"
+#include "dialogs/rule_list_panel_qt.h"
 #include "dialogs/settings_dialog_qt.h"
+#include "dialogs/text_list_qt.h"
+#include "util/clock.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "store/table_cursor.h"
 
 using namespace tarabuk;
 
@@ -30,6 +40,7 @@ class MainWindowSettingsTest : public QObject {
   std::unique_ptr<test::TempDir> dir;
   std::unique_ptr<test::RecordingMessages> messages;
   std::unique_ptr<MainWindow> window;
+  FixedClock clock{LocalDateTime{2003, 1, 20, 10, 0, 0, 0}};
 
   std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
 
@@ -37,7 +48,7 @@ class MainWindowSettingsTest : public QObject {
     window = std::make_unique<MainWindow>(
         MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", dir->path(),
                          ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages);
+        *messages, clock);
     window->endProgram = [] {};
     window->openTables();
     window->show();
@@ -55,6 +66,25 @@ class MainWindowSettingsTest : public QObject {
     auto* field = d.findChild<QLineEdit*>(QStringLiteral("folderName"));
     field->insert(name);
     d.findChild<QPushButton*>(QStringLiteral("addFolder"))->click();
+  }
+
+  // "Pridať" of the rules, with the editor filled in and closed with OK.
+  static void addRule(SettingsDialog& d, const QString& name, const QString& subjectKeyword,
+                      const QString& bodyKeyword, const QString& folder) {
+    RuleListPanel* rules = d.discussionsPage()->rules();
+    rules->runEditor = [&](RuleEditor& e) {
+      e.show();
+      e.nameField()->setText(name);
+      for (auto [list, keyword] : {std::pair{e.subjectKeywords(), subjectKeyword}, {e.bodyKeywords(), bodyKeyword}}) {
+        if (keyword.isEmpty()) continue;
+        list->field()->insert(keyword);
+        list->addButton()->click();
+      }
+      e.folders()->setCurrentIndex(e.folders()->findText(folder));
+      e.okButton()->click();
+      return e.result() == QDialog::Accepted;
+    };
+    d.findChild<QPushButton*>(QStringLiteral("addRule"))->click();
   }
 
  private slots:
@@ -94,6 +124,54 @@ class MainWindowSettingsTest : public QObject {
     start();
     QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Linux"}));
     QCOMPARE(window->settings().conferenceAddress, std::string("poradna@zoznam.sk"));
+  }
+
+  // The whole way: a tree and three rules made in the dialog, the sample
+  // export imported, "Zaradiť", and every question in its rule's folder.
+  void rulesMadeInTheDialogSortTheQuestions() {
+    start();
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+      if (d == nullptr) return;
+      shown = true;
+      addRootFolder(*d, QStringLiteral("Počítače"));
+      auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("folderTree"));
+      tree->setCurrentItem(tree->topLevelItem(0));
+      d->findChild<QLineEdit*>(QStringLiteral("folderName"))->insert(QStringLiteral("Linux"));
+      d->findChild<QPushButton*>(QStringLiteral("addSubFolder"))->click();
+      tree->clearSelection();
+      addRootFolder(*d, QStringLiteral("Účtovníctvo"));
+      d->findChild<QLineEdit*>(QStringLiteral("replyPrefixField"))->insert(QStringLiteral("odp:"));
+      d->findChild<QPushButton*>(QStringLiteral("replyPrefixAdd"))->click();
+      addRule(*d, QStringLiteral("Tlačiarne"), QStringLiteral("tlačiareň"), QString(), QStringLiteral("Počítače"));
+      addRule(*d, QStringLiteral("Faktúry"), QStringLiteral("\"faktúr\""), QString(), QStringLiteral("Účtovníctvo"));
+      addRule(*d, QStringLiteral("Linux"), QString(), QStringLiteral("sane"), QStringLiteral("Linux"));
+      d->closeButton()->click();
+    });
+    window->action("showSettings")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Počítače", "Účtovníctvo"}));
+
+    window->chooseTextFiles = [] {
+      return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
+    };
+    window->action("importTextFiles")->trigger();
+    window->action("sortNewPosts")->trigger();
+
+    TableCursor& sorted = window->sortedTable();
+    sorted.setFiltered(false);
+    QMap<QString, QString> folderOf;
+    for (sorted.first(); !sorted.eof(); sorted.next())
+      folderOf[QString::fromStdString(cp1250ToUtf8(sorted.fieldText("VEC")))] =
+          QString::fromStdString(cp1250ToUtf8(sorted.fieldText("DISKUSIA")));
+    // The export's two questions (its third post repeats the first and is
+    // not imported); the "Odp:" replies, known by the prefix set in the
+    // dialog, went into the first discussion.
+    QCOMPARE(folderOf.size(), 2);
+    QCOMPARE(folderOf.value(QStringLiteral("Tlač faktúr z účtovníctva")), QStringLiteral("Účtovníctvo"));
+    QCOMPARE(folderOf.value(QStringLiteral("Linux: ovládač pre skener")), QStringLiteral("Linux"));
+    QCOMPARE(window->unsortedTable().recordCount(), 0);
   }
 
   void sortingWithoutRulesOpensTheDialog() {
