@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "store/store_error.h"
@@ -106,6 +108,42 @@ void File::close() {
 
 bool File::tryLock(bool exclusive) {
   return ::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+}
+
+bool File::lockWaiting(bool exclusive, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (tryLock(exclusive)) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+namespace {
+
+// Past the largest table file: the byte exists only as a lock.
+constexpr off_t kHeaderLockOffset = 0x40000000;
+
+bool headerLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kHeaderLockOffset;
+  lock.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+void File::lockHeader() {
+  if (!headerLock(fd_, F_WRLCK)) fail("Tabuľku sa nepodarilo zamknúť na zápis:", path_);
+}
+
+void File::unlockHeader() {
+  if (fd_ >= 0) headerLock(fd_, F_UNLCK);
 }
 
 void SyncFolder(const std::string& folder) {

@@ -50,6 +50,14 @@ public:
   void close();
   // flock: false when another process holds a conflicting lock.
   bool tryLock(bool exclusive);
+  // flock, waiting up to seconds for a conflicting lock to go.
+  bool lockWaiting(bool exclusive, double seconds);
+  // A write lock on one byte far past any data, as dBASE locks a table's
+  // header while it appends: waits while another open file holds it. Held
+  // by this open file (not the process), so two opens in one process
+  // exclude each other as well. The file must be open for writing.
+  void lockHeader();
+  void unlockHeader();
 
 private:
   int fd_ = -1;

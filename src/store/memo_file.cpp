@@ -64,9 +64,9 @@ void MemoFile::mendCut() {
 }
 
 void MemoFile::refresh() {
+  // A writer puts its blocks in before the pointer that counts them, so the
+  // size tells all; a pointer past the size is a cut, never a place to write.
   size_ = std::max(size_, file_.size());
-  unsigned char h[4];
-  if (file_.readAt(0, h, 4) == 4) nextFree_ = std::max(nextFree_, GetU32(h));
   const std::uint64_t sizeBlocks = (size_ + kBlockSize - 1) / kBlockSize;
   nextFree_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(nextFree_, sizeBlocks));
 }

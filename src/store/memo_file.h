@@ -51,8 +51,7 @@ public:
   // After a cut: writes the header's next-free pointer as the end of what is
   // there. The caller first makes sure no record names a block past it.
   void mendCut();
-  // Takes in what another program appended: the file's size and its header's
-  // next-free pointer, when they lie beyond ours.
+  // Takes in what another program appended: new texts go after its blocks.
   void refresh();
 
   // Whether some block before the next free one holds none of the memos

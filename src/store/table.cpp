@@ -83,16 +83,17 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
   SyncFolder(folder.string());
 }
 
-Table::Table(const fs::path& folder, std::string_view name, const TableDef& def, bool exclusive)
+Table::Table(const fs::path& folder, std::string_view name, const TableDef& def, bool exclusive, double sharedWait)
     : folder_(folder), name_(baseNameOf(name)), indexes_(def.indexes), exclusive_(exclusive) {
   finishInterruptedPack();
   files_ = FilesOf(folder_, name_);
   if (!fs::exists(files_.dbf))
     throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" neexistuje."));
   dbf_ = File(files_.dbf.string(), File::Mode::ReadWrite);
-  if (!dbf_.tryLock(exclusive_))
+  // Sole use is asked for only where doing without it is fine.
+  if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
     throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
-  layout_ = ReadDbfLayout(dbf_);
+  dropUncountedRecords();
   checkFields(def.fields);
   if (layout_.hasMemo()) {
     if (!fs::exists(files_.dbt))
@@ -682,7 +683,65 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
   indexFileCurrent_ = false;
 }
 
+namespace {
+
+// The table's header lock, held for one write: other programs that write the
+// same table append one at a time, each after the records of the others.
+class HeaderLock {
+public:
+  explicit HeaderLock(File& file) : file_(file) { file_.lockHeader(); }
+  ~HeaderLock() { file_.unlockHeader(); }
+  HeaderLock(const HeaderLock&) = delete;
+  HeaderLock& operator=(const HeaderLock&) = delete;
+
+private:
+  File& file_;
+};
+
+}  // namespace
+
+void Table::takeInAppended() {
+  if (!dbf_.isOpen()) return;
+  if (dbt_.isOpen()) dbt_.refresh();
+  unsigned char h[8];
+  if (dbf_.readAt(0, h, sizeof h) != sizeof h) return;
+  const std::uint64_t size = dbf_.size();
+  if (size < layout_.headerLength) return;
+  // The count is written after the record: a counted record is whole.
+  const auto count = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(GetU32(h + 4), (size - layout_.headerLength) / layout_.recordLength));
+  const std::uint32_t from = rowCount();
+  if (count <= from) return;
+  std::vector<unsigned char> buf(static_cast<std::size_t>(count - from) * layout_.recordLength);
+  dbf_.readExact(layout_.recordOffset(from), buf.data(), buf.size());
+  const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
+  std::vector<FieldValue> values(layout_.fields.size());
+  for (std::uint32_t row = from; row < count; ++row) {
+    const unsigned char* rec = buf.data() + static_cast<std::size_t>(row - from) * layout_.recordLength;
+    for (std::size_t f = 0; f < values.size(); ++f) {
+      DecodeField(layout_.fields[f], rec + layout_.offsets[f], values[f]);
+      if (layout_.fields[f].type == FieldType::Memo && values[f].memoBlock >= memoLimit) values[f].memoBlock = 0;
+    }
+    addRow(values, rec[0] == '*');
+  }
+  layout_.recordCount = count;
+}
+
+void Table::dropUncountedRecords() {
+  const HeaderLock lock(dbf_);
+  layout_ = ReadDbfLayout(dbf_);
+  const std::uint64_t end = layout_.recordOffset(layout_.recordCount);
+  if (dbf_.size() <= end + 1) return;
+  dbf_.truncate(end);
+  const unsigned char eof = 0x1A;
+  dbf_.writeAt(end, &eof, 1);
+}
+
 std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
+  const HeaderLock lock(dbf_);
+  // Another program may have appended since: the new record goes after its
+  // records, never over them.
+  takeInAppended();
   const std::uint32_t row = rowCount();
   writeRecord(row, values);
   const unsigned char eof = 0x1A;
@@ -691,8 +750,13 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
   layout_.recordCount = row + 1;
   const auto header = EncodeDbfHeader(layout_);
   dbf_.writeAt(0, header.data(), header.size());
+  addRow(values, false);
+  return row;
+}
 
-  deleted_.push_back(0);
+void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
+  const std::uint32_t row = rowCount();
+  deleted_.push_back(deleted ? 1 : 0);
   for (std::size_t f = 0; f < columns_.size(); ++f) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
@@ -711,14 +775,18 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
     }
   }
   setRow(row, values);
+  for (std::size_t f = 0; f < values.size(); ++f)
+    if (layout_.fields[f].type == FieldType::Memo) noteMemoStart(values[f].memoBlock);
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) (*hashes_[f])[keyOf(row, static_cast<int>(f))].push_back(row);
-  if (orders_[0]) orders_[0]->push_back(row);
+  if (orders_[0] && !deleted) orders_[0]->push_back(row);
   for (std::size_t slot = 1; slot < orders_.size(); ++slot) orderMoved(slot, row);
-  return row;
 }
 
 void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
+  const HeaderLock lock(dbf_);
+  // A new text goes after what another program appended.
+  takeInAppended();
   std::vector<std::string> oldKeys(hashes_.size());
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
@@ -762,6 +830,9 @@ void Table::writeChangedIndexFile() {
 
 void Table::writeIndexFile() {
   if (indexes_.empty()) return;
+  // The file covers every record, also those another program appended.
+  const HeaderLock lock(dbf_);
+  takeInAppended();
   flush();
   std::vector<std::vector<std::uint32_t>> orders;
   for (std::size_t i = 0; i < indexes_.size(); ++i) orders.push_back(order(static_cast<int>(i)));

@@ -38,7 +38,11 @@ public:
   // hold further fields. Throws a StoreError naming the file when a file is
   // missing, damaged, not a table or not this table, and Locked when another
   // program holds a lock that conflicts (exclusive asks for sole use).
-  Table(const std::filesystem::path& folder, std::string_view name, const TableDef& def, bool exclusive);
+  // A shared open waits up to sharedWait seconds for another program's sole
+  // use to end (the start-up pack of a program started at the same moment).
+  Table(const std::filesystem::path& folder, std::string_view name, const TableDef& def, bool exclusive,
+        double sharedWait = kSharedWait);
+  static constexpr double kSharedWait = 10;
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -77,6 +81,11 @@ public:
   using NoticeHandler = std::function<void(const std::string&)>;
   void setNoticeHandler(NoticeHandler handler);
   const MemoFile& memoFile() const { return dbt_; }
+
+  // Takes in the records that another program has appended since, as every
+  // write does first under the table's header lock; cheap when there are
+  // none. Rows and record numbers already known stay as they are.
+  void takeInAppended();
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
@@ -122,6 +131,11 @@ private:
     std::vector<std::uint32_t> memo;
   };
   void load();
+  // A row at the end of what is in memory: its columns, lookups and orders.
+  void addRow(const std::vector<FieldValue>& values, bool deleted);
+  // After a crash: bytes past the header's count are a record that never
+  // counted, which other tools would show; they go, under the header lock.
+  void dropUncountedRecords();
   // Records whose memo lies past the end of the memo file (a file cut short)
   // read as empty; before anything is written they are made to name no memo,
   // so that no new text is ever read as theirs.

@@ -77,7 +77,7 @@ std::vector<std::string> TableCursor::takeNotices() {
 
 void TableCursor::open() {
   if (isOpen()) return;
-  attach(std::make_unique<Table>(folder_, tableName_, def_, false));
+  attach(std::make_unique<Table>(folder_, tableName_, def_, false, sharedWait_));
   reparse();
   rebuild();
   first();
@@ -160,6 +160,8 @@ bool TableCursor::passes(std::uint32_t row) const {
 
 void TableCursor::rebuild() {
   if (!table_) return;
+  // A new set also holds what another program has appended meanwhile.
+  table_->takeInAppended();
   if (!filtered_ || filter_.selectsAll()) {
     selection_.assign(table_->order(index_));
     return;

@@ -47,6 +47,8 @@ public:
   // An empty table, memo and index file from the definitions; the table must be closed.
   void createTable();
 
+  // A shared open waits this long for another program's sole use to end.
+  void setSharedOpenWait(double seconds) { sharedWait_ = seconds; }
   void open();
   void close();
   bool isOpen() const { return table_ != nullptr; }
@@ -159,6 +161,7 @@ private:
   std::function<void(const std::string&)> noticeHandler_;
   std::vector<std::string> notices_;
   std::unordered_set<std::string> told_;
+  double sharedWait_ = 10;  // as Table::kSharedWait
   int disabled_ = 0;
 };
 

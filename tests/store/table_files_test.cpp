@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "store/mdx_file.h"
 #include "store/post_fixture.h"
@@ -209,7 +211,17 @@ TEST_F(PostTablesTest, ATableHeldByAnotherProgramIsNotPackedAndStartUpGoesOn) {
   TableCursor shared(SortedTableDef());
   shared.setFolder(dir.path());
   shared.setTableName(kSortedTableName);
+  shared.setSharedOpenWait(0.1);
   EXPECT_THROW(shared.open(), StoreError);
+  // A shared open waits for a short sole use, as the start-up pack of a
+  // program started at the same moment.
+  std::thread release([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::flock(fd, LOCK_UN);
+  });
+  shared.setSharedOpenWait(5);
+  EXPECT_NO_THROW(shared.open());
+  release.join();
   ::close(fd);
 }
 
@@ -298,6 +310,58 @@ TEST_F(PostTablesTest, MissingOrStaleIndexFileIsRebuilt) {
   add(*unsorted, {"0", "", "1.1.2003", "0", ""});
   closeAll();
   EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{3, 2, 1}));
+}
+
+// A record written past the header's count by a program that was killed
+// before it counted the record: other dBASE tools that go by the file's size
+// would show it, so the open drops it and every tool sees the same table.
+TEST_F(PostTablesTest, ARecordPastTheCountIsDroppedAtOpen) {
+  add(*unsorted, {"a", "x@y", "1.1.2003", "prvá", "1"});
+  add(*unsorted, {"b", "x@y", "2.1.2003", "druhá", "2"});
+  closeAll();
+  const std::string good = ReadFileBytes(dir / "nezaradene.dbf");
+  const std::size_t recordLength = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
+  const std::string record = good.substr(good.size() - 1 - recordLength, recordLength);
+  for (const std::string& tail : {record + "\x1A", record, record.substr(0, 30)}) {
+    WriteFileBytes(dir / "nezaradene.dbf", good.substr(0, good.size() - 1) + tail);
+    reopen();
+    EXPECT_EQ(unsorted->recordCount(), 2);
+    EXPECT_EQ(ReadFileBytes(dir / "nezaradene.dbf"), good);
+    EXPECT_EQ(add(*unsorted, {"c", "x@y", "3.1.2003", "tretia", "3"}), 3);
+    closeAll();
+    reopen();
+    unsorted->setFiltered(true);
+    unsorted->setFilterText("EVCIS=3");
+    EXPECT_EQ(unsorted->fieldText("OD"), "c");
+    closeAll();
+    WriteFileBytes(dir / "nezaradene.dbf", good);
+  }
+}
+
+// Two programs with the table open: each post goes after the records the
+// other appended, whose texts stay theirs; a new view shows both.
+TEST_F(PostTablesTest, TwoWritersAppendAfterEachOther) {
+  TableCursor other(UnsortedTableDef());
+  other.setFolder(dir.path());
+  other.setTableName(kUnsortedTableName);
+  other.open();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6; ++i) {
+    TableCursor& c = i % 3 == 0 ? other : *unsorted;
+    texts.push_back(std::string(static_cast<std::size_t>(100 + 300 * i), static_cast<char>('a' + i)));
+    EXPECT_EQ(add(c, {"od", "x@y", std::to_string(i + 1) + ".1.2003", "vec " + std::to_string(i), texts.back()}), i + 1);
+  }
+  other.setFiltered(false);
+  EXPECT_EQ(other.recordCount(), 6);
+  other.close();
+  closeAll();
+  reopen();
+  ASSERT_EQ(unsorted->recordCount(), 6);
+  int n = 0;
+  for (unsorted->first(); !unsorted->eof(); unsorted->next(), ++n) {
+    EXPECT_EQ(unsorted->fieldText("SPRAVA"), texts[static_cast<std::size_t>(n)]);
+    EXPECT_EQ(unsorted->fieldNumber("EVCIS"), n + 1);
+  }
 }
 
 // An index file counts as current only when it is this table's: one copied
