@@ -87,17 +87,28 @@ void MainWindow::runSearch(SearchDialog& dialog) {
   longCommand([&] {
     WaitCursor wait;
     TableCursor& table = target == SearchTarget::Discussions ? sorted_ : unsorted_;
-    const SearchResult result = RunSearch(table, target, query, settings_.replyPrefixes, dialog);
-    if (result.found == 0) {
+    // A normal view again, after nothing was found or the search failed
+    // half-way (a damaged memo) and left the candidates in the list.
+    const auto restoreView = [&](bool nothingFound) {
       nothingFound_ = true;
       if (target == SearchTarget::Discussions) {
-        messages_.information(NothingFoundText(target));
+        if (nothingFound) messages_.information(NothingFoundText(target));
         folderNodeChosen();
       } else {
         radioQuestions_->setChecked(true);
-        messages_.information(NothingFoundText(target));
+        if (nothingFound) messages_.information(NothingFoundText(target));
         showUnsortedQuestions();
       }
+    };
+    SearchResult result;
+    try {
+      result = RunSearch(table, target, query, settings_.replyPrefixes, dialog);
+    } catch (...) {
+      restoreView(false);
+      throw;
+    }
+    if (result.found == 0) {
+      restoreView(true);
       return;
     }
     if (target == SearchTarget::Discussions) {
