@@ -122,10 +122,14 @@ std::string encodedWord(const std::string& utf8, bool q) {
 
 // The body as its sender typed it: LF line ends, UTF-8.
 std::string bodyText(const BenchPost& p) {
+  const std::string utf8 = cp1250ToUtf8(p.sprava);
   std::string text;
-  for (char c : cp1250ToUtf8(p.sprava))
-    if (c != '\r') text += c;
-    else text += '\n';
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] != '\r')
+      text += utf8[i];
+    else if (i + 1 == utf8.size() || utf8[i + 1] != '\n')
+      text += '\n';
+  }
   return text.empty() || text.back() != '\n' ? text + "\n" : text;
 }
 

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace tarabuk {
 namespace {
@@ -34,6 +36,41 @@ bool IsPostmarkLine(std::string_view line) {
     if (line[i] == ':' && isDigit(line[i - 1]) && isDigit(line[i - 2]) && isDigit(line[i + 1]) &&
         isDigit(line[i + 2]))
       return true;
+  return false;
+}
+
+bool IsFullPostmarkLine(std::string_view line) {
+  if (!IsPostmarkLine(line)) return false;
+  std::vector<std::string_view> words;
+  for (std::size_t at = kFrom.size(); at < line.size();) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  static constexpr std::string_view kDays = "MonTueWedThuFriSatSun";
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const auto isName = [](std::string_view w, std::string_view names) {
+    if (w.size() != 3) return false;
+    for (std::size_t i = 0; i < names.size(); i += 3)
+      if (names.substr(i, 3) == w) return true;
+    return false;
+  };
+  const auto isNumber = [](std::string_view w, std::size_t min, std::size_t max) {
+    if (w.size() < min || w.size() > max) return false;
+    for (char c : w)
+      if (!isDigit(c)) return false;
+    return true;
+  };
+  // The sender, then: weekday, month, day, time, and the year after the
+  // time (a zone may stand between them).
+  for (std::size_t i = 1; i + 4 < words.size(); ++i) {
+    if (!isName(words[i], kDays) || !isName(words[i + 1], kMonths) || !isNumber(words[i + 2], 1, 2)) continue;
+    const std::string_view time = words[i + 3];
+    if (time.size() < 5 || time[2] != ':' || !isNumber(time.substr(0, 2), 2, 2)) continue;
+    for (std::size_t k = i + 4; k < words.size() && k <= i + 5; ++k)
+      if (isNumber(words[k], 4, 4)) return true;
+  }
   return false;
 }
 
@@ -147,14 +184,12 @@ bool MboxReader::next(std::string& message) {
   // the message (it belongs to the separator then).
   bool heldEmpty = false;
   while (readLine(line)) {
-    if (heldEmpty) {
-      if (IsPostmarkLine(line)) {
-        nextPostmark_.assign(line);
-        pendingPostmark_ = true;
-        break;
-      }
-      appendCapped(message, "\n", 1, kMaxMessage, cut_);
+    if (heldEmpty ? IsPostmarkLine(line) : IsFullPostmarkLine(line)) {
+      nextPostmark_.assign(line);
+      pendingPostmark_ = true;
+      break;
     }
+    if (heldEmpty) appendCapped(message, "\n", 1, kMaxMessage, cut_);
     heldEmpty = line.empty();
     if (heldEmpty) continue;
     // Undo the quote of a body line that began with "From ".

@@ -3,8 +3,9 @@
 // file or a gzip-compressed one (read as it streams), LF or CR LF line ends.
 // A message begins at a "From " line that stands at the start of the file
 // or after an empty line and carries a time of day ("From jan@x.sk  Mon Mar
-// 4 10:00:00 2024"); the quoted ">From " lines of the body get their quote
-// back as the variant of the file asks.
+// 4 10:00:00 2024"), or, for writers that leave out the empty line, at a
+// "From " line with the whole date of that form; the quoted ">From " lines
+// of the body lose their quote as the variant of the file asks.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -76,5 +77,9 @@ private:
 // True for a line that may begin a message after an empty line: "From ",
 // then a sender and a time of day (two digits, ":", two digits).
 bool IsPostmarkLine(std::string_view line);
+// True for a postmark with the whole date: a sender, then the day of the
+// week, the month, the day, the time of day and the year, as asctime writes
+// them ("From jan@x.sk Mon Mar  4 10:00:00 2024").
+bool IsFullPostmarkLine(std::string_view line);
 
 }  // namespace tarabuk

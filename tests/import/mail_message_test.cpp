@@ -68,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                             "--b\nContent-Type: text/html; charset=us-ascii\n\n<div>body</div>\n"
                             "--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBERi0=\n--b--\n",
                     "a@b.sk", "a@b.sk", "att", "body\r\n", MailMessage::TextSource::Html},
+        // A message cut in its attachment (one far too long to keep) keeps
+        // the text before it.
+        MessageCase{"CutInAnAttachment",
+                    kHead + "From: a@b.sk\nSubject: big\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                            "--b\nContent-Type: text/plain; charset=utf-8\n\ntext\n"
+                            "--b\nContent-Type: video/mp4\nContent-Disposition: attachment\n"
+                            "Content-Transfer-Encoding: base64\n\nAAAAIGZ0eXBpc29tAAACAGlzb21pc28y\nAAAA",
+                    "a@b.sk", "a@b.sk", "big", "text\r\n", MailMessage::TextSource::Plain},
         MessageCase{"NoTextPart",
                     kHead + "From: a@b.sk\nSubject: pdf\nContent-Type: application/pdf\n"
                             "Content-Transfer-Encoding: base64\n\nJVBERi0=\n",

@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                   MboxQuoting::Mboxrd,
                   {"Subject: a\n\nFrom what I know\n\nFrom me to you\nFrom 10:00 on\n\n",
                    "\nlast line without an end\n"}},
+        // Some writers leave out the empty line; a postmark with its whole
+        // date still begins a message.
+        SplitCase{"NoEmptyLineBeforeAFullPostmark",
+                  kPostmark1 + "Subject: a\n\na\nFrom eva@x.sk Tue Mar  5 08:00:00 +0100 2024\nSubject: b\n\nb\n",
+                  MboxQuoting::Mboxrd,
+                  {"Subject: a\n\na\n", "Subject: b\n\nb\n"}},
         SplitCase{"EmptyLinesBeforeTheFirst", "\n\n" + kPostmark1 + "Subject: a\n\nx\n", MboxQuoting::Mboxrd,
                   {"Subject: a\n\nx\n"}},
         SplitCase{"EmptyFile", "", MboxQuoting::Mboxrd, {}}),
@@ -90,7 +96,7 @@ TEST(MboxReader, KeepsThePostmarkOfEachMessage) {
 
 TEST(MboxReader, RefusesWhatIsNoMbox) {
   TempDir dir;
-  for (const std::string bytes : {std::string("Return-Path: <a@b.sk>\nFrom: a@b.sk\n\nx\n"),
+  for (const std::string& bytes : {std::string("Return-Path: <a@b.sk>\nFrom: a@b.sk\n\nx\n"),
                                   std::string("From: a@b.sk\n"), std::string("\x89PNG\r\n\x1a\n\0\0", 10)}) {
     WriteFileBytes(dir / "f", bytes);
     const ReadBack r = readAll(dir / "f");
@@ -177,6 +183,14 @@ TEST(MboxReader, CutsAHugeMessageAndGoesOn) {
   ASSERT_TRUE(reader.next(m));
   EXPECT_FALSE(reader.cut());
   EXPECT_EQ(m, "Subject: after\n\nsmall\n");
+}
+
+TEST(IsPostmarkLine, FullFormWantsTheWholeDate) {
+  EXPECT_TRUE(IsFullPostmarkLine("From MAILER-DAEMON Tue Dec 22 08:13:01 2026"));
+  EXPECT_TRUE(IsFullPostmarkLine("From jan.novak at post.sk  Mon Mar  4 10:00:00 2024"));
+  EXPECT_FALSE(IsFullPostmarkLine("From 10:00 on we meet"));
+  EXPECT_FALSE(IsFullPostmarkLine("From Mon Mar 4 10:00 on"));
+  EXPECT_FALSE(IsFullPostmarkLine("From jan Mon Mar  4 10:00:00"));
 }
 
 TEST(IsPostmarkLine, WantsASenderAndATimeOfDay) {
