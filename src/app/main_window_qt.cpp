@@ -32,6 +32,7 @@
 #include "import/outlook_work.h"
 #include "store/post_tables.h"
 #include "util/qt_text_qt.h"
+#include "util/reply_blocks.h"
 #include "platform/user_messages.h"
 #include "views/cursor_table_model_qt.h"
 
@@ -136,6 +137,7 @@ void MainWindow::openTables() {
   // The grids read the cursors only once they are open.
   discussionModel_ = new CursorTableModel(sorted_,
                                  {{QStringLiteral("diskusia"), "VEC", 220},
+                                  {QStringLiteral("odp."), "SPRAVA", -1, CountReplyBlocks},
                                   {QStringLiteral("dátum"), "DATUM", -1},
                                   {QStringLiteral("od"), "OD", -1},
                                   {QStringLiteral("priečinok"), "DISKUSIA", 102}},
@@ -149,6 +151,9 @@ void MainWindow::openTables() {
   unsortedList_->setCursorModel(unsortedModel_);
   discussionList_->applyColumnWidths();
   unsortedList_->applyColumnWidths();
+  // Subjects take the width the other columns leave.
+  discussionList_->setStretchColumn(0);
+  unsortedList_->setStretchColumn(0);
   sortedObserver_ = sorted_.addObserver([this](CursorChange, int) {
     if (binding_ == PaneBinding::Sorted) boundTableChanged();
   });

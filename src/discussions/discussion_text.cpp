@@ -12,11 +12,6 @@ std::string cut(const std::string& s) { return s.substr(0, kVecWidth); }
 
 }  // namespace
 
-std::string ReplyBlock(const std::string& sender, const std::string& address, const std::string& text) {
-  const std::string line(70, '_');
-  return "\r" + line + "\r" + sender + ", e-mail:" + address + "\r" + line + "\r\r" + text;
-}
-
 std::string ReplyFilter(const std::string& subject, std::optional<Date> date) {
   std::string alternative;
   if (const auto colon = subject.find(':'); colon != std::string::npos)

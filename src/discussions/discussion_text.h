@@ -5,12 +5,9 @@
 #include <string>
 
 #include "util/date.h"
+#include "util/reply_blocks.h"  // ReplyBlock
 
 namespace tarabuk {
-
-// CR, 70 underscores, CR, sender, ", e-mail:", address, CR, 70 underscores,
-// CR, CR, the reply's text.
-std::string ReplyBlock(const std::string& sender, const std::string& address, const std::string& text);
 
 // The unattached posts with the subject "RE: " + subject (or "RE: " + what
 // follows its first colon), dated from date to ten days after it.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <exception>
 
@@ -48,6 +49,15 @@ class Changing {
 
 void CursorTableModel::changed(int change, int position) {
   const Changing changing(changing_);
+  // A changed record may have a new count; record numbers stay, so the
+  // others keep theirs.
+  if (static_cast<CursorChange>(change) == CursorChange::Reset) {
+    counts_.clear();
+  } else if (static_cast<CursorChange>(change) == CursorChange::RowChanged && position >= 0 &&
+             position < cursor_.recordCount()) {
+    const std::uint64_t record = cursor_.rowAt(position);
+    for (std::size_t c = 0; c < columns_.size(); ++c) counts_.erase(record * columns_.size() + c);
+  }
   switch (static_cast<CursorChange>(change)) {
     case CursorChange::Reset:
       beginResetModel();
@@ -111,14 +121,26 @@ int CursorTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || !cursor_.isOpen()) return {};
+  if (!index.isValid() || !cursor_.isOpen()) return {};
   const int column = index.column();
   if (index.row() >= rows_ || column < 0 || column >= columnCount()) return {};
+  const CursorColumn& definition = columns_[static_cast<std::size_t>(column)];
+  if (role == Qt::TextAlignmentRole && definition.count)
+    return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+  if (role != Qt::DisplayRole) return {};
   const int position = cursorPosition(index.row());
   if (position < 0) return {};
+  const std::uint32_t record = cursor_.rowAt(position);
+  const int field = fieldIndexes_[static_cast<std::size_t>(column)];
+  if (definition.count) {
+    const std::uint64_t key = std::uint64_t(record) * columns_.size() + std::size_t(column);
+    auto known = counts_.find(key);
+    if (known == counts_.end()) known = counts_.emplace(key, definition.count(cursor_.rowText(record, field))).first;
+    return known->second;
+  }
   // The cursor gives dates in the short date format and everything as
   // Windows-1250 text.
-  return toQString(cursor_.rowText(cursor_.rowAt(position), fieldIndexes_[static_cast<std::size_t>(column)]));
+  return toQString(cursor_.rowText(record, field));
 }
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -153,7 +175,78 @@ CursorTableView::CursorTableView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setStretchLastSection(false);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
     if (model_) emit titleClicked(model_->headerData(section, Qt::Horizontal).toString());
+    showOrderIndicator();
   });
+  // The header turns its indicator round on a click; the order of an index
+  // goes one way only.
+  connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { showOrderIndicator(); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+    if (fitting_) return;
+    // The user's width of the stretching column is its least width from now on.
+    if (section == stretchColumn_ && static_cast<std::size_t>(section) < startWidths_.size())
+      startWidths_[static_cast<std::size_t>(section)] = width;
+    else
+      fitStretchColumn();
+  });
+}
+
+void CursorTableView::setStretchColumn(int column) {
+  stretchColumn_ = column;
+  fitStretchColumn();
+}
+
+void CursorTableView::fitStretchColumn() {
+  if (fitting_ || !model_ || stretchColumn_ < 0 || stretchColumn_ >= model_->columnCount() ||
+      static_cast<std::size_t>(stretchColumn_) >= startWidths_.size())
+    return;
+  fitting_ = true;
+  int others = 0;
+  for (int c = 0; c < model_->columnCount(); ++c)
+    if (c != stretchColumn_) others += columnWidth(c);
+  const int free = viewport()->width() - others;
+  setColumnWidth(stretchColumn_, std::max(startWidths_[static_cast<std::size_t>(stretchColumn_)], free));
+  fitting_ = false;
+}
+
+void CursorTableView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  fitStretchColumn();
+}
+
+void CursorTableView::showOrderIndicator() {
+  QHeaderView* header = horizontalHeader();
+  int section = -1;
+  if (model_ && model_->cursor().isOpen()) {
+    const QString index = QString::fromStdString(model_->cursor().indexName());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      const CursorColumn& column = model_->columns()[static_cast<std::size_t>(c)];
+      if (!column.count && !index.isEmpty() &&
+          index.compare(QString::fromStdString(column.field), Qt::CaseInsensitive) == 0)
+        section = c;
+    }
+  }
+  if (header->isSortIndicatorShown() != (section >= 0)) header->setSortIndicatorShown(section >= 0);
+  if (section >= 0 && (header->sortIndicatorSection() != section || header->sortIndicatorOrder() != Qt::AscendingOrder))
+    header->setSortIndicator(section, Qt::AscendingOrder);
+}
+
+bool CursorTableView::viewportEvent(QEvent* event) {
+  // A cell too narrow for its text shows the whole text as a tool tip; the
+  // others leave the list's own hint.
+  if (event->type() == QEvent::ToolTip && model_) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid()) {
+      const QString text = index.data().toString();
+      const QRect cell = visualRect(index);
+      constexpr int kCellMargins = 8;
+      if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + kCellMargins > cell.width()) {
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        return true;
+      }
+    }
+  }
+  return QTableView::viewportEvent(event);
 }
 
 void CursorTableView::setRowHeight() { verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5); }
@@ -164,9 +257,11 @@ void CursorTableView::setCursorModel(CursorTableModel* model) {
   setModel(model);
   if (!model) return;
   connect(model, &CursorTableModel::currentRowMoved, this, &CursorTableView::followCursor);
+  connect(model, &QAbstractItemModel::modelReset, this, &CursorTableView::showOrderIndicator);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) { moveCursor(current); });
   applyColumnWidths();
+  showOrderIndicator();
   followCursor(model->cursor().currentPosition());
 }
 
@@ -188,13 +283,17 @@ void CursorTableView::moveCursor(const QModelIndex& current) {
 
 void CursorTableView::applyColumnWidths() {
   if (!model_) return;
+  fitting_ = true;
   const QFontMetrics cells(font());
   const QFontMetrics titles(horizontalHeader()->font());
   const auto& fields = model_->cursor().fields();
   for (std::size_t i = 0; i < model_->columns().size(); ++i) {
     const CursorColumn& column = model_->columns()[i];
     int width = column.width;
-    if (width < 0) {
+    if (width < 0 && column.count) {
+      // A count of up to four digits, or the title.
+      width = std::max(4 * cells.horizontalAdvance(QLatin1Char('0')), titles.horizontalAdvance(column.title)) + 12;
+    } else if (width < 0) {
       int chars = 10;
       for (const auto& f : fields)
         if (QString::fromStdString(f.name).compare(QString::fromStdString(column.field), Qt::CaseInsensitive) == 0)
@@ -203,7 +302,11 @@ void CursorTableView::applyColumnWidths() {
                        titles.horizontalAdvance(column.title) + 4);
     }
     setColumnWidth(static_cast<int>(i), width);
+    startWidths_.resize(model_->columns().size());
+    startWidths_[i] = width;
   }
+  fitting_ = false;
+  fitStretchColumn();
 }
 
 void CursorTableView::keyboardSearch(const QString&) {}

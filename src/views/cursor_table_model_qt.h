@@ -5,7 +5,9 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QTableView>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarabuk {
@@ -16,6 +18,10 @@ struct CursorColumn {
   QString title;
   std::string field;
   int width = -1;  // -1: as wide as the field's text needs
+  // A column that shows a number made from the field's text instead of the
+  // text (the replies of a discussion from its memo), right-aligned. It is
+  // made only for the rows that are drawn, once per record until it changes.
+  std::function<int(const std::string& text)> count;
 };
 
 class CursorTableModel : public QAbstractTableModel {
@@ -61,6 +67,8 @@ class CursorTableModel : public QAbstractTableModel {
   int removedAt_ = -1;
   int changing_ = 0;
   int observer_ = 0;
+  // The counted columns' numbers by record number and column.
+  mutable std::unordered_map<std::uint64_t, int> counts_;
 };
 
 // The read-only grid over a cursor model.
@@ -74,6 +82,9 @@ class CursorTableView : public QTableView {
   // the grid default, the field's display width in digits or the title's
   // width, whichever is wider.
   void applyColumnWidths();
+  // The column that takes the width the others leave free, never narrower
+  // than its starting width; -1 for none.
+  void setStretchColumn(int column);
   // A read-only list has no incremental search: it would read row after row
   // of a large set on every letter typed.
   void keyboardSearch(const QString& search) override;
@@ -88,13 +99,22 @@ class CursorTableView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  void fitStretchColumn();
+  // The title of the column whose field is the cursor's index shows the
+  // order's indicator.
+  void showOrderIndicator();
   void followCursor(int row);
   void moveCursor(const QModelIndex& current);
   void setRowHeight();
   CursorTableModel* model_ = nullptr;
   bool following_ = false;
+  int stretchColumn_ = -1;
+  std::vector<int> startWidths_;
+  bool fitting_ = false;
 };
 
 }  // namespace tarabuk

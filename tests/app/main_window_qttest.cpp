@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
+#include "util/reply_blocks.h"
 #include "views/cursor_table_model_qt.h"
 
 using namespace tarabuk;
@@ -173,12 +175,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
     QVERIFY(window->questionsButton()->isChecked());
     QVERIFY(window->favouritesBanner()->isHidden());
-    QCOMPARE(titles(window->discussionList()), QStringList({"diskusia", "dátum", "od", "priečinok"}));
+    QCOMPARE(titles(window->discussionList()), QStringList({"diskusia", "odp.", "dátum", "od", "priečinok"}));
     QCOMPARE(titles(window->unsortedList()), QStringList({"vec", "dátum", "Od"}));
-    QCOMPARE(window->discussionList()->columnWidth(0), 220);
-    QCOMPARE(window->discussionList()->columnWidth(3), 102);
-    QCOMPARE(window->unsortedList()->columnWidth(0), 141);
+    QCOMPARE(window->discussionList()->columnWidth(4), 102);
     QCOMPARE(window->unsortedList()->columnWidth(2), 89);
+    // The subjects take the free width of a wide window, and never less than
+    // their starting width.
+    for (CursorTableView* list : {window->discussionList(), window->unsortedList()}) {
+      int total = 0;
+      for (int c = 0; c < list->model()->columnCount(); ++c) total += list->columnWidth(c);
+      QCOMPARE(total, list->viewport()->width());
+    }
+    QVERIFY(window->discussionList()->columnWidth(0) > 220);
+    window->listSplitter()->setSizes({300, 900});
+    QCOMPARE(window->discussionList()->columnWidth(0), 220);
+    QCOMPARE(window->unsortedList()->columnWidth(0), window->unsortedList()->viewport()->width() -
+                                                         window->unsortedList()->columnWidth(1) - 89);
     // The Outlook items only while the option is on.
     QVERIFY(!window->action("importFromOutlook")->isVisible());
     window->showOutlookCommands(true);
@@ -349,6 +361,55 @@ class MainWindowTest : public QObject {
       QCOMPARE(button->toolTip(), QStringLiteral("Načítať príspevky z Outlooku"));
       QCOMPARE(button->statusTip(), QStringLiteral("Načítať príspevky z Outlooku"));
     }
+  }
+
+  void discussionListCountsRepliesAndShowsItsOrder() {
+    start();
+    // Two reply blocks, and a question that draws a rule of its own.
+    const std::string rule(70, '_');
+    TableCursor& sorted = window->sortedTable();
+    window->discussionTitleClicked(QStringLiteral("dátum"));
+    sorted.moveTo(sorted.recordCount() - 1);  // "Tlač faktúr"
+    QCOMPARE(listed(window->discussionList(), 1), QStringList({"0", "0", "0", "0", "0"}));
+    sorted.edit();
+    sorted.setFieldText("SPRAVA", W("Ako?\r" + rule + "\r\r" + ReplyBlock("Eva", "eva@firma.sk", "Takto.") +
+                                     ReplyBlock("Milan", "", "Aj ja.")));
+    sorted.post();
+    QStringList counts = listed(window->discussionList(), 1);
+    QCOMPARE(counts, QStringList({"0", "0", "0", "0", "2"}));
+    QCOMPARE(window->discussionList()->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::AlignRight | Qt::AlignVCenter);
+
+    // A click on a title shows its order, whichever way the header would
+    // turn it; a title without an order leaves the indicator where it was.
+    QHeaderView* header = window->discussionList()->horizontalHeader();
+    const auto clickTitle = [&](int section) {
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    for (int section : {3, 3, 0, 1}) {
+      clickTitle(section);
+      QVERIFY(header->isSortIndicatorShown());
+      QCOMPARE(header->sortIndicatorSection(), section == 1 ? 0 : section);
+      QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+    QCOMPARE(sorted.indexName(), std::string("VEC"));
+  }
+
+  void aCutCellShowsItsWholeTextAsToolTip() {
+    start();
+    CursorTableView* list = window->unsortedList();
+    window->showAllUnsorted();
+    list->setColumnWidth(0, 30);
+    const QRect cut = list->visualRect(list->model()->index(0, 0));
+    QHelpEvent onCut(QEvent::ToolTip, cut.center(), list->viewport()->mapToGlobal(cut.center()));
+    QApplication::sendEvent(list->viewport(), &onCut);
+    QTRY_COMPARE(QToolTip::text(), list->model()->index(0, 0).data().toString());
+    // A whole date leaves the list's own hint.
+    const QRect whole = list->visualRect(list->model()->index(0, 1));
+    QHelpEvent onWhole(QEvent::ToolTip, whole.center(), list->viewport()->mapToGlobal(whole.center()));
+    QApplication::sendEvent(list->viewport(), &onWhole);
+    QTRY_COMPARE(QToolTip::text(), list->toolTip());
   }
 
   void contextMenuHintsReachTheStatusBar() {

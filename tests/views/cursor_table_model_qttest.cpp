@@ -15,6 +15,7 @@
 
 #include "store/post_tables.h"
 #include "store/table_cursor.h"
+#include "util/reply_blocks.h"
 #include "util/cp1250.h"
 #include "util/qt_text_qt.h"
 #include "views/cursor_table_model_qt.h"
@@ -368,7 +369,14 @@ class CursorTableModelTest : public QObject {
     t.unsorted.first();
     QCOMPARE(t.unsorted.recordCount(), kCount);
 
-    CountingModel model(t.unsorted, unsortedColumns());
+    // A counted column reads its field's text once for each drawn record.
+    std::vector<CursorColumn> columns = unsortedColumns();
+    int counted = 0;
+    columns.push_back({QStringLiteral("odp."), "SPRAVA", -1, [&counted](const std::string& text) {
+                         ++counted;
+                         return tarabuk::CountReplyBlocks(text);
+                       }});
+    CountingModel model(t.unsorted, columns);
     CursorTableView view;
     view.setCursorModel(&model);
     view.resize(400, 300);
@@ -378,6 +386,7 @@ class CursorTableModelTest : public QObject {
     const int visible = view.viewport()->height() / view.rowHeight(0) + 2;
     const int cells = visible * model.columnCount();
     QVERIFY2(model.calls <= 4 * cells, qPrintable(QString::number(model.calls)));
+    QVERIFY2(counted > 0 && counted <= visible, qPrintable(QString::number(counted)));
 
     // To the end by the keyboard: the cursor follows and only the rows on
     // the way's end are read.
@@ -400,6 +409,7 @@ class CursorTableModelTest : public QObject {
       view.viewport()->repaint();
     }
     QVERIFY2(model.calls <= 11 * 4 * cells, qPrintable(QString::number(model.calls)));
+    QVERIFY2(counted <= 13 * visible, qPrintable(QString::number(counted)));
     QVERIFY(model.rows.count(0));
 
     // Typed letters search nothing.
