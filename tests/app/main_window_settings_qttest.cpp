@@ -24,6 +24,8 @@
 #include "dialogs/text_list_qt.h"
 #include "util/clock.h"
 #include "settings/ini_file.h"
+#include "platform/registry_file.h"
+#include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -172,6 +174,38 @@ class MainWindowSettingsTest : public QObject {
     QCOMPARE(folderOf.value(QStringLiteral("Tlač faktúr z účtovníctva")), QStringLiteral("Účtovníctvo"));
     QCOMPARE(folderOf.value(QStringLiteral("Linux: ovládač pre skener")), QStringLiteral("Linux"));
     QCOMPARE(window->unsortedTable().recordCount(), 0);
+  }
+
+  void outlookImportWithoutFoldersOpensTheDialogOnImport() {
+    const std::filesystem::path store = dir->path() / "Store";
+    std::filesystem::create_directories(store);
+    test::FolderIndexImage({{1, 0, "Inbox", "Inbox.dbx", 0, {}}, {2, 0, "Debata", "Debata.dbx", 0, {}}})
+        .save(store / "Folders.dbx");
+    RegistryFile(dir->path() / "Tarabuk.reg")
+        .writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+    test::WriteFileBytes(ini(), W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
+                                  "\r\nVerzia=4\r\nPracovať s Outlookom=1\r\n"));
+    start();
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+      if (d == nullptr) return;
+      shown = true;
+      [&] {
+        QCOMPARE(d->pages()->currentIndex(), int(kPageImport));
+        auto* available = d->findChild<QListWidget*>(QStringLiteral("availableFolders"));
+        QCOMPARE(available->count(), 2);
+        available->setCurrentRow(0);  // "Debata"
+        available->item(0)->setSelected(true);
+        d->findChild<QPushButton*>(QStringLiteral("addImportFolder"))->click();
+      }();
+      d->closeButton()->click();
+    });
+    window->action("importFromOutlook")->trigger();
+    QVERIFY(shown);
+    QVERIFY(messages->shown.size() >= 1);
+    QVERIFY(messages->shown[0].rfind("Tarabuk: Pred načítaním príspevkov", 0) == 0);
+    QCOMPARE(cp1250ToUtf8(IniFile(ini()).readString(W("Priečinky"), "1", "")), std::string("Debata"));
   }
 
   void sortingWithoutRulesOpensTheDialog() {
