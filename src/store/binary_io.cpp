@@ -34,12 +34,15 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   }
   fd_ = ::open(path.c_str(), flags, 0644);
   if (fd_ < 0) fail("Súbor sa nedá otvoriť:", path);
+  unsynced_ = mode == Mode::Create;
 }
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), unsynced_(other.unsynced_) {
   other.fd_ = -1;
+  other.unsynced_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -47,7 +50,9 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    unsynced_ = other.unsynced_;
     other.fd_ = -1;
+    other.unsynced_ = false;
   }
   return *this;
 }
@@ -80,6 +85,7 @@ void File::readExact(std::uint64_t offset, void* buffer, std::size_t n) const {
 
 void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
+  unsynced_ = true;
   std::size_t done = 0;
   while (done < n) {
     const ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
@@ -92,11 +98,14 @@ void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
 }
 
 void File::truncate(std::uint64_t size) {
+  unsynced_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("Do súboru sa nedá zapisovať:", path_);
 }
 
 void File::sync() {
-  if (fd_ >= 0 && ::fdatasync(fd_) != 0) fail("Do súboru sa nedá zapisovať:", path_);
+  if (fd_ < 0 || !unsynced_) return;
+  if (::fdatasync(fd_) != 0) fail("Do súboru sa nedá zapisovať:", path_);
+  unsynced_ = false;
 }
 
 void File::close() {

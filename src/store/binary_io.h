@@ -46,6 +46,8 @@ public:
   void readExact(std::uint64_t offset, void* buffer, std::size_t n) const;
   void writeAt(std::uint64_t offset, const void* data, std::size_t n);
   void truncate(std::uint64_t size);
+  // Makes what this object wrote durable; a file it has not changed since
+  // the last sync costs no disk flush.
   void sync();
   void close();
   // flock: false when another process holds a conflicting lock.
@@ -62,6 +64,7 @@ public:
 private:
   int fd_ = -1;
   std::string path_;
+  bool unsynced_ = false;  // written, truncated or created since the last sync
 };
 
 // Makes a rename in the folder survive a crash.

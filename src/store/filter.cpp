@@ -15,17 +15,6 @@
 namespace tarabuk {
 namespace {
 
-// UpperCaseCE byte by byte, as a table, so comparisons allocate nothing.
-const std::array<unsigned char, 256>& upperTable() {
-  static const auto table = [] {
-    std::array<unsigned char, 256> t {};
-    for (int c = 0; c < 256; ++c)
-      t[c] = static_cast<unsigned char>(UpperCaseCE(std::string(1, static_cast<char>(c)))[0]);
-    return t;
-  }();
-  return table;
-}
-
 std::string_view trimRight(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   return s;
@@ -33,7 +22,7 @@ std::string_view trimRight(std::string_view s) {
 
 // -1, 0, 1 comparing a field value, upper-cased, with an upper-cased constant.
 int compareUpper(std::string_view value, std::string_view upperConst) {
-  const auto& up = upperTable();
+  const auto& up = kUpperCaseCE;
   const std::size_t n = std::min(value.size(), upperConst.size());
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char a = up[static_cast<unsigned char>(value[i])];
@@ -47,7 +36,7 @@ int compareUpper(std::string_view value, std::string_view upperConst) {
 // The first characters of the field, padded with blanks as the record holds
 // it, equal the prefix.
 bool prefixEquals(std::string_view value, std::string_view upperPrefix) {
-  const auto& up = upperTable();
+  const auto& up = kUpperCaseCE;
   for (std::size_t i = 0; i < upperPrefix.size(); ++i) {
     const unsigned char a = i < value.size() ? up[static_cast<unsigned char>(value[i])] : ' ';
     if (a != static_cast<unsigned char>(upperPrefix[i])) return false;
@@ -75,6 +64,28 @@ std::vector<std::uint32_t> unite(const std::vector<std::uint32_t>& a, const std:
   return out;
 }
 
+// Keeps the rows that list holds too; both are in record order.
+void keepCommon(std::vector<std::uint32_t>& rows, const std::vector<std::uint32_t>& list) {
+  auto kept = rows.begin();
+  if (list.size() / 16 > rows.size()) {
+    // A long list: each row looked for, from where the last one was.
+    auto from = list.begin();
+    for (const auto r : rows) {
+      from = std::lower_bound(from, list.end(), r);
+      if (from == list.end()) break;
+      if (*from == r) *kept++ = r;
+    }
+  } else {
+    auto l = list.begin();
+    for (const auto r : rows) {
+      while (l != list.end() && *l < r) ++l;
+      if (l == list.end()) break;
+      if (*l == r) *kept++ = r;
+    }
+  }
+  rows.erase(kept, rows.end());
+}
+
 }  // namespace
 
 std::string FilterQuote(std::string_view value) {
@@ -88,6 +99,10 @@ std::string FilterQuote(std::string_view value) {
 }
 
 class FilterParser {
+  static bool isAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  }
+
 public:
   FilterParser(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates,
                Filter& out)
@@ -122,7 +137,7 @@ private:
     skipBlanks();
     std::size_t e = pos_;
     while (e < text_.size() &&
-           (std::isalnum(static_cast<unsigned char>(text_[e])) || text_[e] == '_'))
+           (isAsciiAlnum(text_[e]) || text_[e] == '_'))
       ++e;
     return text_.substr(pos_, e - pos_);
   }
@@ -130,7 +145,7 @@ private:
   static bool isWord(std::string_view w, std::string_view keyword) {
     return w.size() == keyword.size() &&
            std::equal(w.begin(), w.end(), keyword.begin(), [](char a, char b) {
-             return std::toupper(static_cast<unsigned char>(a)) == b;
+             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
            });
   }
 
@@ -206,7 +221,7 @@ private:
     n.op = parseOperator();
     skipBlanks();
     if (pos_ >= text_.size()) fail("chýba hodnota za operátorom");
-    const std::string fieldName = cp1250ToUtf8(fields_[field].name);
+    auto fieldName = [&] { return cp1250ToUtf8(fields_[field].name); };
     if (text_[pos_] == '\'') {
       const std::string value = parseQuoted();
       switch (n.type) {
@@ -228,16 +243,16 @@ private:
           break;
         }
         default:
-          fail("pole " + fieldName + " sa nedá porovnať s textom");
+          fail("pole " + fieldName() + " sa nedá porovnať s textom");
       }
     } else if (isWord(peekWord(), "TRUE") || isWord(peekWord(), "FALSE")) {
-      if (n.type != FieldType::Logical) fail("pole " + fieldName + " nie je logické");
+      if (n.type != FieldType::Logical) fail("pole " + fieldName() + " nie je logické");
       if (n.op != Filter::Op::Eq && n.op != Filter::Op::Ne) fail("logické pole sa porovnáva len = a <>");
       n.truth = isWord(peekWord(), "TRUE");
       pos_ += peekWord().size();
     } else {
       if (n.type != FieldType::Float && n.type != FieldType::Numeric)
-        fail("pole " + fieldName + " sa nedá porovnať s číslom");
+        fail("pole " + fieldName() + " sa nedá porovnať s číslom");
       n.number = parseNumber();
     }
     if (n.type == FieldType::Memo) fail("text správy sa nedá použiť vo filtri");
@@ -266,12 +281,13 @@ private:
     std::string value;
     ++pos_;
     for (;;) {
-      if (pos_ >= text_.size()) fail("text nie je ukončený apostrofom");
-      const char c = text_[pos_++];
-      if (c != '\'') {
-        value += c;
-        continue;
+      const std::size_t quote = text_.find('\'', pos_);
+      if (quote == std::string_view::npos) {
+        pos_ = text_.size();
+        fail("text nie je ukončený apostrofom");
       }
+      value.append(text_.substr(pos_, quote - pos_));
+      pos_ = quote + 1;
       if (pos_ < text_.size() && text_[pos_] == '\'') {
         value += '\'';
         ++pos_;
@@ -285,7 +301,7 @@ private:
     std::size_t e = pos_;
     if (e < text_.size() && (text_[e] == '-' || text_[e] == '+')) ++e;
     const std::size_t digits = e;
-    while (e < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[e])) || text_[e] == '.')) ++e;
+    while (e < text_.size() && ((text_[e] >= '0' && text_[e] <= '9') || text_[e] == '.')) ++e;
     if (e == digits) fail("očakáva sa hodnota: text v apostrofoch, True alebo číslo");
     const std::string number(text_.substr(pos_, e - pos_));
     char* end = nullptr;
@@ -307,6 +323,7 @@ Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields,
   Filter f;
   FilterParser(text, fields, dates, f).run();
   f.indexNumberSets();
+  for (Node& n : f.nodes_) n.lookupKey = equalityKey(n);
   return f;
 }
 
@@ -381,16 +398,16 @@ std::optional<std::vector<std::uint32_t>> Filter::candidates(Table& table) const
   return candidatesOf(root_, table);
 }
 
-std::optional<std::string> Filter::equalityKey(const Node& n) {
+std::optional<std::uint64_t> Filter::equalityKey(const Node& n) {
   if (n.kind != Node::Kind::Compare || n.op != Op::Eq || n.prefix) return std::nullopt;
   switch (n.type) {
-    case FieldType::Character: return n.text;
+    case FieldType::Character: return Table::TextKey(n.text);
     case FieldType::Date: return Table::DayKey(n.day);
     case FieldType::Float:
     case FieldType::Numeric: return Table::NumberKey(n.number);
     case FieldType::Logical:
       if (!n.truth) return std::nullopt;
-      return std::string("1");
+      return Table::LogicalKey(1);
     case FieldType::Memo: return std::nullopt;
   }
   return std::nullopt;
@@ -421,9 +438,8 @@ std::optional<std::size_t> Filter::candidateCount(int index, Table& table) const
     }
     case Node::Kind::Compare: break;
   }
-  const auto key = equalityKey(n);
-  if (!key) return std::nullopt;
-  return table.rowsWithKey(n.field, *key).size();
+  if (!n.lookupKey) return std::nullopt;
+  return table.rowsWithKey(n.field, *n.lookupKey).size();
 }
 
 std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table& table) const {
@@ -441,7 +457,16 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
         }
       }
       if (narrowest < 0) return std::nullopt;
-      return candidatesOf(narrowest, table);
+      // A row must be in every part's list, so the narrowest list shrinks to
+      // the rows the other lookups hold too: the duplicate test then tests
+      // one record, not every post of the day.
+      auto rows = candidatesOf(narrowest, table);
+      for (const int c : n.children) {
+        const Node& part = nodes_[static_cast<std::size_t>(c)];
+        if (c == narrowest || !part.lookupKey || rows->empty()) continue;
+        keepCommon(*rows, table.rowsWithKey(part.field, *part.lookupKey));
+      }
+      return rows;
     }
     case Node::Kind::Or: {
       if (n.setField >= 0) {
@@ -477,9 +502,8 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
     }
     case Node::Kind::Compare: break;
   }
-  const auto key = equalityKey(n);
-  if (!key) return std::nullopt;
-  return table.rowsWithKey(n.field, *key);
+  if (!n.lookupKey) return std::nullopt;
+  return table.rowsWithKey(n.field, *n.lookupKey);
 }
 
 }  // namespace tarabuk

@@ -54,6 +54,8 @@ public:
     // binary search instead of one comparison per term.
     int setField = -1;
     std::vector<double> numberSet;
+    // An equality the table's lookups answer: the key it looks up.
+    std::optional<std::uint64_t> lookupKey;
   };
 
 private:
@@ -61,7 +63,7 @@ private:
   std::optional<std::vector<std::uint32_t>> candidatesOf(int node, Table& table) const;
   std::optional<std::size_t> candidateCount(int node, Table& table) const;
   // The lookup key of an equality that the hash indexes answer.
-  static std::optional<std::string> equalityKey(const Node& n);
+  static std::optional<std::uint64_t> equalityKey(const Node& n);
   void indexNumberSets();
   std::vector<Node> nodes_;
   int root_ = -1;

@@ -346,29 +346,44 @@ std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
   return values;
 }
 
-std::string Table::TextKey(std::string_view text) { return UpperCaseCE(TrimRight(text)); }
-std::string Table::DayKey(std::int32_t day) { return std::to_string(day); }
-std::string Table::NumberKey(double value) {
-  // The shortest text that reads back as the same value: one text per value.
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-  return std::string(buf, end);
+std::uint64_t Table::TextKey(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) --n;
+  // FNV-1a over the upper-cased bytes, then a finishing mix so that the
+  // low bits a hash table uses depend on every byte.
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= kUpperCaseCE[static_cast<unsigned char>(text[i])];
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
 }
 
-std::string Table::keyOf(std::uint32_t row, int field) const {
+std::uint64_t Table::NumberKey(double value) {
+  if (std::isnan(value)) return 0x7ff8000000000000ull;  // blank
+  if (value == 0) value = 0;                              // -0 equals 0
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+std::uint64_t Table::keyOf(std::uint32_t row, int field) const {
   const auto& c = columns_[field];
   switch (layout_.fields[field].type) {
     case FieldType::Character: return TextKey(c.text.at(row));
     case FieldType::Date: return DayKey(c.day[row]);
     case FieldType::Float:
-    case FieldType::Numeric: return std::isnan(c.number[row]) ? std::string() : NumberKey(c.number[row]);
-    case FieldType::Logical: return std::to_string(c.logical[row]);
-    case FieldType::Memo: return {};
+    case FieldType::Numeric: return NumberKey(c.number[row]);
+    case FieldType::Logical: return LogicalKey(c.logical[row]);
+    case FieldType::Memo: return 0;
   }
-  return {};
+  return 0;
 }
 
-const std::vector<std::uint32_t>& Table::rowsWithKey(int field, const std::string& key) {
+const std::vector<std::uint32_t>& Table::rowsWithKey(int field, std::uint64_t key) {
   auto& h = hashes_[field];
   if (!h) {
     h.emplace();
@@ -787,7 +802,7 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
   const HeaderLock lock(dbf_);
   // A new text goes after what another program appended.
   takeInAppended();
-  std::vector<std::string> oldKeys(hashes_.size());
+  std::vector<std::uint64_t> oldKeys(hashes_.size());
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
   writeRecord(row, values);
@@ -808,7 +823,7 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
   setRow(row, values);
   for (std::size_t f = 0; f < hashes_.size(); ++f) {
     if (!hashes_[f]) continue;
-    const std::string newKey = keyOf(row, static_cast<int>(f));
+    const std::uint64_t newKey = keyOf(row, static_cast<int>(f));
     if (newKey == oldKeys[f]) continue;
     // Lists stay in record order, so the filter's candidates need no sort.
     auto& list = (*hashes_[f])[oldKeys[f]];

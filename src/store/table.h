@@ -93,12 +93,16 @@ public:
   std::uint32_t appendRow(std::vector<FieldValue>& values);
   void updateRow(std::uint32_t row, std::vector<FieldValue>& values);
 
-  // Rows whose field equals key: text fields by TextKey, dates by DayKey,
-  // numbers by NumberKey. In record order.
-  const std::vector<std::uint32_t>& rowsWithKey(int field, const std::string& key);
-  static std::string TextKey(std::string_view text);
-  static std::string DayKey(std::int32_t day);
-  static std::string NumberKey(double value);
+  // Rows whose field has key, in record order: text fields by TextKey,
+  // dates by DayKey, numbers by NumberKey, logicals by LogicalKey. A text's
+  // key is a hash of its upper-cased value without trailing blanks, made
+  // without a copy, so a list holds every row with an equal value and, very
+  // rarely, one with another: callers test the rows they take from it.
+  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key);
+  static std::uint64_t TextKey(std::string_view text);
+  static std::uint64_t DayKey(std::int32_t day) { return static_cast<std::uint32_t>(day); }
+  static std::uint64_t NumberKey(double value);
+  static std::uint64_t LogicalKey(std::int8_t value) { return static_cast<std::uint8_t>(value); }
 
   // Every row that is not deleted, in the order of index (record-number order
   // for -1). Built on first use, then kept: posts only note the rows they
@@ -147,7 +151,7 @@ private:
   void encodeRecord(std::uint32_t row, const std::vector<FieldValue>& values, unsigned char* rec) const;
   void setRow(std::uint32_t row, const std::vector<FieldValue>& values);
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
-  std::string keyOf(std::uint32_t row, int field) const;
+  std::uint64_t keyOf(std::uint32_t row, int field) const;
   const std::string& sortKey(std::uint32_t row, int field);
   std::uint64_t keyWord(int index, std::uint32_t row, std::size_t offset);
   void sortByKey(int index, std::vector<std::uint32_t>& rows);
@@ -172,7 +176,7 @@ private:
   DbfLayout layout_;
   std::vector<Column> columns_;
   std::vector<char> deleted_;
-  std::vector<std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>>> hashes_;
+  std::vector<std::optional<std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>>> hashes_;
   // Collation keys, made per row when first compared.
   std::vector<std::optional<std::vector<std::string>>> sortKeys_;
   std::vector<std::vector<char>> sortKeyMade_;

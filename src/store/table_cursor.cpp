@@ -9,6 +9,7 @@
 #include "store/table.h"
 #include "util/cp1250.h"
 #include "platform/file_path.h"
+#include "util/text.h"
 
 namespace tarabuk {
 namespace {
@@ -16,6 +17,11 @@ namespace {
 std::string trimBlanksRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   return std::string(s);
+}
+
+// Field and index names compare without regard to letter case.
+bool sameName(std::string_view a, std::string_view b) {
+  return UpperCaseCE(TrimRight(a)) == UpperCaseCE(TrimRight(b));
 }
 
 std::string numberText(double v) {
@@ -219,7 +225,7 @@ void TableCursor::setIndexName(std::string name) {
       index = table_->indexNumber(name);
     } else {
       for (std::size_t i = 0; i < def_.indexes.size(); ++i)
-        if (Table::TextKey(def_.indexes[i].name) == Table::TextKey(name)) index = static_cast<int>(i);
+        if (sameName(def_.indexes[i].name, name)) index = static_cast<int>(i);
     }
     if (index < 0) throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá index ") + name + ".");
   }
@@ -392,7 +398,7 @@ int TableCursor::fieldIndex(std::string_view name) const {
     f = table_->fieldIndex(name);
   } else {
     for (std::size_t i = 0; i < def_.fields.size() && f < 0; ++i)
-      if (Table::TextKey(def_.fields[i].name) == Table::TextKey(name)) f = static_cast<int>(i);
+      if (sameName(def_.fields[i].name, name)) f = static_cast<int>(i);
   }
   if (f < 0) throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá pole ") + std::string(name) + ".");
   return f;

@@ -46,7 +46,6 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
   return t;
 }
 
-constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -115,9 +114,11 @@ std::string RewriteLeftmost(std::string_view what, std::string_view with, std::s
 
 }  // namespace
 
+extern constexpr std::array<unsigned char, 256> kUpperCaseCE = MakeUpperTable();
+
 std::string UpperCaseCE(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+  for (char& c : out) c = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(c)]);
   return out;
 }
 
@@ -132,7 +133,7 @@ bool KeywordSearch::containedIn(std::string_view text) {
   buffer_.resize(text.size());
   char* out = buffer_.data();
   for (std::size_t i = 0; i < text.size(); ++i)
-    out[i] = static_cast<char>(kUpper[static_cast<unsigned char>(text[i])]);
+    out[i] = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(text[i])]);
   return memmem(out, text.size(), upper_.data(), upper_.size()) != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Free functions on 8-bit (Windows-1250) text. Positions count from 1 and
 // 0 means "not found". None of them fails or keeps state.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace tarabuk {
 // ASCII a-z and the 22 Slovak and Czech lower-case letters to capitals; every
 // other byte, diacritics included, stays.
 std::string UpperCaseCE(std::string_view text);
+// What UpperCaseCE makes of each byte, for loops that compare or hash texts
+// without making an upper-cased copy.
+extern const std::array<unsigned char, 256> kUpperCaseCE;
 
 // The containment rule: UpperCaseCE(keyword) occurs in UpperCaseCE(text).
 // An empty keyword is contained in nothing.

@@ -3,6 +3,7 @@
 
 #include "store/post_fixture.h"
 #include "store/store_error.h"
+#include "util/text.h"
 
 namespace tarabuk::test {
 namespace {
@@ -142,6 +143,49 @@ TEST_F(FilterTest, SearchCompositionsWithReplyPrefixes) {
       {"Vec='Hry*' AND Vec<>'Hry n*'", {6}},
   };
   for (const auto& c : cases) EXPECT_EQ(select(c.filter), c.records) << c.filter;
+}
+
+// Equalities are answered from lookups whose lists are cut down to the rows
+// every part holds; the answer must be what testing each record gives, for
+// lists short and long, letter case and edits that change a key.
+TEST_F(PostTablesTest, EqualitiesFromLookupsSelectWhatTestingEveryRecordSelects) {
+  const char* const names[] = {"Ján", "JÁN", "eva"};
+  std::uint32_t seed = 7;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::string vec = (rnd(2) ? "RE: Vec " : "vec ") + std::to_string(rnd(30));
+    add(*unsorted, {names[rnd(3)], "a@b.sk", std::to_string(1 + rnd(20)) + ".3.2004", vec, "t"});
+  }
+  unsorted->setFiltered(true);
+  for (int i = 0; i < 40; ++i) {  // a few keys change after the lookups exist
+    unsorted->setFilterText("EVCIS=" + std::to_string(1 + rnd(300)));
+    unsorted->edit();
+    unsorted->setFieldText("OD", W(names[rnd(3)]));
+    unsorted->setFieldDateText("DATUM", std::to_string(1 + rnd(20)) + ".3.2004");
+    unsorted->post();
+  }
+  auto compare = [&](const std::string& od, const std::string& datum, const std::string& vec) {
+    const std::string quoted = FilterQuote(od);
+    unsorted->setFilterText("OD='" + quoted + "' AND DATUM='" + datum + "' AND VEC='" + vec + "'");
+    const auto fromLookups = selected(*unsorted);
+    unsorted->setFilterText("not (OD<>'" + quoted + "') AND not (DATUM<>'" + datum + "') AND not (VEC<>'" + vec +
+                            "')");
+    EXPECT_EQ(fromLookups, selected(*unsorted)) << od << " " << datum << " " << vec;
+    return fromLookups.size();
+  };
+  // The values of every seventh record, upper-cased, then values that
+  // match nothing.
+  for (int recno = 1; recno <= 300; recno += 7) {
+    unsorted->setFilterText("EVCIS=" + std::to_string(recno));
+    const std::string od = UpperCaseCE(unsorted->fieldText("OD")), datum = unsorted->fieldDateText("DATUM"),
+                      vec = UpperCaseCE(unsorted->fieldText("VEC"));
+    EXPECT_GE(compare(od, datum, vec), 1u) << recno;
+  }
+  EXPECT_EQ(compare(W("ján"), "30.3.2004", "vec 3"), 0u);
+  EXPECT_EQ(compare("Peter", "3.3.2004", "vec 3"), 0u);
 }
 
 TEST_F(PostTablesTest, SortedTableViews) {
