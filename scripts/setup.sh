@@ -18,6 +18,8 @@ PACKAGES=(
   undbx
   # running the window without a display
   xvfb xauth
+  # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()

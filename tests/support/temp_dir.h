@@ -8,6 +8,8 @@ namespace tarabuk::test {
 class TempDir {
 public:
   TempDir();
+  // In the folder base instead of the temporary folder.
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
