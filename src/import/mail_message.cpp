@@ -246,7 +246,8 @@ std::string PostmarkSender(std::string_view postmark) {
   return std::string(sender);
 }
 
-MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSender) {
+MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSender,
+                             const std::function<bool(const MailMessage&)>& wantsText) {
   MailMessage out;
   Options();
   Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
@@ -263,7 +264,7 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
   if (GDateTime* date = g_mime_message_get_date(message.get()))
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))
       out.day = Date::fromYmd(local->year, local->month, local->day);
-  readText(message.get(), out);
+  if (!wantsText || wantsText(out)) readText(message.get(), out);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One mail message read with the MIME library: the sender, the subject, the
 // local day of its date and its readable text, all in Windows-1250.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,11 @@ struct MailMessage {
 // fallbackSender ("jan.novak at post.sk") stands in when there is no usable
 // From header. An address written "jan.novak at post.sk", as list archives
 // hide them, is read back as "jan.novak@post.sk".
-MailMessage ParseMailMessage(std::string_view message, std::string_view fallbackSender = {});
+// wantsText, when given, sees the message with its sender, subject and day
+// before its text is read, and tells whether to read it (an importer skips
+// the decoding of a message it has stored already).
+MailMessage ParseMailMessage(std::string_view message, std::string_view fallbackSender = {},
+                             const std::function<bool(const MailMessage&)>& wantsText = {});
 
 // The sender of an mbox "From " line ("From jan@x.sk  Mon Mar 4 ..."): the
 // word after "From ", or the hidden "name at domain" form.

@@ -117,7 +117,15 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   const auto& prefixes = settings_.replyPrefixes;
   std::string raw;
   while (reader.next(raw)) {
-    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()));
+    // The duplicate test comes before the text is decoded.
+    ImportedPost post;
+    bool stored = false;
+    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()), [&](const MailMessage& head) {
+      if (!head.day) return false;
+      post = PostOfMessage(head, prefixes);
+      stored = IsAlreadyStored(unsorted_, post);
+      return !stored;
+    });
     const std::uint64_t read = reader.fileBytesRead();
     const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
     if (position != progress_.item.position) {
@@ -129,11 +137,11 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       ++result.withoutDate;
       continue;
     }
-    const ImportedPost post = PostOfMessage(std::move(m), prefixes);
-    if (IsAlreadyStored(unsorted_, post)) {
+    if (stored) {
       ++result.duplicates;
       continue;
     }
+    post.text = std::move(m.text);
     StorePost(unsorted_, post);
     ++result.stored;
   }

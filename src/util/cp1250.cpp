@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 
 namespace tarabuk {
 namespace {
@@ -28,11 +27,14 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-const std::unordered_map<char32_t, unsigned char>& reverseTable() {
+// The byte of each code point Windows-1250 holds above 0x7F, 0 for the
+// others; every such code point lies below U+2200.
+constexpr std::size_t kReverseSize = 0x2200;
+const std::array<unsigned char, kReverseSize>& reverseTable() {
   static const auto table = [] {
-    std::unordered_map<char32_t, unsigned char> t;
+    std::array<unsigned char, kReverseSize> t{};
     for (int i = 0; i < 128; ++i)
-      if (kHigh[i] != 0xFFFD) t.emplace(kHigh[i], static_cast<unsigned char>(0x80 + i));
+      if (kHigh[i] != 0xFFFD) t[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
     return t;
   }();
   return table;
@@ -102,8 +104,8 @@ std::string utf8ToCp1250(std::string_view text) {
       continue;
     }
     i += len;
-    const auto it = reverse.find(cp);
-    out += it != reverse.end() ? static_cast<char>(it->second) : '?';
+    const unsigned char byte = cp < kReverseSize ? reverse[cp] : 0;
+    out += byte != 0 ? static_cast<char>(byte) : '?';
   }
   return out;
 }

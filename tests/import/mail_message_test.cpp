@@ -120,6 +120,19 @@ TEST(MailMessage, DayIsTheLocalDayOfTheSendersMoment) {
   EXPECT_FALSE(ParseMailMessage("From: a@b.sk\nSubject: x\n\nx\n").day);
 }
 
+TEST(MailMessage, TextIsReadOnlyWhenWanted) {
+  const std::string message = "From: a@b.sk\nDate: Mon, 4 Mar 2024 10:00:00 +0100\nSubject: s\n\ntext\n";
+  std::string seen;
+  const MailMessage m = ParseMailMessage(message, {}, [&](const MailMessage& head) {
+    seen = head.subject + " " + head.address + (head.day ? " dated" : "");
+    return false;
+  });
+  EXPECT_EQ(seen, "s a@b.sk dated");
+  EXPECT_EQ(m.text, "");
+  EXPECT_EQ(m.textSource, MailMessage::TextSource::None);
+  EXPECT_EQ(ParseMailMessage(message, {}, [](const MailMessage&) { return true; }).text, "text\r\n");
+}
+
 TEST(MailMessage, SenderFallsBackToThePostmark) {
   EXPECT_EQ(PostmarkSender("From jan.novak at post.sk  Mon Mar  4 10:00:00 2024"), "jan.novak@post.sk");
   EXPECT_EQ(PostmarkSender("From eva@x.sk Mon Mar  4 10:00:00 2024"), "eva@x.sk");
