@@ -79,12 +79,14 @@ void WriteRuleDetails(IniFile& file, int n, const RuleDetails& details) {
   });
 }
 
+void SwapRuleDetails(IniContents& ini, int a, int b) {
+  const StoredDetails first = ReadStored(ini, a);
+  WriteStored(ini, a, ReadStored(ini, b));
+  WriteStored(ini, b, first);
+}
+
 void SwapRuleDetails(IniFile& file, int a, int b) {
-  file.update([&](IniContents& ini) {
-    const StoredDetails first = ReadStored(ini, a);
-    WriteStored(ini, a, ReadStored(ini, b));
-    WriteStored(ini, b, first);
-  });
+  file.update([&](IniContents& ini) { SwapRuleDetails(ini, a, b); });
 }
 
 std::string OfferedRuleName(int n) { return W("Nové pravidlo č. ") + IntToText(n); }
@@ -102,8 +104,8 @@ RuleDraft RuleListEditor::draft(std::size_t index) const {
 
 void RuleListEditor::addRule(const RuleDraft& draft) {
   const int n = static_cast<int>(model_.rules.size()) + 1;
-  model_.rules.push_back(SortingRule{Blank(draft.name) ? OfferedRuleName(n) : draft.name, true});
   WriteRuleDetails(model_.settingsFile(), n, draft.details);
+  model_.rules.push_back(SortingRule{Blank(draft.name) ? OfferedRuleName(n) : draft.name, true});
 }
 
 void RuleListEditor::updateRule(std::size_t index, const RuleDraft& draft) {
@@ -118,25 +120,29 @@ void RuleListEditor::updateRule(std::size_t index, const RuleDraft& draft) {
 bool RuleListEditor::deleteRule(std::size_t index) {
   if (index >= model_.rules.size()) return false;
   if (!messages_.question(W("Odstrániť pravidlo?"))) return false;
-  model_.rules.erase(model_.rules.begin() + static_cast<std::ptrdiff_t>(index));
-  const int left = static_cast<int>(model_.rules.size());
+  const int left = static_cast<int>(model_.rules.size()) - 1;
   // The removed rule's details travel up to number left + 1, past the
-  // count the next save writes.
-  for (int k = static_cast<int>(index) + 1; k <= left; ++k) SwapRuleDetails(model_.settingsFile(), k, k + 1);
+  // count the next save writes; one write of the file for all of it, and
+  // the list changes only once the file has, so that a refused write leaves
+  // names and details together.
+  model_.settingsFile().update([&](IniContents& ini) {
+    for (int k = static_cast<int>(index) + 1; k <= left; ++k) SwapRuleDetails(ini, k, k + 1);
+  });
+  model_.rules.erase(model_.rules.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
 }
 
 bool RuleListEditor::moveDown(std::size_t index) {
   if (index + 1 >= model_.rules.size()) return false;
-  std::swap(model_.rules[index], model_.rules[index + 1]);
   SwapRuleDetails(model_.settingsFile(), static_cast<int>(index) + 1, static_cast<int>(index) + 2);
+  std::swap(model_.rules[index], model_.rules[index + 1]);
   return true;
 }
 
 bool RuleListEditor::moveUp(std::size_t index) {
   if (index == 0 || index >= model_.rules.size()) return false;
-  std::swap(model_.rules[index], model_.rules[index - 1]);
   SwapRuleDetails(model_.settingsFile(), static_cast<int>(index) + 1, static_cast<int>(index));
+  std::swap(model_.rules[index], model_.rules[index - 1]);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 namespace tarabuk {
 
+class IniContents;
 class IniFile;
 class UserMessages;
 
@@ -33,6 +34,8 @@ void WriteRuleDetails(IniFile& file, int n, const RuleDetails& details);
 // Exchanges the three detail keys of the rule numbers a and b (from 1); a
 // key that does not exist is written as empty text.
 void SwapRuleDetails(IniFile& file, int a, int b);
+// The same on contents in memory, for several swaps in one write.
+void SwapRuleDetails(IniContents& ini, int a, int b);
 
 // "Nové pravidlo č. " + n.
 std::string OfferedRuleName(int n);
