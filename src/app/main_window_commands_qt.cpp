@@ -51,7 +51,6 @@ void MainWindow::longCommand(const std::function<void()>& command) {
     command();
   });
   --commandDepth_;
-  if (commandDepth_ == 0) focusBoundList();
   if (commandDepth_ == 0 && closeAfterCommand_) {
     closeAfterCommand_ = false;
     // From the event loop, once the handler that ran the command is left.

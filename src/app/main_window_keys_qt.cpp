@@ -66,12 +66,4 @@ void MainWindow::connectMenusAndKeys() {
   memo_->installEventFilter(new ReadingPaneKeys(memo_));
 }
 
-void MainWindow::focusBoundList() {
-  // The list whose record the pane shows holds the focus, so that the
-  // window, when it is activated again, gives the focus back to that list
-  // and not to the first one in the focus order.
-  CursorTableView* list = binding_ == PaneBinding::Sorted ? discussionList_ : unsortedList_;
-  if (isVisible() && !list->hasFocus()) list->setFocus(Qt::OtherFocusReason);
-}
-
 }  // namespace tarabuk

@@ -209,8 +209,6 @@ class MainWindow : public QMainWindow {
   QWidget* buildReadingPane();
   void buildContextMenus();
   void connectMenusAndKeys();
-  // Gives the focus to the list the reading pane is bound to.
-  void focusBoundList();
   // The engine's notices (a damaged text, tables only for reading) are shown
   // as warnings once the handler that met them has returned.
   void watchTableNotices();

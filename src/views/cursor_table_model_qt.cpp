@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "store/table_cursor.h"
 #include "platform/message_boxes_qt.h"
@@ -337,8 +338,16 @@ void CursorTableView::keyPressEvent(QKeyEvent* event) {
   emit entered();
 }
 
+void CursorTableView::mousePressEvent(QMouseEvent* event) {
+  pressedHere_ = true;
+  QTableView::mousePressEvent(event);
+}
+
 void CursorTableView::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
+  // Only a click in the list: the release of a double click that closed a
+  // dialog over it arrives here without its press.
+  if (!std::exchange(pressedHere_, false)) return;
   emit entered();
 }
 

@@ -97,6 +97,7 @@ class CursorTableView : public QTableView {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -115,6 +116,7 @@ class CursorTableView : public QTableView {
   int stretchColumn_ = -1;
   std::vector<int> startWidths_;
   bool fitting_ = false;
+  bool pressedHere_ = false;
 };
 
 }  // namespace tarabuk

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -311,6 +312,35 @@ class MainWindowCommandsTest : public QObject {
     QCOMPARE(messages->shown[0], std::string("Chyba: Súbor nemá správny formát príspevkov konferencie!"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // The first import into empty tables, with the user's hand on the mouse
+  // and the window manager giving the focus back when the dialog goes.
+  void theFirstImportShowsItsFirstPostInThePane() {
+    settings(known());
+    start();
+    QApplication::setActiveWindow(window.get());
+    window->tree()->setFocus();
+    window->chooseTextFiles = [&] {
+      return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
+    };
+    window->importTextFiles();
+    const auto paneShowsTheCurrentPost = [&] {
+      QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
+      QVERIFY(window->postHeader()->isVisible());
+      QCOMPARE(window->subjectLine()->text(),
+               QString::fromStdString(cp1250ToUtf8(window->unsortedTable().fieldText("VEC"))));
+      QVERIFY(!window->messageText()->toPlainText().isEmpty());
+    };
+    paneShowsTheCurrentPost();
+    // The release of the double click that chose the file, over the other list.
+    QTest::mouseRelease(window->discussionList()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    paneShowsTheCurrentPost();
+    // The window given back its activation.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(window.get());
+    QTest::qWait(20);
+    paneShowsTheCurrentPost();
   }
 
   void closeRequestsDuringACommandEndTheProgramOnceItHasEnded() {

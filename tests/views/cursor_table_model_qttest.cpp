@@ -335,8 +335,15 @@ class CursorTableModelTest : public QObject {
     QCOMPARE(entered.count(), 4);
     QTest::keyClick(&view, Qt::Key_F10);  // a key the list itself ignores
     QCOMPARE(entered.count(), 5);
-    QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, view.visualRect(model.index(0, 0)).center());
-    QCOMPARE(entered.count(), 6);
+    // A click counts at its release; a release whose press went elsewhere
+    // (the double click that closed a dialog over the list) does not.
+    const QPoint cell = view.visualRect(model.index(0, 0)).center();
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(entered.count(), 5);
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, cell);
+    const int pressed = entered.count();
+    QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, cell);
+    QCOMPARE(entered.count(), pressed + 1);
 
     QHeaderView* header = view.horizontalHeader();
     const QPoint onDate(header->sectionViewportPosition(1) + 5, header->height() / 2);
