@@ -16,6 +16,7 @@
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/system_error_text.h"
 #include "platform/file_path.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
@@ -56,7 +57,7 @@ std::vector<fs::path> TableFilesIn(const fs::path& folder) {
 }
 
 std::string PathText(const fs::path& path) { return utf8ToCp1250(path.string()); }
-std::string ReasonText(const std::error_code& ec) { return utf8ToCp1250(ec.message()); }
+std::string ReasonText(const std::error_code& ec) { return SystemErrorText(ec); }
 
 // Sends the panel back however the migration ends, a refused write included.
 struct PanelInFront {

@@ -3,12 +3,14 @@
 #include "platform/file_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <optional>
 #include <system_error>
 
 #include "store/file_replace.h"
 #include "util/cp1250.h"
+#include "util/system_error_text.h"
 #include "util/text.h"
 
 namespace tarabuk {
@@ -179,11 +181,10 @@ void FolderTree::loadFromFile(const std::filesystem::path& file) {
   try {
     bytes = ReadWholeFile(file);
   } catch (const std::system_error& e) {
-    throw FolderTreeError("Cannot open file \"" + FileName(file) + "\". " + e.code().message());
+    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(e.code()));
   }
   if (!bytes)
-    throw FolderTreeError("Cannot open file \"" + FileName(file) + "\". " +
-                          std::make_error_code(std::errc::no_such_file_or_directory).message());
+    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(ENOENT));
   loadText(*bytes);
 }
 
@@ -191,7 +192,7 @@ void FolderTree::saveToFile(const std::filesystem::path& file) const {
   try {
     ReplaceFile(file, toText());
   } catch (const std::system_error& e) {
-    throw FolderTreeError("Cannot create file \"" + FileName(file) + "\". " + e.code().message());
+    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá vytvoriť: ") + SystemErrorText(e.code()));
   }
 }
 

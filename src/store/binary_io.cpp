@@ -12,13 +12,14 @@
 
 #include "store/store_error.h"
 #include "util/cp1250.h"
+#include "util/system_error_text.h"
 
 namespace tarabuk {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
   const int err = errno;
-  throw StoreError(W(what) + " " + PathText(path) + ": " + std::strerror(err));
+  throw StoreError(W(what) + " " + PathText(path) + ": " + SystemErrorText(err));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "util/cp1250.h"
+#include "util/system_error_text.h"
 
 namespace tarabuk {
 namespace {
@@ -185,7 +186,7 @@ void writeAll(int fd, const unsigned char* data, std::size_t n, const fs::path& 
       const int err = errno;
       ::unlink(tmp.c_str());
       throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
-                     std::strerror(err));
+                     SystemErrorText(err));
     }
     data += w;
     n -= static_cast<std::size_t>(w);
@@ -281,7 +282,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0)
     throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
-                   std::strerror(errno));
+                   SystemErrorText(errno));
   writeAll(fd.get(), head.data(), head.size(), tmp, path);
 
   std::vector<unsigned char> buf;
@@ -361,13 +362,13 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     const int err = errno;
     ::unlink(tmp.c_str());
     throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
-                   std::strerror(err));
+                   SystemErrorText(err));
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
     throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
-                   std::strerror(err));
+                   SystemErrorText(err));
   }
   // Make the rename itself survive a crash.
   fs::path folder = path.parent_path();
@@ -388,11 +389,11 @@ public:
   explicit MdxReader(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd_.get() < 0)
       throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá otvoriť: ") +
-                     std::strerror(errno));
+                     SystemErrorText(errno));
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0)
       throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
-                     std::strerror(errno));
+                     SystemErrorText(errno));
     size_ = static_cast<std::uint64_t>(st.st_size);
   }
 
@@ -496,7 +497,7 @@ private:
       if (r < 0) {
         if (errno == EINTR) continue;
         throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
-                       std::strerror(errno));
+                       SystemErrorText(errno));
       }
       if (r == 0) break;
       done += static_cast<std::size_t>(r);

@@ -110,6 +110,15 @@ TEST(FolderTree, FileErrors) {
   EXPECT_THROW(tree.saveToFile(dir / "missing" / "TreeView.trv"), FolderTreeError);
   EXPECT_THROW(tree.loadFromFile(dir / "TreeView.trv"), FolderTreeError);
   EXPECT_EQ(tree.names(), List{"A"});  // nothing read, nothing removed
+  // The error box shows the reason in the program's language.
+  try {
+    tree.loadFromFile(dir / "missing" / "TreeView.trv");
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const FolderTreeError& e) {
+    EXPECT_NE(cp1250ToUtf8(e.what()).find("TreeView.trv“ sa nedá otvoriť: súbor alebo priečinok neexistuje"),
+              std::string::npos)
+        << cp1250ToUtf8(e.what());
+  }
 }
 
 TEST(FolderTree, AddingAndRemoving) {

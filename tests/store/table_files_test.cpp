@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "store/binary_io.h"
 #include "store/mdx_file.h"
 #include "store/post_fixture.h"
 #include "store/store_error.h"
@@ -556,6 +557,17 @@ TEST_F(PostTablesTest, ATextThatGrowsAtTheEndOfTheMemoFileGrowsInPlace) {
   EXPECT_EQ(sorted->fieldText("SPRAVA"), beforeLastReply);
   sorted->first();
   EXPECT_EQ(sorted->fieldText("SPRAVA"), W("otázka"));
+}
+
+TEST(TableFileErrors, TheReasonIsSlovak) {
+  const std::string missing = (std::filesystem::temp_directory_path() / "tarabuk-no-such-folder" / "zaradene.dbf").string();
+  try {
+    File file(missing, File::Mode::Read);
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const StoreError& e) {
+    const std::string text = cp1250ToUtf8(e.what());
+    EXPECT_NE(text.find("zaradene.dbf: súbor alebo priečinok neexistuje"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
