@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,9 +42,10 @@ File::File(const std::string& path, Mode mode) : path_(path) {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), unsynced_(other.unsynced_) {
+    : fd_(other.fd_), path_(std::move(other.path_)), unsynced_(other.unsynced_), firstPage_(other.firstPage_) {
   other.fd_ = -1;
   other.unsynced_ = false;
+  other.firstPage_ = nullptr;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -52,8 +54,10 @@ File& File::operator=(File&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     unsynced_ = other.unsynced_;
+    firstPage_ = other.firstPage_;
     other.fd_ = -1;
     other.unsynced_ = false;
+    other.firstPage_ = nullptr;
   }
   return *this;
 }
@@ -109,7 +113,25 @@ void File::sync() {
   unsynced_ = false;
 }
 
+std::uint32_t File::currentU32(std::size_t offset) const {
+  constexpr std::size_t kPage = 4096;
+  if (!firstPage_ && offset + 4 <= kPage && size() >= offset + 4) {
+    // The page stays mapped while the file is open; only a file cut to
+    // nothing under it could make reading it fail.
+    void* p = ::mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p != MAP_FAILED) firstPage_ = static_cast<const unsigned char*>(p);
+  }
+  if (firstPage_ && offset + 4 <= kPage) return GetU32(firstPage_ + offset);
+  unsigned char b[4] = {};
+  readAt(offset, b, 4);
+  return GetU32(b);
+}
+
 void File::close() {
+  if (firstPage_) {
+    ::munmap(const_cast<unsigned char*>(firstPage_), 4096);
+    firstPage_ = nullptr;
+  }
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -60,11 +60,16 @@ public:
   // exclude each other as well. The file must be open for writing.
   void lockHeader();
   void unlockHeader();
+  // The little-endian number at offset of the file's first page as the file
+  // holds it now, also when another program has just written it: read
+  // through a shared mapping of that page, which costs no system call.
+  std::uint32_t currentU32(std::size_t offset) const;
 
 private:
   int fd_ = -1;
   std::string path_;
   bool unsynced_ = false;  // written, truncated or created since the last sync
+  mutable const unsigned char* firstPage_ = nullptr;  // mapped when first asked for
 };
 
 // Makes a rename in the folder survive a crash.

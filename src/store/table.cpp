@@ -742,6 +742,8 @@ void Table::takeInAppended() {
   layout_.recordCount = count;
 }
 
+bool Table::othersAppended() const { return dbf_.isOpen() && dbf_.currentU32(4) > rowCount(); }
+
 void Table::dropUncountedRecords() {
   const HeaderLock lock(dbf_);
   layout_ = ReadDbfLayout(dbf_);

@@ -86,6 +86,9 @@ public:
   // write does first under the table's header lock; cheap when there are
   // none. Rows and record numbers already known stay as they are.
   void takeInAppended();
+  // Whether the header counts more records than this table holds, without
+  // a system call: the views look for others' posts before every new set.
+  bool othersAppended() const;
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;

@@ -167,7 +167,7 @@ bool TableCursor::passes(std::uint32_t row) const {
 void TableCursor::rebuild() {
   if (!table_) return;
   // A new set also holds what another program has appended meanwhile.
-  table_->takeInAppended();
+  if (table_->othersAppended()) table_->takeInAppended();
   if (!filtered_ || filter_.selectsAll()) {
     selection_.assign(table_->order(index_));
     return;
