@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/ini_file.h"
+#include "support/file_size_limit.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -118,6 +119,19 @@ TEST(RuleEditingTest, MovingCarriesNamesFlagsAndDetails) {
   EXPECT_EQ(f.details(2), f.detailsOf("A"));
   EXPECT_TRUE(f.rules.moveUp(2));  // B, C, A
   EXPECT_EQ(f.names(), (List{"B", "C", "A"}));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(f.details(n), f.detailsOf(f.model.rules[n - 1].name)) << n;
+}
+
+TEST(RuleEditingTest, ARefusedWriteLeavesNamesWithTheirDetails) {
+  Fixture f;
+  f.abc();
+  {
+    test::FileSizeLimit full(16);  // the settings file cannot be written again
+    EXPECT_THROW(f.rules.deleteRule(0), IniFileError);
+    EXPECT_THROW(f.rules.moveDown(0), IniFileError);
+    EXPECT_THROW(f.rules.addRule({"D", {{"d"}, {}, ""}}), IniFileError);
+  }
+  EXPECT_EQ(f.names(), (List{"A", "B", "C"}));
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(f.details(n), f.detailsOf(f.model.rules[n - 1].name)) << n;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/registry_file.h"
 #include "settings/ini_file.h"
 #include "support/dbx_writer.h"
+#include "support/file_size_limit.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -228,6 +229,20 @@ class SettingsDialogTest : public QObject {
     open();
     QCOMPARE(find<QLineEdit>("conferenceAddress")->text(), QStringLiteral("konferencia4@zoznam.sk"));
     QCOMPARE(find<QPlainTextEdit>("signature")->toPlainText(), QStringLiteral("S pozdravom\nĽubo"));
+  }
+
+  void aRefusedSaveIsShownAndTheDialogCloses() {
+    settings("[Tarabuk]\r\ne-mail=stara@zoznam.sk\r\n");
+    open();
+    type("conferenceAddress", QStringLiteral("nova@zoznam.sk"));
+    {
+      test::FileSizeLimit full(8);
+      dialog->close();
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QVERIFY(messages->shown[0].rfind("Chyba: Unable to write to ", 0) == 0);
+    QCOMPARE(read("Tarabuk", "e-mail"), std::string("stara@zoznam.sk"));
   }
 
   void treeEditing() {
