@@ -168,6 +168,7 @@ std::string DecodeDeclared(std::string_view part, const BodyDeclaration& declare
     case TransferEncoding::Base64:
       return InWindows1250(DecodeBase64Lines(part), charset);
     case TransferEncoding::None:
+    case TransferEncoding::Identity:
       break;
   }
   if (auto converted = ConvertDeclared(part, charset)) return std::move(*converted);
@@ -269,7 +270,10 @@ std::string FirstPartAfterPreamble(std::string_view text, const BodyDeclaration&
 
   const std::string_view charset = CharsetOf(part, message);
   if (part.encoding == TransferEncoding::Base64) return InWindows1250(DecodeBase64Lines(body), charset);
-  // The part is decoded as quoted-printable whatever its encoding says.
+  // A part that says it is 7bit or 8bit is its own text: decoding it would
+  // take every "=" of an address or a row of "=====" for an escape.
+  if (part.encoding == TransferEncoding::Identity) return InWindows1250(std::string(body), charset);
+  // A part that names no encoding is decoded as quoted-printable.
   std::string text8 = DropTailsBeforeCr(" =20", DropTailsBeforeCr(" =", body));
   if (text8.find("?=") != std::string::npos) text8 = DeleteAll("?=", std::move(text8));
   return InWindows1250(decodeQuotedPrintable(text8), charset);
@@ -281,7 +285,7 @@ std::string ExtractBody(std::string_view text, const BodyDeclaration& message) {
   if (StartsWithPreamble(text)) return FirstPartAfterPreamble(text, message);
   if (message.multipart)
     if (auto first = FirstPartByBoundary(text, message.boundary, message, 1)) return std::move(*first);
-  if (message.encoding != TransferEncoding::None)
+  if (message.encoded())
     return UpperCaseFirstLetter(DecodeDeclared(text, message, message.charset));
   // A header line in the text itself: a raw message with its header.
   if (HoldsQuotedPrintableLine(text))

@@ -22,8 +22,8 @@ namespace tarabuk {
 // runs out of line ends among the part's header lines keeps its last line. A
 // blank before a soft line break at a line's end is removed together with
 // the break, so the line end stays; the part is then decoded as
-// quoted-printable whatever its encoding says, unless it says base64. A
-// first part that is itself made of parts gives its own first part.
+// quoted-printable unless it says base64 (decoded as such) or 7bit, 8bit or
+// binary (left as it is). A first part that is itself made of parts gives its own first part.
 //
 // Without a preamble, a message that declares parts and a boundary gives its
 // first part by that boundary, decoded as the part's header says; a

@@ -91,6 +91,7 @@ BodyDeclaration MimeHeaderScan::declaration() const {
   const std::string encoding = lowered(unquoted(transferEncoding_));
   if (encoding == "quoted-printable") d.encoding = TransferEncoding::QuotedPrintable;
   if (encoding == "base64") d.encoding = TransferEncoding::Base64;
+  if (encoding == "7bit" || encoding == "8bit" || encoding == "binary") d.encoding = TransferEncoding::Identity;
 
   const auto items = contentTypeItems(contentType_);
   if (items.empty()) return d;

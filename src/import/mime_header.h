@@ -7,7 +7,9 @@
 
 namespace tarabuk {
 
-enum class TransferEncoding { None, QuotedPrintable, Base64 };
+// Identity: the header names 7bit, 8bit or binary, so the body is the text
+// itself; None: it names no encoding (or one not known here).
+enum class TransferEncoding { None, Identity, QuotedPrintable, Base64 };
 
 struct BodyDeclaration {
   // As named in Content-Type, letter case kept; empty when none is named.
@@ -16,8 +18,9 @@ struct BodyDeclaration {
   bool multipart = false;  // Content-Type: multipart/...
   std::string boundary;    // of a multipart type, empty otherwise
 
-  bool declaresAnything() const {
-    return !charset.empty() || encoding != TransferEncoding::None || multipart;
+  // Quoted-printable or base64: the body must be decoded before it reads.
+  bool encoded() const {
+    return encoding == TransferEncoding::QuotedPrintable || encoding == TransferEncoding::Base64;
   }
 };
 

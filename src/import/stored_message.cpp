@@ -14,7 +14,7 @@ std::string ExtractStoredMessageBody(std::string_view message) {
   if (markInBody) return ExtractBody(CleanMessageText(std::string(message)));
 
   const BodyDeclaration& declared = header.declaration;
-  if (!declared.multipart && declared.encoding == TransferEncoding::None)
+  if (!declared.multipart && !declared.encoded())
     return ExtractBody(CleanMessageText(std::string(message)), declared);
   std::string_view text = body;
   while (text.starts_with("\r\n")) text.remove_prefix(2);

@@ -17,9 +17,10 @@ const std::string kPreamble = "This is a multi-part message in MIME format.";
 // first part declares no character set unless asked to.
 std::string MultipartBody(const std::string& partLines,
                           const std::string& mark = "------=_NextPart_000_01",
-                          const std::string& contentType = "text/plain") {
+                          const std::string& contentType = "text/plain",
+                          const std::string& encoding = "quoted-printable") {
   return kPreamble + "\r\r" + mark + "\rContent-Type: " + contentType + "\r" +
-         "Content-Transfer-Encoding: quoted-printable\r\r" + partLines + "\r" + mark +
+         "Content-Transfer-Encoding: " + encoding + "\r\r" + partLines + "\r" + mark +
          "\rContent-Type: text/html\r\r<p>x</p>\r\r" + mark + "--\r";
 }
 
@@ -223,6 +224,13 @@ TEST(ExtractBody, CharacterSetsAndEncodingsTheMessageDeclares) {
                    "Content-Transfer-Encoding: 8bit\r\r\xC5\xA1" "koda\r\r--------------0405\r"
                    "Content-Type: text/html\r\r<p>x</p>\r--------------0405--\r",
        Declared("", TransferEncoding::None, "------------0405"), W("škoda\r")},
+      {"a 7bit first part keeps its equals signs",
+       MultipartBody("http://x.sk/?id=42&a=b\r=====\r", "------=_NextPart_000_01",
+                     "text/plain; charset=\"us-ascii\"", "7bit"),
+       {}, "http://x.sk/?id=42&a=b\r=====\r"},
+      {"an 8bit first part in ISO-8859-2, converted only",
+       MultipartBody("\xAEilina =E1\r", "------=_NextPart_000_01", "text/plain; charset=iso-8859-2", "8bit"),
+       {}, W("Žilina =E1\r")},
       {"a first part made of parts",
        kPreamble + "\r\n\r\n------=_NextPart_000_0008\r\nContent-Type: multipart/alternative;\r\n"
                    "\tboundary=\"----=_NextPart_001_0009\"\r\n\r\n\r\n------=_NextPart_001_0009\r\n"
