@@ -83,8 +83,8 @@ int importMbox(Session& s) {
   import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const MboxImportResult r = import.run(files);
   s.unsorted.flush();
-  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, files failed %d\n", r.stored, r.duplicates,
-               r.withoutDate, r.filesFailed);
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, deleted %d, files failed %d\n", r.stored,
+               r.duplicates, r.withoutDate, r.deleted, r.filesFailed);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -260,6 +261,8 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
     return out;
   }
   readSender(message.get(), fallbackSender, out);
+  if (const char* status = g_mime_object_get_header(GMIME_OBJECT(message.get()), "X-Mozilla-Status"))
+    out.deleted = (std::strtoul(status, nullptr, 16) & 0x0008) != 0;
   out.subject = headerText(g_mime_message_get_subject(message.get()));
   if (GDateTime* date = g_mime_message_get_date(message.get()))
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))

@@ -19,6 +19,9 @@ struct MailMessage {
   std::optional<Date> day;  // the Date header's moment as a local day
   std::string text;     // lines end in CR LF
   TextSource textSource = TextSource::None;
+  // The mail program deleted it and keeps it only until the folder is
+  // compacted (Thunderbird's X-Mozilla-Status with its expunged flag).
+  bool deleted = false;
 };
 
 // Reads a message (its header, an empty line, its body; lines end in LF or

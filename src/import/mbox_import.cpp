@@ -29,6 +29,8 @@ std::string MboxImportSummary(const MboxImportResult& r) {
   std::string text = W("Uložené nové príspevky: ") + IntToText(r.stored) + "\r" +
                      W("Už uložené príspevky (vynechané): ") + IntToText(r.duplicates) + "\r" +
                      W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(r.withoutDate);
+  if (r.deleted > 0)
+    text += "\r" + W("Príspevky zmazané v poštovom programe (vynechané): ") + IntToText(r.deleted);
   if (r.filesFailed > 0)
     text += "\r" + W("Súbory, ktoré sa nepodarilo prečítať celé: ") + IntToText(r.filesFailed);
   return text;
@@ -121,7 +123,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     ImportedPost post;
     bool stored = false;
     MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()), [&](const MailMessage& head) {
-      if (!head.day) return false;
+      if (!head.day || head.deleted) return false;
       post = PostOfMessage(head, prefixes);
       stored = IsAlreadyStored(unsorted_, post);
       return !stored;
@@ -133,6 +135,10 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       progress_.repaint(ProgressPart::ItemBar);
     }
     updateOverall(index, count, start);
+    if (m.deleted) {
+      ++result.deleted;
+      continue;
+    }
     if (!m.day) {
       ++result.withoutDate;
       continue;

@@ -22,6 +22,7 @@ struct MboxImportResult {
   int stored = 0;
   int duplicates = 0;
   int withoutDate = 0;   // messages left out because they carry no readable date
+  int deleted = 0;       // messages the mail program had deleted, left out
   int filesFailed = 0;   // files not opened, not mbox, or not readable to their end
   bool completed = true; // false when some file could not be read to its end
 };

@@ -102,14 +102,20 @@ TEST_F(MboxImportTest, BadFilesAreToldAndLoseNothing) {
   damaged.resize(damaged.size() / 2);
   WriteFileBytes(dir / "damaged.gz", damaged);
   WriteFileBytes(dir / "notes.txt", "Dear diary,\nFrom today on\n");
+  // A mail program's folder: a message without a date, one its program
+  // deleted (kept until the folder is compacted), and a good one.
   WriteFileBytes(dir / "folder",
                  message("a@b.sk", "someday", "no date", "x") + "\n" +
-                     message("a@b.sk", "Mon, 4 Mar 2024 10:00:00 +0100", "good", "y"));
+                     message("a@b.sk", "Mon, 4 Mar 2024 10:00:00 +0100", "deleted", "z",
+                             "X-Mozilla-Status: 0009\n") +
+                     "\n" + message("a@b.sk", "Mon, 4 Mar 2024 10:00:00 +0100", "good", "y",
+                                    "X-Mozilla-Status: 0001\n"));
 
   const auto r = import({dir / "damaged.gz", dir / "missing.mbox", dir / "notes.txt", dir / "folder"});
   EXPECT_FALSE(r.completed);
   EXPECT_EQ(r.filesFailed, 3);
   EXPECT_EQ(r.withoutDate, 1);
+  EXPECT_EQ(r.deleted, 1);
   EXPECT_GT(r.stored, 1000);
   EXPECT_LT(r.stored, 4000);
   EXPECT_EQ(static_cast<int>(stored().size()), r.stored);
@@ -123,6 +129,7 @@ TEST_F(MboxImportTest, BadFilesAreToldAndLoseNothing) {
   EXPECT_EQ(messages.shown[3], "Správa: Uložené nové príspevky: " + std::to_string(r.stored) +
                                    "\rUž uložené príspevky (vynechané): 0\r"
                                    "Príspevky bez čitateľného dátumu (vynechané): 1\r"
+                                   "Príspevky zmazané v poštovom programe (vynechané): 1\r"
                                    "Súbory, ktoré sa nepodarilo prečítať celé: 3");
   EXPECT_EQ(endCalls, 1);
 }
