@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "store/mdx_file.h"
 #include "store/store_error.h"
@@ -13,27 +14,46 @@
 namespace tarabuk {
 namespace {
 
+// DTOS of a day number, YYYYMMDD. Keys of a table repeat a few thousand days
+// over and over, so the texts are kept in a small cache by day.
+class DayTexts {
+public:
+  const char* of(std::int32_t day) {
+    Slot& slot = slots_[static_cast<std::uint32_t>(day) % kSlots];
+    if (slot.day != day) {
+      const Date d = Date::fromDayNumber(day);
+      int v[3] = {d.year(), d.month(), d.day()};
+      const int digits[3] = {4, 2, 2};
+      char* out = slot.text + 8;
+      for (int i = 3; i-- > 0;)
+        for (int k = 0; k < digits[i]; ++k, v[i] /= 10) *--out = static_cast<char>('0' + v[i] % 10);
+      slot.day = day;
+    }
+    return slot.text;
+  }
+
+private:
+  static constexpr std::uint32_t kSlots = 4096;
+  struct Slot {
+    std::int32_t day = 0;  // 0 is never a day that has a text
+    char text[8];
+  };
+  Slot slots_[kSlots];
+};
+
 // The key of a row, written into key: each text field padded to its width,
 // each date as YYYYMMDD (blanks when unset), as dBASE builds VEC+DTOS(DATUM).
-void keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row, std::string& key) {
+void keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row, DayTexts& days,
+           std::string& key) {
   key.clear();
   for (const int f : fields) {
     const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
     if (def.type == FieldType::Date) {
       const auto day = table.day(row, f);
-      if (day > 0) {
-        const Date d = Date::fromDayNumber(day);
-        const int parts[3] = {d.year(), d.month(), d.day()};
-        const int digits[3] = {4, 2, 2};
-        for (int i = 0; i < 3; ++i) {
-          char buf[4];
-          int v = parts[i];
-          for (int k = digits[i]; k-- > 0; v /= 10) buf[k] = static_cast<char>('0' + v % 10);
-          key.append(buf, static_cast<std::size_t>(digits[i]));
-        }
-      } else {
+      if (day > 0)
+        key.append(days.of(day), 8);
+      else
         key.append(8, ' ');
-      }
     } else {
       const auto width = static_cast<std::size_t>(def.width);
       const std::string_view text = table.text(row, f).substr(0, width);
@@ -78,8 +98,9 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
     tag.expression = IndexExpression(index, table.fields());
     tag.keys.reserve(orders[i].size());
     std::string key;
+    auto days = std::make_unique<DayTexts>();
     for (const auto row : orders[i]) {
-      keyOf(table, fields, row, key);
+      keyOf(table, fields, row, *days, key);
       tag.keys.push_back({key, row + 1});
     }
     tag.keyLength = 0;
@@ -110,9 +131,10 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
     // the same tags and count holds other keys. Checked as the tree is
     // walked, so no key is kept.
     std::string expected;
+    auto days = std::make_unique<DayTexts>();
     const MdxKeyCheck check = [&](std::size_t tag, std::uint32_t record, std::string_view key) {
       if (tag >= fields.size() || record == 0 || record > table.rowCount()) return false;
-      keyOf(table, fields[tag], record - 1, expected);
+      keyOf(table, fields[tag], record - 1, *days, expected);
       return key == expected;
     };
     MdxInfo info = readMdx(mdx, false, &check);
