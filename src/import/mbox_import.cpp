@@ -13,6 +13,7 @@
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "util/end_steps.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
 
@@ -62,19 +63,19 @@ MboxImportResult MboxImport::run(const std::vector<std::filesystem::path>& files
   progress_.bringToFront();
   const std::int32_t start = TimeOfDaySeconds(clock_);
 
-  // The end steps run however the command ends, an engine error included.
-  struct End {
-    MboxImport& self;
-    ~End() {
-      try {
-        self.unsorted_.setFiltered(false);
-      } catch (...) {
-      }
-      self.progress_.sendToBack();
-      self.progress_.showReadingPane(true);
-      if (self.atEnd) self.atEnd();
+  // The end steps run however the command ends, an engine error included;
+  // a post whose writing failed is given up, not tried again by the view
+  // the end steps set.
+  EndSteps end([this](bool failed) {
+    if (failed) unsorted_.cancel();
+    try {
+      unsorted_.setFiltered(false);
+    } catch (...) {
     }
-  } end{*this};
+    progress_.sendToBack();
+    progress_.showReadingPane(true);
+    if (atEnd) atEnd();
+  });
 
   for (std::size_t i = 0; i < n; ++i)
     if (!importFile(files[i], i, n, start, result)) {
@@ -83,6 +84,7 @@ MboxImportResult MboxImport::run(const std::vector<std::filesystem::path>& files
     }
   unsorted_.flush();
   messages_.information(MboxImportSummary(result));
+  end.finish();
   return result;
 }
 

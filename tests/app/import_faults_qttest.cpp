@@ -1,6 +1,7 @@
-// A disk that fills up in the middle of an import: the user is shown the
-// error, the posts stored before it stay, the window goes on, and a second
-// import once there is room again stores the rest, each post once.
+// A disk that fills up in the middle of an import (text export, mbox archive,
+// Outlook Express store): the user is shown the error, the posts stored
+// before it stay, the window goes on, and a second import once there is room
+// again stores the rest, each post once.
 #include <QApplication>
 #include <QTest>
 #include <memory>
@@ -52,7 +53,7 @@ class ImportFaultsTest : public QObject {
   std::uint64_t roomForAFewPosts() const {
     std::uint64_t largest = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir->path()))
-      if (e.is_regular_file() && e.path().extension() != ".txt") largest = std::max<std::uint64_t>(largest, e.file_size());
+      if (e.is_regular_file() && e.path().extension() != ".txt" && e.path().extension() != ".mbox") largest = std::max<std::uint64_t>(largest, e.file_size());
     return largest + 8 * 512;
   }
 
@@ -106,6 +107,21 @@ class ImportFaultsTest : public QObject {
     start("");
     window->chooseTextFiles = [file] { return std::vector<std::filesystem::path>{file}; };
     importTwice([this] { window->importTextFiles(); });
+  }
+
+  void mboxImportOnAFullDisk() {
+    std::string archive;
+    for (int i = 0; i < kPosts; ++i)
+      archive += "From clen@zoznam.sk Mon Jun  2 10:00:00 2003\n"
+                 "From: Clen " + std::to_string(i % 7) + " <clen@zoznam.sk>\n"
+                 "Subject: Tlaciaren cislo " + std::to_string(i) + "\n"
+                 "Date: Mon, " + std::to_string(2 + i % 25) + " Jun 2003 10:00:00 +0200\n\n"
+                 "Sprava " + std::to_string(i) + ":" + std::string(300, 'x') + "\n\n";
+    const auto file = dir->path() / "archive.mbox";
+    test::WriteFileBytes(file, archive);
+    start("");
+    window->chooseMboxFiles = [file] { return std::vector<std::filesystem::path>{file}; };
+    importTwice([this] { window->importMboxFiles(); });
   }
 
   void outlookImportOnAFullDisk() {
