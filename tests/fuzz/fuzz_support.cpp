@@ -25,7 +25,12 @@ namespace tarabuk::fuzz {
 const std::string& ScratchFolder() {
   // Never destroyed, so the removal at exit can still name it.
   static const std::string* folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarabuk-fuzz-XXXXXX").string();
+    // On a memory file system where there is one: every input rewrites files.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "tarabuk-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     auto* made = new std::string(pattern);
     std::atexit([] {
