@@ -217,12 +217,15 @@ void MainWindow::buildMenus() {
     QAction* b = menu->addAction(QStringLiteral("Odpovedať odosielateľovi\tF11"));
     b->setObjectName(prefix + QStringLiteral("Sender"));
   };
-  QMenu* discussionsMenu = menuBar()->addMenu(QStringLiteral("Diskusie"));
+  // Each menu opens with Alt and its underlined letter, so the commands
+  // without a key of their own ("Nastavenie", "O programe") are reachable
+  // without a mouse: F10, which opens a menu bar elsewhere, replies here.
+  QMenu* discussionsMenu = menuBar()->addMenu(QStringLiteral("&Diskusie"));
   discussionsMenu->addAction(action("toggleFavouritesMode"));
   discussionsMenu->addAction(action("searchDiscussions"));
   discussionsMenu->addSeparator();
   replyItems(discussionsMenu, QStringLiteral("discussionsMenuReply"));
-  QMenu* postsMenu = menuBar()->addMenu(QStringLiteral("Príspevky"));
+  QMenu* postsMenu = menuBar()->addMenu(QStringLiteral("&Príspevky"));
   postsMenu->addAction(action("importFromOutlook"));
   postsMenu->addAction(action("importTextFiles"));
   postsMenu->addAction(action("importMboxFiles"));
@@ -230,7 +233,7 @@ void MainWindow::buildMenus() {
   postsMenu->addAction(action("searchUnsorted"));
   postsMenu->addSeparator();
   replyItems(postsMenu, QStringLiteral("postsMenuReply"));
-  QMenu* programMenu = menuBar()->addMenu(QStringLiteral("Program"));
+  QMenu* programMenu = menuBar()->addMenu(QStringLiteral("P&rogram"));
   programMenu->addAction(action("showSettings"));
   programMenu->addAction(action("showAbout"));
   // Hovering a menu item shows the item's hint in the status bar.

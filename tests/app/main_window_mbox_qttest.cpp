@@ -66,7 +66,7 @@ class MainWindowMboxTest : public QObject {
     QCOMPARE(item->text(), QStringLiteral("Načítať z mbox súboru"));
     QMenu* posts = nullptr;
     for (QAction* a : window->menuBar()->actions())
-      if (a->text() == QStringLiteral("Príspevky")) posts = a->menu();
+      if (QString(a->text()).remove(QLatin1Char('&')) == QStringLiteral("Príspevky")) posts = a->menu();
     QVERIFY(posts);
     QVERIFY(posts->actions().contains(item));
     QVERIFY(!item->shortcut().isEmpty());

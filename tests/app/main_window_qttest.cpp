@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -489,6 +490,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(bar->value(), bar->minimum());
   }
 
+  void everyMenuOpensFromTheKeyboard() {
+    start();
+    struct Case {
+      Qt::Key key;
+      const char* menu;
+      const char* firstItem;
+    } cases[] = {
+        {Qt::Key_D, "Diskusie", "toggleFavouritesMode"},
+        {Qt::Key_P, "Príspevky", "importTextFiles"},  // the Outlook item is hidden
+        {Qt::Key_R, "Program", "showSettings"},
+    };
+    QStringList shown;
+    for (QAction* a : window->menuBar()->actions()) shown << QString(a->text()).remove(QLatin1Char('&'));
+    QCOMPARE(shown, (QStringList{"Diskusie", "Príspevky", "Program"}));  // the texts as they were
+    for (const Case& c : cases) {
+      QMenu* menu = nullptr;
+      for (QAction* a : window->menuBar()->actions())
+        if (QString(a->text()).remove(QLatin1Char('&')) == QString::fromUtf8(c.menu)) menu = a->menu();
+      QVERIFY2(menu, c.menu);
+      window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window.get()));
+      QTest::keyClick(window.get(), c.key, Qt::AltModifier);
+      QTRY_VERIFY2(menu->isVisible(), c.menu);
+      // The arrows then walk the items; Enter would run the highlighted one.
+      if (!menu->activeAction()) QTest::keyClick(menu, Qt::Key_Down);
+      QVERIFY2(menu->activeAction() == window->action(QString::fromUtf8(c.firstItem)), c.menu);
+      QTest::keyClick(menu, Qt::Key_Escape);
+      QTest::keyClick(window->menuBar(), Qt::Key_Escape);
+      QTRY_VERIFY(!menu->isVisible());
+    }
+  }
   void bothReplyButtonsShowAtTheSmallestWindowSize() {
     start();
     window->resize(1, 1);  // held at the window's minimum
