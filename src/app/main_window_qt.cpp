@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/progress_panel_qt.h"
 #include "app/startup_sequence.h"
@@ -612,7 +613,9 @@ QWidget* MainWindow::buildRightPart() {
 // --- events ---
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyRelease) guarded([this] { folderNodeChosen(); });
+  if (watched == tree_ && event->type() == QEvent::KeyPress) treeKeyDown_ = true;
+  if (watched == tree_ && event->type() == QEvent::KeyRelease && std::exchange(treeKeyDown_, false))
+    guarded([this] { folderNodeChosen(); });
   return QMainWindow::eventFilter(watched, event);
 }
 

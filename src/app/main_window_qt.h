@@ -249,6 +249,9 @@ class MainWindow : public QMainWindow {
   // shows what it had.
   FolderTree userFolders_;
   bool favouritesMode_ = false;
+  // A key went down in the tree: only its release there chooses a node. The
+  // release of a key that closed a dialog lands in the tree too.
+  bool treeKeyDown_ = false;
   bool started_ = false;
   // Where the open dialogs of the imports open: where files were last chosen.
   QString importFolder_;

@@ -255,6 +255,26 @@ class SearchCommandsTest : public QObject {
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
   }
 
+  // Enter pressed in the dialog closes it at once; the tree that has the
+  // focus again gets the key's release, which must not put a view back over
+  // the result list. A key pressed and released in the tree still does.
+  void keyReleaseFromTheDialogKeepsTheResultList() {
+    start();
+    selectNode(QStringLiteral("Hardvér"));
+    window->tree()->setFocus();
+    run("searchDiscussions", [](SearchDialog& d) {
+      type(d.senderEdit(), QStringLiteral("peter"));
+      QTest::keyPress(d.senderEdit(), Qt::Key_Return);
+      QVERIFY(!d.isVisible());
+    });
+    QTest::keyRelease(window->tree(), Qt::Key_Return);
+    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+
+    QTest::keyClick(window->tree(), Qt::Key_Home);
+    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
+  }
+
   void postSearch() {
     start();
     window->repliesButton()->click();
