@@ -178,6 +178,26 @@ class RuleEditorTest : public QObject {
     QCOMPARE(key("Checked 1"), std::string("1"));
   }
 
+  // Enter in a keyword field adds what was typed; on an empty field it is
+  // OK's, as the default button's.
+  void enterInAKeywordFieldAddsTheKeyword() {
+    open();
+    bool stillOpen = false;
+    inEditor = [&](RuleEditor& e) {
+      TextList* subject = e.subjectKeywords();
+      subject->field()->setFocus();
+      subject->field()->insert(QStringLiteral("Tlač"));
+      QTest::keyClick(subject->field(), Qt::Key_Return);
+      stillOpen = e.isVisible() && e.result() != QDialog::Accepted;
+      QTest::keyClick(subject->field(), Qt::Key_Return);
+      return e.result() == QDialog::Accepted;
+    };
+    click("addRule");
+    QVERIFY(stillOpen);
+    QCOMPARE(lines(), QStringList{"[x] Nové pravidlo č. 1"});
+    QCOMPARE(key("Nadpis 1"), std::string("Tlač"));
+  }
+
   void editingShowsWhatIsStored() {
     settings(
         "[Pravidlá]\r\nPočet=2\r\n1=Linux\r\n2=Staré\r\nNadpis 1=\"c\",\"a\",\"b\"\r\nTreeView 1=LINUX\r\n"
