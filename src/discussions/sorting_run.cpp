@@ -11,6 +11,7 @@
 #include "settings/settings_model.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
 #include "platform/progress_panel.h"
@@ -148,12 +149,14 @@ SortingRunResult SortingRun::run() {
     unsorted_.first();
     const int m = unsorted_.recordCount();
     progress_.item.maximum = m;
+    WriteHold hold{&sorted_, &unsorted_};
     for (int j = 1; j <= m && unsorted_.hasCurrent(); ++j) {
       progress_.item.position = j;
       progress_.repaint(ProgressPart::ItemBar);
       const std::uint32_t row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
       const bool attached = unsorted_.fieldText("REPLY_TO") == "*";
       if (!attached && takenBy[row] == static_cast<int>(k)) {
+        hold.breathe();
         // The moved post leaves the view, which then stands on the next one.
         MakeDiscussion(sorted_, unsorted_, rules[k].folder, &journal);
         ++result.discussionsCreated;
@@ -195,19 +198,23 @@ SortingRunResult SortingRun::run() {
   progress_.repaint(ProgressPart::Panel);
   sorted_.first();
   start = TimeOfDaySeconds(clock_);
-  for (int i = 1; i <= discussions && sorted_.hasCurrent() && !sorted_.eof(); ++i) {
-    progress_.overall.position = i;
-    const std::string estimate =
-        RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
-    if (!estimate.empty()) progress_.label = estimate;
-    progress_.repaint(ProgressPart::Label);
-    unsorted_.setFilterText(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
-    const int r = unsorted_.recordCount();
-    for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
-      AppendReply(sorted_, unsorted_, &journal);
-      ++result.repliesAttached;
+  {
+    WriteHold hold{&sorted_, &unsorted_};
+    for (int i = 1; i <= discussions && sorted_.hasCurrent() && !sorted_.eof(); ++i) {
+      hold.breathe();
+      progress_.overall.position = i;
+      const std::string estimate =
+          RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
+      if (!estimate.empty()) progress_.label = estimate;
+      progress_.repaint(ProgressPart::Label);
+      unsorted_.setFilterText(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
+      const int r = unsorted_.recordCount();
+      for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
+        AppendReply(sorted_, unsorted_, &journal);
+        ++result.repliesAttached;
+      }
+      sorted_.next();
     }
-    sorted_.next();
   }
   sorted_.flush();
   unsorted_.flush();

@@ -80,16 +80,28 @@ std::uint32_t MemoFile::lengthOf(std::uint32_t block, std::uint64_t end, std::st
     return 0;
   }
   if (!dbase3_) {
-    unsigned char h[8];
-    if (file_.readAt(offset, h, 8) == 8 && std::memcmp(h, kDb4Mark, 2) == 0) {
+    // A text that is read comes with its header in one read when it is as
+    // short as most posts.
+    constexpr std::uint64_t kFirstRead = 8192;
+    std::string first(static_cast<std::size_t>(text ? std::min(kFirstRead, end - offset) : 8), '\0');
+    const std::size_t got = file_.readAt(offset, first.data(), first.size());
+    const auto* h = reinterpret_cast<const unsigned char*>(first.data());
+    if (got >= 8 && std::memcmp(h, kDb4Mark, 2) == 0) {
       const std::uint32_t length = GetU32(h + 4);
       if (length < 8 || offset + length > end) {
         damage = W("dĺžka textu presahuje jeho bloky");
         return 0;
       }
       if (text) {
-        text->resize(length - 8);
-        file_.readExact(offset + 8, text->data(), length - 8);
+        if (length <= got) {
+          first.resize(length);
+          first.erase(0, 8);
+          *text = std::move(first);
+        } else {
+          text->resize(length - 8);
+          std::memcpy(text->data(), first.data() + 8, got - 8);
+          file_.readExact(offset + got, text->data() + (got - 8), length - got);
+        }
       }
       return length;
     }
@@ -295,7 +307,7 @@ std::uint32_t MemoFile::grow(std::uint32_t block, std::string_view text) {
   // The next-free pointer as the file has it now: where another program has
   // stored texts after ours, ours is not the last any more.
   unsigned char free[4];
-  if (file_.readAt(0, free, 4) != 4 || GetU32(free) != nextFree_) return append(text);
+  if (file_.currentU32(0) != nextFree_) return append(text);
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
   unsigned char h[8];
   if (file_.readAt(offset, h, 8) != 8 || std::memcmp(h, kDb4Mark, 4) != 0) return append(text);

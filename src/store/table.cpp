@@ -691,8 +691,11 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
       noteMemoStart(v.memoBlock);
     }
   }
-  std::vector<unsigned char> rec(layout_.recordLength);
+  // A new last record takes the end-of-file mark with it in the same write.
+  const bool last = row >= rowCount();
+  std::vector<unsigned char> rec(layout_.recordLength + (last ? 1 : 0));
   encodeRecord(row, values, rec.data());
+  if (last) rec.back() = 0x1A;
   dbf_.writeAt(layout_.recordOffset(row), rec.data(), rec.size());
   dirty_ = true;
   indexFileCurrent_ = false;
@@ -704,13 +707,19 @@ namespace {
 // same table append one at a time, each after the records of the others.
 class HeaderLock {
 public:
-  explicit HeaderLock(File& file) : file_(file) { file_.lockHeader(); }
-  ~HeaderLock() { file_.unlockHeader(); }
+  // held: the table holds the lock already, for many writes.
+  HeaderLock(File& file, bool held) : file_(file), held_(held) {
+    if (!held_) file_.lockHeader();
+  }
+  ~HeaderLock() {
+    if (!held_) file_.unlockHeader();
+  }
   HeaderLock(const HeaderLock&) = delete;
   HeaderLock& operator=(const HeaderLock&) = delete;
 
 private:
   File& file_;
+  bool held_;
 };
 
 }  // namespace
@@ -718,14 +727,16 @@ private:
 void Table::takeInAppended() {
   if (!dbf_.isOpen()) return;
   if (dbt_.isOpen()) dbt_.refresh();
-  unsigned char h[8];
-  if (dbf_.readAt(0, h, sizeof h) != sizeof h) return;
+  const std::uint32_t from = rowCount();
+  // The count is read through the mapped header, which costs no system
+  // call; only a count that grew needs the size.
+  const std::uint32_t counted = dbf_.currentU32(4);
+  if (counted <= from) return;
   const std::uint64_t size = dbf_.size();
   if (size < layout_.headerLength) return;
   // The count is written after the record: a counted record is whole.
   const auto count = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(GetU32(h + 4), (size - layout_.headerLength) / layout_.recordLength));
-  const std::uint32_t from = rowCount();
+      std::min<std::uint64_t>(counted, (size - layout_.headerLength) / layout_.recordLength));
   if (count <= from) return;
   std::vector<unsigned char> buf(static_cast<std::size_t>(count - from) * layout_.recordLength);
   dbf_.readExact(layout_.recordOffset(from), buf.data(), buf.size());
@@ -742,10 +753,23 @@ void Table::takeInAppended() {
   layout_.recordCount = count;
 }
 
+void Table::holdWrites() {
+  if (writesHeld_ || !dbf_.isOpen()) return;
+  dbf_.lockHeader();
+  writesHeld_ = true;
+  takeInAppended();
+}
+
+void Table::releaseWrites() {
+  if (!writesHeld_) return;
+  writesHeld_ = false;
+  dbf_.unlockHeader();
+}
+
 bool Table::othersAppended() const { return dbf_.isOpen() && dbf_.currentU32(4) > rowCount(); }
 
 void Table::dropUncountedRecords() {
-  const HeaderLock lock(dbf_);
+  const HeaderLock lock(dbf_, writesHeld_);
   layout_ = ReadDbfLayout(dbf_);
   const std::uint64_t end = layout_.recordOffset(layout_.recordCount);
   if (dbf_.size() <= end + 1) return;
@@ -755,14 +779,12 @@ void Table::dropUncountedRecords() {
 }
 
 std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
-  const HeaderLock lock(dbf_);
+  const HeaderLock lock(dbf_, writesHeld_);
   // Another program may have appended since: the new record goes after its
-  // records, never over them.
-  takeInAppended();
+  // records, never over them. While the lock is held nobody else appends.
+  if (!writesHeld_) takeInAppended();
   const std::uint32_t row = rowCount();
   writeRecord(row, values);
-  const unsigned char eof = 0x1A;
-  dbf_.writeAt(layout_.recordOffset(row + 1), &eof, 1);
   // The count last: until it is written the new record does not exist.
   layout_.recordCount = row + 1;
   const auto header = EncodeDbfHeader(layout_);
@@ -801,9 +823,9 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
 }
 
 void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
-  const HeaderLock lock(dbf_);
+  const HeaderLock lock(dbf_, writesHeld_);
   // A new text goes after what another program appended.
-  takeInAppended();
+  if (!writesHeld_) takeInAppended();
   std::vector<std::uint64_t> oldKeys(hashes_.size());
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
@@ -848,8 +870,8 @@ void Table::writeChangedIndexFile() {
 void Table::writeIndexFile() {
   if (indexes_.empty()) return;
   // The file covers every record, also those another program appended.
-  const HeaderLock lock(dbf_);
-  takeInAppended();
+  const HeaderLock lock(dbf_, writesHeld_);
+  if (!writesHeld_) takeInAppended();
   flush();
   std::vector<std::vector<std::uint32_t>> orders;
   for (std::size_t i = 0; i < indexes_.size(); ++i) orders.push_back(order(static_cast<int>(i)));
@@ -976,6 +998,8 @@ void Table::pack() {
   dbf_.close();
   finishInterruptedPack();
   dbf_ = File(files_.dbf.string(), File::Mode::ReadWrite);
+  // The lock went with the old file.
+  if (writesHeld_) dbf_.lockHeader();
   dbf_.tryLock(exclusive_);
   layout_ = ReadDbfLayout(dbf_);
   if (layout_.hasMemo()) dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), true);

@@ -86,6 +86,13 @@ public:
   // write does first under the table's header lock; cheap when there are
   // none. Rows and record numbers already known stay as they are.
   void takeInAppended();
+  // Holds the table's header lock from here to releaseWrites(), taking in
+  // first what others appended: the writes between then skip taking and
+  // giving back the lock and looking for others' records each time. Other
+  // programs' writes wait meanwhile, so a holder gives the lock back often
+  // (WriteHold does).
+  void holdWrites();
+  void releaseWrites();
   // Whether the header counts more records than this table holds, without
   // a system call: the views look for others' posts before every new set.
   bool othersAppended() const;
@@ -198,6 +205,7 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
+  bool writesHeld_ = false;
   bool indexFileCurrent_ = false;
   bool dirty_ = false;
 };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "store/post_fixture.h"
 #include "store/store_error.h"
 #include "store/table.h"
+#include "store/write_hold.h"
 #include "util/cp1250.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +91,24 @@ TEST_F(PostTablesTest, ExistingTablesOpenUnchanged) {
   EXPECT_EQ(u1.dbf, u0.dbf);
   EXPECT_EQ(u1.dbt, u0.dbt);
   EXPECT_EQ(u1.mdx, u0.mdx);
+}
+
+// Texts read back whole whatever their size: short ones come in one read
+// with their header, longer ones in two.
+TEST_F(PostTablesTest, TextsOfEverySizeReadBackWhole) {
+  const std::size_t sizes[] = {1, 503, 504, 505, 8183, 8184, 8185, 9000, 40000};
+  auto textOf = [](std::size_t n) {
+    std::string t(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return t;
+  };
+  for (const auto n : sizes) add(*unsorted, {"a", "b", "1.1.2003", "v", textOf(n)});
+  reopen();
+  unsorted->first();
+  for (const auto n : sizes) {
+    EXPECT_EQ(unsorted->fieldText("SPRAVA"), textOf(n)) << n;
+    unsorted->next();
+  }
 }
 
 TEST_F(PostTablesTest, StartUpPacksTheSortedTableOnly) {
@@ -363,6 +383,46 @@ TEST_F(PostTablesTest, TwoWritersAppendAfterEachOther) {
     EXPECT_EQ(unsorted->fieldText("SPRAVA"), texts[static_cast<std::size_t>(n)]);
     EXPECT_EQ(unsorted->fieldNumber("EVCIS"), n + 1);
   }
+}
+
+// A long command holds the header locks across its writes: it first takes
+// in what another program appended, and gives the locks back often enough
+// that the other program's write, waiting meanwhile, gets in.
+TEST_F(PostTablesTest, HeldWritesComeAfterOthersAndLetThemIn) {
+  TableCursor other(UnsortedTableDef());
+  other.setFolder(dir.path());
+  other.setTableName(kUnsortedTableName);
+  other.open();
+  add(other, {"o", "x@y", "1.1.2003", "other 1", "first"});
+  std::atomic<bool> otherDone{false};
+  std::thread otherWriter;
+  {
+    WriteHold hold{sorted.get(), unsorted.get()};
+    EXPECT_EQ(add(*unsorted, {"u", "x@y", "2.1.2003", "ours 1", "second"}), 2);
+    otherWriter = std::thread([&] {
+      add(other, {"o", "x@y", "3.1.2003", "other 2", "third"});
+      otherDone = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int ours = 0;
+    while (!otherDone && std::chrono::steady_clock::now() < until) {
+      hold.breathe();
+      unsorted->setFilterText("EVCIS=2");
+      unsorted->setFiltered(true);
+      unsorted->edit();
+      unsorted->setFieldText("OD", "u" + std::to_string(++ours % 10));
+      unsorted->post();
+    }
+    EXPECT_TRUE(otherDone);
+  }
+  otherWriter.join();
+  EXPECT_EQ(add(*unsorted, {"u", "x@y", "4.1.2003", "ours 2", "fourth"}), 4);
+  other.close();
+  closeAll();
+  reopen();
+  std::vector<std::string> texts;
+  for (unsorted->first(); !unsorted->eof(); unsorted->next()) texts.push_back(unsorted->fieldText("SPRAVA"));
+  EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
 // An index file counts as current only when it is this table's: one copied
