@@ -40,9 +40,13 @@ int ageNodeDays(const std::string& text) {
 
 }  // namespace
 
+std::string FolderCondition(const std::string& folder) {
+  return "Diskusia=" + quoted(folder.substr(0, kFolderFieldWidth));
+}
+
 std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
                                                 const Clock& clock) {
-  std::string filter = "Diskusia=" + quoted(nodeText.substr(0, kFolderFieldWidth));
+  std::string filter = FolderCondition(nodeText);
   if (nodeText == W("Diskusie")) {
     if (!context.favouritesMode) return std::nullopt;
     filter = "Oblubene=True";

@@ -26,6 +26,10 @@ struct DiscussionViewContext {
 std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
                                                 const Clock& clock = SystemClock());
 
+// "Diskusia='folder'": the discussions filed under folder, its name cut to
+// the 20 characters that DISKUSIA keeps, as the commands that file them cut it.
+std::string FolderCondition(const std::string& folder);
+
 // Applies the view of the selected node to the sorted cursor (no node:
 // filtering off); returns the number of discussions it selects.
 int ApplyDiscussionView(TableCursor& sorted, const std::optional<std::string>& selectedNode,

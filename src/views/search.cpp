@@ -9,11 +9,10 @@
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/text.h"
+#include "views/discussion_views.h"
 
 namespace tarabuk {
 namespace {
-
-constexpr std::size_t kFolderFieldWidth = 20;
 
 std::string dateRange(const SearchQuery& q) {
   const DateFormat& f = ShortDateFormat();
@@ -41,7 +40,7 @@ std::string serialText(double serial) {
 
 std::string DiscussionCandidateFilter(const SearchQuery& query) {
   std::string filter;
-  if (!query.folder.empty()) filter = "Diskusia='" + FilterQuote(query.folder.substr(0, kFolderFieldWidth)) + "'";
+  if (!query.folder.empty()) filter = FolderCondition(query.folder);
   if (query.hasDates()) filter += (filter.empty() ? "" : " AND ") + dateRange(query);
   return filter;
 }
