@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "import/list_tag.h"
 #include "import/mail_message.h"
@@ -119,14 +121,32 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     return false;
   }
   const auto& prefixes = settings_.replyPrefixes;
+  // New posts are stored in batches: reading many messages, then storing
+  // them, keeps the MIME library's and the table's working sets apart. A
+  // post's duplicate test runs on the table before its text is decoded; it
+  // is exact because a post that could match one still waiting is tested
+  // only after the batch has gone into the table.
+  constexpr std::size_t kBatch = 256;
+  std::vector<ImportedPost> batch;
+  std::unordered_set<std::string> batchKeys;
+  const auto storeBatch = [&] {
+    for (const ImportedPost& p : batch) {
+      StorePost(unsorted_, p);
+      ++result.stored;
+    }
+    batch.clear();
+    batchKeys.clear();
+  };
   std::string raw;
   while (reader.next(raw)) {
-    // The duplicate test comes before the text is decoded.
     ImportedPost post;
+    std::string key;
     bool stored = false;
     MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()), [&](const MailMessage& head) {
       if (!head.day || head.deleted) return false;
       post = PostOfMessage(head, prefixes);
+      key = DuplicateKey(post);
+      if (key.empty() || batchKeys.contains(key)) storeBatch();
       stored = IsAlreadyStored(unsorted_, post);
       return !stored;
     });
@@ -150,9 +170,12 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       continue;
     }
     post.text = std::move(m.text);
-    StorePost(unsorted_, post);
-    ++result.stored;
+    batch.push_back(std::move(post));
+    if (!key.empty()) batchKeys.insert(std::move(key));
+    if (batch.size() >= kBatch) storeBatch();
   }
+  // Whatever was read before the end or a fault is stored before it is told.
+  storeBatch();
   switch (reader.status()) {
     case MboxReader::Status::Reading:
       return true;

@@ -11,12 +11,25 @@ namespace {
 constexpr std::size_t kOdWidth = 20;
 constexpr std::size_t kVecWidth = 40;
 
+// The sender and subject constants of the duplicate filter.
+std::string filterName(const ImportedPost& post) { return WithoutApostrophes(post.name.substr(0, kOdWidth)); }
+std::string filterSubject(const ImportedPost& post) {
+  return WithoutApostrophes(Trim(post.subject).substr(0, kVecWidth));
+}
+
 }  // namespace
 
 std::string DuplicateFilter(const ImportedPost& post) {
-  const std::string a = WithoutApostrophes(post.name.substr(0, kOdWidth));
-  const std::string b = WithoutApostrophes(Trim(post.subject).substr(0, kVecWidth));
-  return "OD='" + a + "' AND DATUM='" + post.date + "' AND VEC='" + b + "'";
+  return "OD='" + filterName(post) + "' AND DATUM='" + post.date + "' AND VEC='" + filterSubject(post) + "'";
+}
+
+std::string DuplicateKey(const ImportedPost& post) {
+  const std::string a = filterName(post), b = filterSubject(post);
+  // The filter reads a constant of two or more characters ending in "*" as a prefix.
+  const auto prefix = [](const std::string& c) { return c.size() >= 2 && c.back() == '*'; };
+  if (prefix(a) || prefix(b)) return {};
+  // The filter compares upper-cased texts without their trailing blanks.
+  return UpperCaseCE(TrimRight(a)) + '\0' + post.date + '\0' + UpperCaseCE(TrimRight(b));
 }
 
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {

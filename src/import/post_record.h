@@ -21,6 +21,11 @@ struct ImportedPost {
 // subject; name and subject cut to the widths of OD and VEC.
 std::string DuplicateFilter(const ImportedPost& post);
 
+// What the duplicate filter compares, as one text: two posts with equal keys
+// select each other. Empty when the filter compares a prefix (a name or
+// subject cut to its width that ends in "*"), which no key stands for.
+std::string DuplicateKey(const ImportedPost& post);
+
 // Sets the duplicate filter on the unsorted cursor (filtering is on) and
 // tells whether it selects anything.
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);

@@ -93,6 +93,24 @@ TEST_F(MboxImportTest, StoresPostsOnceAndRepliesMatchTheirQuestion) {
   EXPECT_EQ(endCalls, 2);
 }
 
+TEST_F(MboxImportTest, APostTwiceInOneFileIsStoredOnce) {
+  // Posts are stored in batches; the second copy (subject in capitals, as
+  // the duplicate test ignores letter case) must still find the first.
+  std::string file;
+  for (int i = 0; i < 600; ++i) {
+    const std::string subject = i == 100 ? "TLAČ" : i == 0 ? "Tlač" : "post " + std::to_string(i);
+    file += message("a@b.sk", "Mon, 4 Mar 2024 10:00:00 +0100", subject, "x") + "\n";
+  }
+  WriteFileBytes(dir / "twice.mbox", file);
+  const auto r = import({dir / "twice.mbox"});
+  EXPECT_EQ(r.stored, 599);
+  EXPECT_EQ(r.duplicates, 1);
+  EXPECT_EQ(stored().size(), 599u);
+  EXPECT_EQ(stored()[0].vec, "Tlač");
+  EXPECT_EQ(stored()[99].vec, "post 99");
+  EXPECT_EQ(stored()[100].vec, "post 101");
+}
+
 TEST_F(MboxImportTest, BadFilesAreToldAndLoseNothing) {
   std::string many;
   for (int i = 0; i < 4000; ++i)
