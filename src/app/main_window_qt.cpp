@@ -673,8 +673,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::closeTablesOnExit() {
   showMinimized();
-  if (sorted_.isOpen()) sorted_.close();
-  if (unsorted_.isOpen()) unsorted_.close();
+  // A write that fails at the close (the index files on a full disk) is told,
+  // and the other table still closes.
+  for (TableCursor* table : {&sorted_, &unsorted_}) {
+    try {
+      if (table->isOpen()) table->close();
+    } catch (const std::exception& e) {
+      messages_.error(e.what());
+    }
+  }
 }
 
 }  // namespace tarabuk

@@ -46,6 +46,12 @@ struct Session {
         settings.settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, false);
     settings.setOutlookStore(&outlook);
   }
+  // Writes what is left (the index files) and closes: a write that fails
+  // here is the command's error, reported before any success line.
+  void closeTables() {
+    sorted.close();
+    unsorted.close();
+  }
   const CliOptions& options;
   TableCursor sorted, unsorted;
   SettingsModel settings;
@@ -62,7 +68,7 @@ int importTxt(Session& s) {
   TextImport import(s.unsorted, s.settings, s.messages, s.progress);
   import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const TextImportResult r = import.run(files);
-  s.unsorted.flush();
+  s.closeTables();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
@@ -82,7 +88,7 @@ int importMbox(Session& s) {
   import.quoting = quoting;
   import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const MboxImportResult r = import.run(files);
-  s.unsorted.flush();
+  s.closeTables();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d, deleted %d, files failed %d\n", r.stored,
                r.duplicates, r.withoutDate, r.deleted, r.filesFailed);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
@@ -91,6 +97,7 @@ int importMbox(Session& s) {
 int importOe(Session& s) {
   OutlookImport import(s.unsorted, s.settings, s.outlook, s.messages, s.progress);
   const OutlookImportResult r = import.run();
+  s.closeTables();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
@@ -100,6 +107,7 @@ int sort(Session& s) {
   run.outlookRunningCheck = [&s] { s.outlook.runningCheck(s.settings); };
   const SortingRunResult r = run.run();
   if (!r.completed) return 1;
+  s.closeTables();
   std::fprintf(stderr, "%s\ndiscussions created %d, replies attached %d\n", cp1250ToUtf8(r.successText).c_str(),
                r.discussionsCreated, r.repliesAttached);
   return 0;
@@ -159,12 +167,14 @@ int run(const std::vector<std::string>& args) {
   }
   try {
     Session s(o);
-    if (o.command == "import-txt") return importTxt(s);
-    if (o.command == "import-oe") return importOe(s);
-    if (o.command == "import-mbox") return importMbox(s);
-    if (o.command == "sort") return sort(s);
-    if (o.command == "search") return search(s);
-    return dump(s);
+    const int code = o.command == "import-txt"    ? importTxt(s)
+                     : o.command == "import-oe"   ? importOe(s)
+                     : o.command == "import-mbox" ? importMbox(s)
+                     : o.command == "sort"        ? sort(s)
+                     : o.command == "search"      ? search(s)
+                                                  : dump(s);
+    s.closeTables();
+    return code;
   } catch (const std::exception& e) {
     CliMessages().error(e.what());
     return 1;

@@ -31,10 +31,16 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::ReadWrite:
+    case Mode::ReadWhereWritable: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   fd_ = ::open(path.c_str(), flags, 0644);
+  writable_ = mode != Mode::Read;
+  if (fd_ < 0 && mode == Mode::ReadWhereWritable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    writable_ = false;
+  }
   if (fd_ < 0) fail("Súbor sa nedá otvoriť:", path);
   unsynced_ = mode == Mode::Create;
 }
@@ -42,7 +48,8 @@ File::File(const std::string& path, Mode mode) : path_(path) {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), unsynced_(other.unsynced_), firstPage_(other.firstPage_) {
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)), unsynced_(other.unsynced_),
+      firstPage_(other.firstPage_) {
   other.fd_ = -1;
   other.unsynced_ = false;
   other.firstPage_ = nullptr;
@@ -52,6 +59,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    writable_ = other.writable_;
     path_ = std::move(other.path_);
     unsynced_ = other.unsynced_;
     firstPage_ = other.firstPage_;
@@ -108,7 +116,7 @@ void File::truncate(std::uint64_t size) {
 }
 
 void File::sync() {
-  if (fd_ < 0 || !unsynced_) return;
+  if (fd_ < 0 || !unsynced_ || !writable_) return;
   if (::fdatasync(fd_) != 0) fail("Do súboru sa nedá zapisovať:", path_);
   unsynced_ = false;
 }

@@ -27,7 +27,9 @@ inline void PutU32(unsigned char* p, std::uint32_t v) {
 // throw a StoreError naming the file.
 class File {
 public:
-  enum class Mode { Read, ReadWrite, Create };
+  // ReadWhereWritable opens for writing, or only for reading where the file,
+  // its folder or the medium allows no writes.
+  enum class Mode { Read, ReadWrite, ReadWhereWritable, Create };
   File() = default;
   File(const std::string& path, Mode mode);
   ~File();
@@ -37,6 +39,7 @@ public:
   File& operator=(const File&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   std::uint64_t size() const;
@@ -67,6 +70,7 @@ public:
 
 private:
   int fd_ = -1;
+  bool writable_ = false;
   std::string path_;
   bool unsynced_ = false;  // written, truncated or created since the last sync
   mutable const unsigned char* firstPage_ = nullptr;  // mapped when first asked for

@@ -39,7 +39,7 @@ void MemoFile::Create(const std::string& path, std::string_view baseName, bool d
 }
 
 MemoFile::MemoFile(const std::string& path, bool dbase3, bool writable)
-    : file_(path, writable ? File::Mode::ReadWrite : File::Mode::Read), dbase3_(dbase3) {
+    : file_(path, writable ? File::Mode::ReadWhereWritable : File::Mode::Read), dbase3_(dbase3) {
   unsigned char h[24];
   if (file_.readAt(0, h, sizeof h) != sizeof h) damaged(path, "chýba hlavička");
   size_ = file_.size();

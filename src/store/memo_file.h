@@ -22,7 +22,9 @@ public:
   static void Create(const std::string& path, std::string_view baseName, bool dbase3);
 
   MemoFile() = default;
+  // writable: for writing where the file allows it (see writable()).
   MemoFile(const std::string& path, bool dbase3, bool writable);
+  bool writable() const { return file_.writable(); }
 
   bool isOpen() const { return file_.isOpen(); }
   const std::string& path() const { return file_.path(); }

@@ -1,5 +1,7 @@
 #include "store/post_tables.h"
 
+#include "store/store_error.h"
+
 namespace tarabuk {
 
 const TableDef& SortedTableDef() {
@@ -53,7 +55,15 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
     sorted.createTable();
   }
   pause();
-  if (sorted.ExclusiveTable()) sorted.PackTable();
+  // A pack that fails (a full disk) leaves the table as it was: the program
+  // goes on with it, and says why it was not packed.
+  if (sorted.ExclusiveTable()) {
+    try {
+      sorted.PackTable();
+    } catch (const StoreError& e) {
+      sorted.addNotice(e.what());
+    }
+  }
   pause();
   sorted.close();
   sorted.open();

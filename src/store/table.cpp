@@ -89,18 +89,33 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
   files_ = FilesOf(folder_, name_);
   if (!fs::exists(files_.dbf))
     throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" neexistuje."));
-  dbf_ = File(files_.dbf.string(), File::Mode::ReadWrite);
+  dbf_ = File(files_.dbf.string(), File::Mode::ReadWhereWritable);
+  readOnly_ = !dbf_.writable();
+  // Sole use is for packing, which a table that cannot be written never is.
+  if (readOnly_ && exclusive_)
+    throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
   // Sole use is asked for only where doing without it is fine.
   if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
     throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
-  dropUncountedRecords();
+  if (readOnly_)
+    layout_ = ReadDbfLayout(dbf_);
+  else
+    dropUncountedRecords();
   checkFields(def.fields);
   if (layout_.hasMemo()) {
     if (!fs::exists(files_.dbt))
       throw StoreError(W("Chýba súbor textov ") + PathText(files_.dbt.string()) + W(" tabuľky ") +
                        PathText(files_.dbf.string()) + ".");
-    dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), true);
+    dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), !readOnly_);
+    if (!readOnly_ && !dbt_.writable()) {
+      readOnly_ = true;
+      if (exclusive_) throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
+    }
   }
+  if (readOnly_)
+    notice(W("Tabuľka ") + PathText(files_.dbf.string()) +
+           W(" sa dá len čítať (jej súbory, priečinok alebo médium nedovoľujú zápis): príspevky možno prezerať "
+             "a hľadať, ale nič sa do nej neuloží."));
   for (const auto& ix : indexes_) {
     std::vector<int> f;
     for (const auto& n : ix.fields) {
@@ -116,6 +131,12 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
   // Reading never writes: a stale index file is rebuilt in memory, as every
   // index is, and goes to disk with the next change.
   indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
+}
+
+void Table::refuseIfReadOnly() const {
+  if (readOnly_)
+    throw StoreError(W("Do tabuľky ") + PathText(files_.dbf.string()) +
+                     W(" sa nedá zapisovať: dá sa len čítať, nič sa neuloží."));
 }
 
 Table::~Table() {
@@ -754,7 +775,8 @@ void Table::takeInAppended() {
 }
 
 void Table::holdWrites() {
-  if (writesHeld_ || !dbf_.isOpen()) return;
+  // A table that can only be read takes no lock; its first write says why.
+  if (writesHeld_ || !dbf_.isOpen() || readOnly_) return;
   dbf_.lockHeader();
   writesHeld_ = true;
   takeInAppended();
@@ -779,6 +801,7 @@ void Table::dropUncountedRecords() {
 }
 
 std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
+  refuseIfReadOnly();
   const HeaderLock lock(dbf_, writesHeld_);
   // Another program may have appended since: the new record goes after its
   // records, never over them. While the lock is held nobody else appends.
@@ -823,6 +846,7 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
 }
 
 void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
+  refuseIfReadOnly();
   const HeaderLock lock(dbf_, writesHeld_);
   // A new text goes after what another program appended.
   if (!writesHeld_) takeInAppended();
@@ -869,6 +893,7 @@ void Table::writeChangedIndexFile() {
 
 void Table::writeIndexFile() {
   if (indexes_.empty()) return;
+  refuseIfReadOnly();
   // The file covers every record, also those another program appended.
   const HeaderLock lock(dbf_, writesHeld_);
   if (!writesHeld_) takeInAppended();
@@ -934,6 +959,7 @@ void Table::finishInterruptedPack() {
 }
 
 void Table::pack() {
+  refuseIfReadOnly();
   const std::uint32_t n = rowCount();
   std::vector<int> memoFields;
   for (std::size_t f = 0; f < layout_.fields.size(); ++f)
@@ -956,38 +982,48 @@ void Table::pack() {
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);
   // Per memo field, where each row's text went.
   std::vector<std::vector<std::uint32_t>> newBlocks(memoFields.size(), std::vector<std::uint32_t>(n, 0));
-  {
-    DbfLayout layout = layout_;
-    layout.recordCount = live;
-    std::optional<MemoFileWriter> memo;
-    if (dbt_.isOpen()) memo.emplace(newDbt.string(), name_, layout_.dbase3Memo());
-    File out(newDbf.string(), File::Mode::Create);
-    std::vector<unsigned char> buf = EncodeDbfPreamble(layout, indexedFieldNames(indexes_));
-    std::uint64_t bufAt = 0;
-    for (std::uint32_t r = 0; r < n; ++r) {
-      if (deleted_[r]) continue;
-      auto values = loadRow(r);
-      for (std::size_t i = 0; i < memoFields.size(); ++i) {
-        const int f = memoFields[i];
-        const std::uint32_t b = columns_[f].memo[r];
-        std::string damage;
-        values[f].memoBlock = newBlocks[i][r] = memo->copy(dbt_, b, memoEnd(b), damage);
-        if (!damage.empty()) reportMemoDamage(r, b, damage);
+  // The new files are written beside the old ones; one that fails (a full
+  // disk) leaves the old ones as they were and takes its half-written files
+  // with it.
+  try {
+    {
+      DbfLayout layout = layout_;
+      layout.recordCount = live;
+      std::optional<MemoFileWriter> memo;
+      if (dbt_.isOpen()) memo.emplace(newDbt.string(), name_, layout_.dbase3Memo());
+      File out(newDbf.string(), File::Mode::Create);
+      std::vector<unsigned char> buf = EncodeDbfPreamble(layout, indexedFieldNames(indexes_));
+      std::uint64_t bufAt = 0;
+      for (std::uint32_t r = 0; r < n; ++r) {
+        if (deleted_[r]) continue;
+        auto values = loadRow(r);
+        for (std::size_t i = 0; i < memoFields.size(); ++i) {
+          const int f = memoFields[i];
+          const std::uint32_t b = columns_[f].memo[r];
+          std::string damage;
+          values[f].memoBlock = newBlocks[i][r] = memo->copy(dbt_, b, memoEnd(b), damage);
+          if (!damage.empty()) reportMemoDamage(r, b, damage);
+        }
+        const std::size_t at = buf.size();
+        buf.resize(at + layout_.recordLength, ' ');
+        for (std::size_t f = 0; f < values.size(); ++f)
+          EncodeField(layout_.fields[f], values[f], buf.data() + at + layout_.offsets[f]);
+        if (buf.size() >= (1u << 20)) {
+          out.writeAt(bufAt, buf.data(), buf.size());
+          bufAt += buf.size();
+          buf.clear();
+        }
       }
-      const std::size_t at = buf.size();
-      buf.resize(at + layout_.recordLength, ' ');
-      for (std::size_t f = 0; f < values.size(); ++f)
-        EncodeField(layout_.fields[f], values[f], buf.data() + at + layout_.offsets[f]);
-      if (buf.size() >= (1u << 20)) {
-        out.writeAt(bufAt, buf.data(), buf.size());
-        bufAt += buf.size();
-        buf.clear();
-      }
+      buf.push_back(0x1A);
+      out.writeAt(bufAt, buf.data(), buf.size());
+      out.sync();
+      if (memo) memo->finish();
     }
-    buf.push_back(0x1A);
-    out.writeAt(bufAt, buf.data(), buf.size());
-    out.sync();
-    if (memo) memo->finish();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(newDbf, ec);
+    fs::remove(newDbt, ec);
+    throw;
   }
   {
     File marker(packMarker(folder_, name_).string(), File::Mode::Create);

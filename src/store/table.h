@@ -54,6 +54,10 @@ public:
   };
 
   bool exclusive() const { return exclusive_; }
+  // The table's files, folder or medium allow no writes: it opens for
+  // reading, with a notice, and every write is refused with a StoreError.
+  bool readOnly() const { return readOnly_; }
+  void refuseIfReadOnly() const;
   const Files& files() const { return files_; }
   const std::vector<FieldDef>& fields() const { return layout_.fields; }
   const std::vector<IndexDef>& indexes() const { return indexes_; }
@@ -181,6 +185,7 @@ private:
   std::vector<IndexDef> indexes_;
   std::vector<std::vector<int>> indexFields_;
   bool exclusive_;
+  bool readOnly_ = false;
   File dbf_;
   MemoFile dbt_;
   DbfLayout layout_;

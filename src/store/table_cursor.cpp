@@ -59,20 +59,21 @@ const std::vector<FieldDef>& TableCursor::fields() const {
 
 void TableCursor::attach(std::unique_ptr<Table> table) {
   table_ = std::move(table);
-  table_->setNoticeHandler([this](const std::string& text) {
-    // The start-up opens a table twice; the same damage is told once.
-    if (!told_.insert(text).second) return;
-    if (noticeHandler_)
-      noticeHandler_(text);
-    else
-      notices_.push_back(text);
-  });
+  table_->setNoticeHandler([this](const std::string& text) { addNotice(text); });
 }
 
 void TableCursor::setNoticeHandler(std::function<void(const std::string&)> handler) {
   noticeHandler_ = std::move(handler);
   if (!noticeHandler_) return;
   for (const auto& text : takeNotices()) noticeHandler_(text);
+}
+
+void TableCursor::addNotice(const std::string& text) {
+  if (!told_.insert(text).second) return;
+  if (noticeHandler_)
+    noticeHandler_(text);
+  else
+    notices_.push_back(text);
 }
 
 std::vector<std::string> TableCursor::takeNotices() {
@@ -319,6 +320,7 @@ int TableCursor::recNo() const { return current_ ? static_cast<int>(*current_) +
 
 void TableCursor::insert() {
   requireOpen();
+  table_->refuseIfReadOnly();
   checkBrowse();
   buffer_.assign(fields().size(), FieldValue{});
   state_ = State::Insert;
@@ -328,6 +330,7 @@ void TableCursor::edit() {
   requireOpen();
   if (state_ != State::Browse) return;
   if (!current_) throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá žiadny záznam na úpravu."));
+  table_->refuseIfReadOnly();
   buffer_ = table_->loadRow(*current_);
   state_ = State::Edit;
 }

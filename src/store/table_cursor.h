@@ -123,6 +123,9 @@ public:
   // handler runs in the middle of a read and must not touch the cursor.
   void setNoticeHandler(std::function<void(const std::string&)> handler);
   std::vector<std::string> takeNotices();
+  // A notice of the cursor's own user (the start-up opening). The same text
+  // is told once: the start-up opens a table twice.
+  void addNotice(const std::string& text);
 
   // Makes everything posted so far durable.
   void flush();
