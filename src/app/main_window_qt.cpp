@@ -614,6 +614,8 @@ QWidget* MainWindow::buildRightPart() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree_ && event->type() == QEvent::KeyPress) treeKeyDown_ = true;
+  // A key that opened a dialog is released there.
+  if (watched == tree_ && event->type() == QEvent::FocusOut) treeKeyDown_ = false;
   if (watched == tree_ && event->type() == QEvent::KeyRelease && std::exchange(treeKeyDown_, false))
     guarded([this] { folderNodeChosen(); });
   return QMainWindow::eventFilter(watched, event);
