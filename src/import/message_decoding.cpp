@@ -302,8 +302,12 @@ std::string DecodeQuotedText(std::string_view text) {
 }
 
 std::string DecodeHeaderText(std::string_view text) {
-  if (text.find("=?") == std::string_view::npos) return std::string(text);
-  return decodeEncodedWords(text, kTarget);
+  // Mail programs that send 8-bit headers mostly send them in UTF-8; its
+  // letters would otherwise show as two or three Windows-1250 signs each.
+  // Any other unlabelled 8-bit text stays as it is.
+  const std::string raw = IsUtf8Text(text) ? utf8ToCp1250(text) : std::string(text);
+  if (raw.find("=?") == std::string::npos) return raw;
+  return decodeEncodedWords(raw, kTarget);
 }
 
 }  // namespace tarabuk

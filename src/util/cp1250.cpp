@@ -110,4 +110,45 @@ std::string utf8ToCp1250(std::string_view text) {
   return out;
 }
 
+bool IsUtf8Text(std::string_view text) {
+  bool above = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    above = true;
+    std::size_t n;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= text.size()) return false;  // cut short
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    // Pairs of Windows-1250 capitals and signs ("ÚŽ") spell letters of other
+    // scripts; a text in UTF-8 that this program can show holds only letters
+    // Windows-1250 has, or signs beyond the first plane (emoji), which no
+    // Windows-1250 text can spell.
+    if (cp < 0x10000 && (cp >= kReverseSize || reverseTable()[cp] == 0)) return false;
+    i += n + 1;
+  }
+  return above;
+}
+
 }  // namespace tarabuk

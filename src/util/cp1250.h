@@ -14,6 +14,15 @@ std::string cp1250ToUtf8(std::string_view text);
 // and so does every byte of a malformed UTF-8 sequence.
 std::string utf8ToCp1250(std::string_view text);
 
+// True when text holds at least one byte above ASCII, is well-formed UTF-8
+// throughout (shortest forms, no surrogates, nothing past U+10FFFF), and
+// each of its characters is one that Windows-1250 holds or lies beyond the
+// first plane (emoji). Windows-1250 or ISO-8859-2 text of real words does
+// not pass: its accented letters are not followed by the continuation bytes
+// UTF-8 needs, and where two of them happen to be, they spell a letter of
+// another script.
+bool IsUtf8Text(std::string_view text);
+
 // A UTF-8 literal of the source as Windows-1250: W("Správa").
 inline std::string W(std::string_view utf8) { return utf8ToCp1250(utf8); }
 

@@ -319,6 +319,28 @@ TEST(DecodeHeaderText, WhatStaysAsWritten) {
   EXPECT_EQ(DecodeHeaderText("\xB9 =?ISO-8859-2?Q?a?="), "\xB9 a");
 }
 
+TEST(DecodeHeaderText, UnlabelledUtf8IsConvertedOtherBytesStay) {
+  struct Case {
+    std::string in;   // bytes as the header line holds them
+    std::string out;  // Windows-1250
+  } cases[] = {
+      {"Tla\xC4\x8D" " fakt\xC3\xBA" "r", W("Tlač faktúr")},
+      {"Ond\xC5\x99" "ej \xC5\xA0\xC5\xA5" "ov\xC3\xAD\xC4\x8D" "ek", W("Ondřej Šťovíček")},
+      {"Re: chat\xC3\xA1" "ch =?ISO-8859-2?Q?=AEilina?=", W("Re: chatách Žilina")},
+      {"Ahoj \xF0\x9F\x98\x80 \xC5\xA1", W("Ahoj ? š")},          // an emoji has no place
+      {"\xE6\x97\xA5 x", "\xE6\x97\xA5 x"},                  // a letter of another script: not taken as UTF-8
+      {W("ÚŽAS"), W("ÚŽAS")},                                  // Windows-1250 that happens to be UTF-8
+      {W("Ján Novák, Ľubomír Šťastný"), W("Ján Novák, Ľubomír Šťastný")},  // Windows-1250 stays
+      {"\xAEilin\xE8" "an \xA9imko", "\xAEilin\xE8" "an \xA9imko"},         // ISO-8859-2 stays
+      {"Caf\xC3", "Caf\xC3"},                                          // cut short: not UTF-8
+      {"\xC0\xAF \xED\xA0\x80", "\xC0\xAF \xED\xA0\x80"},      // overlong, surrogate
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(DecodeHeaderText(c.in), c.out);
+  }
+}
+
 TEST(MessageDecoding, RandomInputNeverFails) {
   std::mt19937 rng(3);
   const std::string pieces[] = {"\r", "\n", "\r\n", "=", "?", "=?", "?=", "=B9", " =",
@@ -345,7 +367,7 @@ TEST(MessageDecoding, RandomInputNeverFails) {
     for (const BodyDeclaration& declared : declarations) ExtractBody(in, declared);
     DecodeQuotedText(in);
     const std::string header = DecodeHeaderText(in);
-    if (in.find("=?") == std::string::npos) {
+    if (in.find("=?") == std::string::npos && !IsUtf8Text(in)) {
       EXPECT_EQ(header, in);
     }
   }
