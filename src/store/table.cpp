@@ -845,11 +845,40 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
   for (std::size_t slot = 1; slot < orders_.size(); ++slot) orderMoved(slot, row);
 }
 
+void Table::mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values) {
+  std::vector<unsigned char> rec(layout_.recordLength);
+  if (dbf_.readAt(layout_.recordOffset(row), rec.data(), rec.size()) != rec.size()) return;
+  const auto before = loadRow(row);
+  const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
+  FieldValue stored;
+  for (std::size_t f = 0; f < values.size(); ++f) {
+    auto& v = values[f];
+    const auto& b = before[f];
+    bool unchanged = false;
+    switch (layout_.fields[f].type) {
+      case FieldType::Character: unchanged = v.text == b.text; break;
+      case FieldType::Date: unchanged = v.day == b.day; break;
+      case FieldType::Logical: unchanged = v.logical == b.logical; break;
+      case FieldType::Float:
+      case FieldType::Numeric: unchanged = v.number == b.number; break;
+      case FieldType::Memo: unchanged = !v.memoChanged && v.memoBlock == b.memoBlock; break;
+    }
+    if (!unchanged) continue;
+    DecodeField(layout_.fields[f], rec.data() + layout_.offsets[f], stored);
+    if (layout_.fields[f].type == FieldType::Memo) {
+      if (stored.memoBlock >= memoLimit) continue;
+      noteMemoStart(stored.memoBlock);
+    }
+    v = stored;
+  }
+}
+
 void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
   refuseIfReadOnly();
   const HeaderLock lock(dbf_, writesHeld_);
   // A new text goes after what another program appended.
   if (!writesHeld_) takeInAppended();
+  mergeStoredChanges(row, values);
   std::vector<std::uint64_t> oldKeys(hashes_.size());
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));

@@ -149,6 +149,11 @@ private:
     std::vector<std::uint32_t> memo;
   };
   void load();
+  // The fields the caller left as they were take what the record holds on
+  // disk now: another program may have changed them since (a reply appended
+  // to a discussion by a sorting run of the command line while the window
+  // marks it a favourite). Run under the header lock.
+  void mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values);
   // A row at the end of what is in memory: its columns, lookups and orders.
   void addRow(const std::vector<FieldValue>& values, bool deleted);
   // After a crash: bytes past the header's count are a record that never

@@ -425,6 +425,31 @@ TEST_F(PostTablesTest, HeldWritesComeAfterOthersAndLetThemIn) {
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
+// Two programs change one record: each change stays, the other's too.
+TEST_F(PostTablesTest, TwoWritersChangingOneRecordKeepBothChanges) {
+  add(*sorted, {"a", "x@y", "1.1.2003", "otázka", "otázka"});
+  TableCursor other(SortedTableDef());
+  other.setFolder(dir.path());
+  other.setTableName(kSortedTableName);
+  other.open();
+  sorted->first();
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", W("celkom iný text"));
+  sorted->post();
+  other.first();  // still holds the record as it was
+  other.edit();
+  other.setFieldBool("OBLUBENE", true);
+  other.post();
+  EXPECT_EQ(other.fieldText("SPRAVA"), W("celkom iný text"));
+  other.close();
+  closeAll();
+  reopen();
+  sorted->first();
+  EXPECT_EQ(sorted->fieldText("SPRAVA"), W("celkom iný text"));
+  EXPECT_TRUE(sorted->fieldBool("OBLUBENE"));
+  EXPECT_EQ(sorted->fieldText("VEC"), W("otázka"));
+}
+
 // An index file counts as current only when it is this table's: one copied
 // from the same table of another folder, with the same tags and count but
 // other records, is rebuilt and written with the next post.
