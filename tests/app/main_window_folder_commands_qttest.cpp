@@ -9,13 +9,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <functional>
 #include <memory>
 
 #include "app/main_window_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "store/post_tables.h"
+#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -100,18 +100,6 @@ class FolderCommandsTest : public QObject {
     window->activateFirstTime();
   }
 
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
-  }
-
   QStringList listed(CursorTableView* grid) {
     QStringList out;
     for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
@@ -175,7 +163,7 @@ class FolderCommandsTest : public QObject {
   void movedDiscussionLeavesTheFolderShown() {
     start();
     QVERIFY(window->action("moveDiscussion")->isEnabled());
-    selectNode(QStringLiteral("Linux"));
+    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
     const QString moved = window->subjectLine()->text();
 
@@ -194,7 +182,7 @@ class FolderCommandsTest : public QObject {
     QCOMPARE(listed(window->discussionList()).size(), 1);
     QVERIFY(!listed(window->discussionList()).contains(moved));
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
-    selectNode(QStringLiteral("Hardvér"));
+    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
     QVERIFY(listed(window->discussionList()).contains(moved));
 
     // A name longer than the folder field is cut to it, lists under its node,
@@ -202,7 +190,7 @@ class FolderCommandsTest : public QObject {
     while (window->sortedTable().hasCurrent() && window->subjectLine()->text() != moved)
       window->sortedTable().next();
     run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QString::fromUtf8(kLongFolder)); });
-    selectNode(QString::fromUtf8(kLongFolder));
+    test::ChooseTreeNode(*window, QString::fromUtf8(kLongFolder));
     QCOMPARE(listed(window->discussionList()), QStringList{moved});
     QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), W(kLongFolder).substr(0, 20));
     const Seen again = run("moveDiscussion", [](ChooseFolderDialog&) {});
@@ -211,7 +199,7 @@ class FolderCommandsTest : public QObject {
 
   void closingTheDialogOtherwiseChangesNothing() {
     start();
-    selectNode(QStringLiteral("Linux"));
+    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
     window->showAllUnsorted();
     const std::function<void(ChooseFolderDialog&)> ways[] = {
         [](ChooseFolderDialog& d) { QTest::keyClick(d.folderList(), Qt::Key_Escape); },
@@ -235,7 +223,7 @@ class FolderCommandsTest : public QObject {
   void anyUnsortedPostBecomesADiscussionInTheChosenFolder() {
     start();
     QVERIFY(window->action("createDiscussion")->isEnabled());
-    selectNode(QStringLiteral("Linux"));
+    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
     // A reply, the only post of its view.
     window->showUnsortedReplies();
     QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
@@ -268,7 +256,7 @@ class FolderCommandsTest : public QObject {
 
   void withoutACurrentDiscussionNothingIsPreselected() {
     start();
-    selectNode(QStringLiteral("Siete"));  // no discussion filed there
+    test::ChooseTreeNode(*window, QStringLiteral("Siete"));  // no discussion filed there
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
     window->showUnsortedQuestions();
     window->unsortedListEntered();
@@ -281,7 +269,7 @@ class FolderCommandsTest : public QObject {
     QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
     QVERIFY(!listed(window->unsortedList()).contains(post));
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    selectNode(QStringLiteral("Diskusie"));
+    test::ChooseTreeNode(*window, QStringLiteral("Diskusie"));
     window->sortedTable().setFilterText("Diskusia=''");
     window->sortedTable().setFiltered(true);
     QCOMPARE(window->sortedTable().recordCount(), 1);

@@ -13,13 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <functional>
 #include <memory>
 
 #include "app/main_window_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
+#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -86,18 +86,6 @@ class SearchCommandsTest : public QObject {
     window->resize(1280, 800);
     window->show();
     window->activateFirstTime();
-  }
-
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
   }
 
   static QStringList listed(CursorTableView* grid) {
@@ -225,7 +213,7 @@ class SearchCommandsTest : public QObject {
 
   void discussionSearch() {
     start();
-    selectNode(QStringLiteral("Hardvér"));
+    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
     // A word of the text, inside a folder and a date range.
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.textEdit(), QStringLiteral("ovládač"));
@@ -245,7 +233,7 @@ class SearchCommandsTest : public QObject {
     QCOMPARE(window->subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
 
     // Nothing found: the box, and the view of the selected node again.
-    selectNode(QStringLiteral("Hardvér"));
+    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("nikto"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
@@ -260,7 +248,7 @@ class SearchCommandsTest : public QObject {
   // the result list. A key pressed and released in the tree still does.
   void keyReleaseFromTheDialogKeepsTheResultList() {
     start();
-    selectNode(QStringLiteral("Hardvér"));
+    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
     window->tree()->setFocus();
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("peter"));

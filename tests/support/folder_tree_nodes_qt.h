@@ -1,0 +1,25 @@
+#pragma once
+// Choosing a node of the main window's folder tree in a form test, as a
+// click on it does. Header only: the core tests that share this folder have
+// no Qt.
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "app/main_window_qt.h"
+
+namespace tarabuk::test {
+
+inline void ChooseTreeNode(MainWindow& window, const QString& text) {
+  for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
+    if ((*it)->text(0) == text) {
+      window.tree()->setCurrentItem(*it);
+      (*it)->setSelected(true);
+      window.folderNodeChosen();
+      return;
+    }
+  }
+  QFAIL(qPrintable("no node " + text));
+}
+
+}  // namespace tarabuk::test
