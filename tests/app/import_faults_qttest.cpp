@@ -1,16 +1,20 @@
 // A disk that fills up in the middle of an import (text export, mbox archive,
 // Outlook Express store): the user is shown the error, the posts stored
 // before it stay, the window goes on, and a second import once there is room
-// again stores the rest, each post once.
+// again stores the rest, each post once. And a sorting run killed halfway
+// through a move: the window finishes the move when it opens.
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <memory>
 #include <set>
 
 #include "app/main_window_qt.h"
 #include "app/progress_panel_qt.h"
+#include "discussions/move_journal.h"
 #include "platform/registry_file.h"
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "store/table.h"
 #include "support/dbx_writer.h"
 #include "support/export_writer.h"
@@ -122,6 +126,36 @@ class ImportFaultsTest : public QObject {
     start("");
     window->chooseMboxFiles = [file] { return std::vector<std::filesystem::path>{file}; };
     importTwice([this] { window->importMboxFiles(); });
+  }
+
+  void anInterruptedMoveIsFinishedWhenTheWindowOpens() {
+    {
+      TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+      OpenPostTables(sorted, unsorted, dir->path());
+      unsorted.insert();
+      unsorted.setFieldText("OD", "Jan");
+      unsorted.setFieldText("REPLY_TO", "jan@zoznam.sk");
+      unsorted.setFieldDateText("DATUM", "1.7.2003");
+      unsorted.setFieldText("VEC", "Tlaciaren");
+      unsorted.setFieldText("SPRAVA", "otazka");
+      PostWithRecordNumber(unsorted, "EVCIS");
+      // The run noted the move and copied the question, then was killed
+      // before it marked the question attached.
+      MoveJournal journal(sorted, unsorted);
+      journal.noteDiscussion();
+      sorted.insert();
+      for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
+        sorted.setFieldText(field, unsorted.fieldText(field));
+      sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
+      sorted.setFieldText("DISKUSIA", "Tlac");
+      PostWithRecordNumber(sorted, "EVCIS");
+    }
+    start("");
+    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->sortedTable().table()->rowCount(), 1u);
+    window->unsortedTable().setFiltered(false);
+    window->unsortedTable().first();
+    QCOMPARE(window->unsortedTable().fieldText("REPLY_TO"), std::string("*"));
   }
 
   void outlookImportOnAFullDisk() {
