@@ -119,6 +119,20 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     reload();
   }
   QDialog::showEvent(event);
+  // Typing starts in the open page's first field, not on the tab captions,
+  // where letters go nowhere.
+  if (!event->spontaneous()) focusFirstControl();
+}
+
+void SettingsDialog::focusFirstControl() {
+  QWidget* page = pages_->currentWidget();
+  if (!page) return;
+  for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 bool SettingsDialog::event(QEvent* event) {

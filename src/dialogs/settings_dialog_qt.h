@@ -48,6 +48,7 @@ class SettingsDialog : public QDialog {
 
  private:
   void showModel();
+  void focusFirstControl();
 
   SettingsEditor editor_;
   SettingsContext context_;

@@ -104,6 +104,21 @@ class SettingsDialogTest : public QObject {
     dir.reset();
   }
 
+  void typingStartsInTheOpenPagesFirstField() {
+    open(false);
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QCOMPARE(QApplication::focusWidget(), find<QLineEdit>("replyPrefixField"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("re:"));
+    QCOMPARE(find<QLineEdit>("replyPrefixField")->text(), QStringLiteral("re:"));
+    QVERIFY(enabled("replyPrefixAdd"));
+    dialog->close();
+    // With the Outlook option on, the page "Import" opens on its first list.
+    makeStore();
+    open(true);
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find<QListWidget>("importFolders")));
+  }
+
   void tabsFollowTheOption() {
     settings("[Priečinky]\r\nPočet=2\r\n1=KONFERENCIA\r\n2=Zmazané\r\n");
     open(false);
