@@ -287,8 +287,10 @@ std::string ExtractBody(std::string_view text, const BodyDeclaration& message) {
     if (auto first = FirstPartByBoundary(text, message.boundary, message, 1)) return std::move(*first);
   if (message.encoded())
     return UpperCaseFirstLetter(DecodeDeclared(text, message, message.charset));
-  // A header line in the text itself: a raw message with its header.
-  if (HoldsQuotedPrintableLine(text))
+  // A header line in the text itself: a raw message with its header. Not
+  // when the message's own header says the body is its text (7bit, 8bit):
+  // then the line is only quoted in it.
+  if (message.encoding != TransferEncoding::Identity && HoldsQuotedPrintableLine(text))
     return FirstPartAfterPreamble(text, message);
   return UpperCaseFirstLetter(DecodeDeclared(text, message, message.charset));
 }

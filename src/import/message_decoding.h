@@ -30,7 +30,8 @@ namespace tarabuk {
 // single-part message that declares quoted-printable or base64 is decoded as
 // declared. A text that holds the header line "Content-Transfer-Encoding:
 // quoted-printable" is taken as a raw message whose header runs to its first
-// empty line, and its rest as a first part as above.
+// empty line, and its rest as a first part as above, unless the message says
+// 7bit, 8bit or binary.
 //
 // Decoded text is converted from the character set that its part or the
 // message declares; one that declares none gets the four letter fix-ups of

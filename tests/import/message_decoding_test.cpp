@@ -200,6 +200,9 @@ TEST(ExtractBody, CharacterSetsAndEncodingsTheMessageDeclares) {
       {"US-ASCII counts as undeclared", "\xE8" "au\r", Declared("us-ascii"), "\xC8" "au\r"},
       {"ISO-8859-2 converted", "\xAEilina \xB5" "ad\r", Declared("ISO-8859-2"), W("Žilina ľad\r")},
       {"UTF-8 converted", "\xC5\xBD" "ena\r", Declared("UTF-8"), W("Žena\r")},
+      {"8bit: a header line quoted in the text is text",
+       "vidim\rContent-Transfer-Encoding: quoted-printable\r\rna =E1 konci\r",
+       Declared("", TransferEncoding::Identity), "Vidim\rContent-Transfer-Encoding: quoted-printable\r\rna =E1 konci\r"},
       // Multi-part messages.
       {"first part in UTF-8",
        MultipartBody("Tla=C4=8D =C5=BDilina=\r =C5=A5ava\r", "------=_NextPart_000_01",
