@@ -2,9 +2,12 @@
 
 #include <gmime/gmime.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "import/charset_conversion.h"
 #include "util/cp1250.h"
@@ -118,15 +121,49 @@ bool isAscii(std::string_view s) {
   return true;
 }
 
-bool isValidUtf8(std::string_view s) { return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr); }
-
 bool sameName(const char* a, const char* b) { return g_ascii_strcasecmp(a, b) == 0; }
+
+// Sets of one byte per letter with ASCII in the lower half: their bytes are
+// converted by a table, without iconv's per-call work.
+bool isSingleByteSet(std::string_view name) {
+  const auto starts = [&](std::string_view p) {
+    return name.size() > p.size() && g_ascii_strncasecmp(name.data(), p.data(), p.size()) == 0;
+  };
+  return starts("ISO-8859-") || starts("ISO8859-") || starts("WINDOWS-125") || starts("CP125") || starts("KOI8-");
+}
+
+using ByteTable = std::array<char, 256>;
+
+// The Windows-1250 byte of every byte of a single-byte set ("?" for a
+// letter Windows-1250 lacks); null for a set iconv does not know.
+const ByteTable* byteTable(const std::string& name) {
+  static std::map<std::string, std::optional<ByteTable>> tables;
+  auto it = tables.find(name);
+  if (it == tables.end()) {
+    std::optional<ByteTable> table(std::in_place);
+    for (int b = 0; b < 256 && table; ++b) {
+      const auto one = convertCharset(std::string(1, static_cast<char>(b)), name, "WINDOWS-1250");
+      if (!one)
+        table.reset();
+      else
+        (*table)[b] = one->size() == 1 ? (*one)[0] : '?';
+    }
+    it = tables.emplace(name, table).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+std::string mapBytes(std::string_view bytes, const ByteTable& table) {
+  std::string out(bytes.size(), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = table[static_cast<unsigned char>(bytes[i])];
+  return out;
+}
 
 // A text without a charset that can be believed: UTF-8 if it is valid, else
 // Windows-1250 when it uses the codes ISO-8859-2 leaves to control
 // characters, else ISO-8859-2.
-std::string guessToUtf8(std::string_view bytes) {
-  if (isValidUtf8(bytes)) return std::string(bytes);
+std::string guessToCp1250(std::string_view bytes) {
+  if (auto cp = utf8ToCp1250IfWellFormed(bytes)) return std::move(*cp);
   bool c1 = false;
   for (char c : bytes) {
     const auto u = static_cast<unsigned char>(c);
@@ -135,36 +172,40 @@ std::string guessToUtf8(std::string_view bytes) {
       break;
     }
   }
-  return convertCharset(bytes, c1 ? "WINDOWS-1250" : "ISO-8859-2", "UTF-8").value_or(std::string(bytes));
+  if (const ByteTable* t = byteTable(c1 ? "WINDOWS-1250" : "ISO-8859-2")) return mapBytes(bytes, *t);
+  return std::string(bytes);
 }
 
-std::string toUtf8(std::string_view bytes, const char* charset) {
+std::string toCp1250(std::string_view bytes, const char* charset) {
   if (isAscii(bytes)) return std::string(bytes);
   if (charset && *charset) {
     const char* name = g_mime_charset_iconv_name(charset);
     if (!name) name = charset;
     const bool utf8 = sameName(name, "UTF-8") || sameName(name, "utf8");
     const bool ascii = sameName(name, "US-ASCII") || sameName(name, "ASCII") || sameName(name, "ANSI_X3.4-1968");
-    if (utf8 && isValidUtf8(bytes)) return std::string(bytes);
-    if (!utf8 && !ascii)
-      if (auto converted = convertCharset(bytes, name, "UTF-8")) return std::move(*converted);
+    if (utf8) {
+      if (auto cp = utf8ToCp1250IfWellFormed(bytes)) return std::move(*cp);
+    } else if (!ascii) {
+      if (isSingleByteSet(name))
+        if (const ByteTable* t = byteTable(name)) return mapBytes(bytes, *t);
+      if (auto converted = convertCharset(bytes, name, "WINDOWS-1250")) return std::move(*converted);
+    }
   }
-  return guessToUtf8(bytes);
+  return guessToCp1250(bytes);
 }
 
 // Lines end in CR LF (from LF, CR LF or a lone CR); empty lines at the
 // start and blanks at the end go; a NUL byte becomes a blank.
-std::string storedText(std::string_view utf8) {
+std::string storedText(std::string_view cp) {
   std::size_t begin = 0;
-  while (begin < utf8.size() && (utf8[begin] == '\n' || utf8[begin] == '\r')) ++begin;
-  std::size_t end = utf8.size();
-  while (end > begin && static_cast<unsigned char>(utf8[end - 1]) <= ' ') --end;
+  while (begin < cp.size() && (cp[begin] == '\n' || cp[begin] == '\r')) ++begin;
+  std::size_t end = cp.size();
+  while (end > begin && static_cast<unsigned char>(cp[end - 1]) <= ' ') --end;
   if (end == begin) return {};
-  const std::string cp = utf8ToCp1250(utf8.substr(begin, end - begin));
-  std::string out(cp.size() * 2 + 2, '\0');
+  std::string out((end - begin) * 2 + 2, '\0');
   char* o = out.data();
-  const char* p = cp.data();
-  const char* const e = p + cp.size();
+  const char* p = cp.data() + begin;
+  const char* const e = cp.data() + end;
   for (; p < e; ++p) {
     const char c = *p;
     if (c == '\r') {
@@ -219,9 +260,10 @@ void readText(GMimeMessage* message, MailMessage& out) {
     html = part != nullptr;
   }
   if (!part) return;
-  std::string utf8 = toUtf8(decodedContent(part), g_mime_object_get_content_type_parameter(part, "charset"));
-  if (html) utf8 = HtmlToText(utf8);
-  out.text = storedText(utf8);
+  std::string text = toCp1250(decodedContent(part), g_mime_object_get_content_type_parameter(part, "charset"));
+  // The entities of HTML name Unicode letters; they are decoded in UTF-8.
+  if (html) text = utf8ToCp1250(HtmlToText(cp1250ToUtf8(text)));
+  out.text = storedText(text);
   out.textSource = html ? MailMessage::TextSource::Html : MailMessage::TextSource::Plain;
 }
 

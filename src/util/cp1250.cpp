@@ -67,7 +67,10 @@ std::string cp1250ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string utf8ToCp1250(std::string_view text) {
+namespace {
+
+// Sets *malformed (when given) at the first malformed sequence and stops.
+std::string fromUtf8(std::string_view text, bool* malformed) {
   std::string out;
   out.reserve(text.size());
   const auto& reverse = reverseTable();
@@ -84,6 +87,10 @@ std::string utf8ToCp1250(std::string_view text) {
     }
     int len = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
     if (len == 0 || i + len > text.size()) {
+      if (malformed) {
+        *malformed = true;
+        return {};
+      }
       out += '?';
       ++i;
       continue;
@@ -99,6 +106,10 @@ std::string utf8ToCp1250(std::string_view text) {
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!valid) {
+      if (malformed) {
+        *malformed = true;
+        return {};
+      }
       out += '?';
       ++i;
       continue;
@@ -107,6 +118,17 @@ std::string utf8ToCp1250(std::string_view text) {
     const unsigned char byte = cp < kReverseSize ? reverse[cp] : 0;
     out += byte != 0 ? static_cast<char>(byte) : '?';
   }
+  return out;
+}
+
+}  // namespace
+
+std::string utf8ToCp1250(std::string_view text) { return fromUtf8(text, nullptr); }
+
+std::optional<std::string> utf8ToCp1250IfWellFormed(std::string_view text) {
+  bool malformed = false;
+  std::string out = fromUtf8(text, &malformed);
+  if (malformed) return std::nullopt;
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Every text in the core is Windows-1250 bytes, as the tables and files hold
 // them. These convert at the edges: forms, the command line, file names.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ std::string cp1250ToUtf8(std::string_view text);
 // UTF-8 to Windows-1250. A character that Windows-1250 lacks becomes "?",
 // and so does every byte of a malformed UTF-8 sequence.
 std::string utf8ToCp1250(std::string_view text);
+
+// The same, or nothing when the text is not well-formed UTF-8 (a caller
+// that can read it in another character set then).
+std::optional<std::string> utf8ToCp1250IfWellFormed(std::string_view text);
 
 // True when text holds at least one byte above ASCII, is well-formed UTF-8
 // throughout (shortest forms, no surrogates, nothing past U+10FFFF), and
