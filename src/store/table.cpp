@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "store/collation.h"
 #include "store/production_index.h"
 #include "store/store_error.h"
@@ -90,7 +92,9 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
   if (!fs::exists(files_.dbf))
     throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" neexistuje."));
   dbf_ = File(files_.dbf.string(), File::Mode::ReadWhereWritable);
-  readOnly_ = !dbf_.writable();
+  // A folder that takes no new files cannot take the index file either,
+  // which is replaced whole: such a table is one for reading too.
+  readOnly_ = !dbf_.writable() || ::access(folder_.empty() ? "." : folder_.c_str(), W_OK) != 0;
   // Sole use is for packing, which a table that cannot be written never is.
   if (readOnly_ && exclusive_)
     throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
