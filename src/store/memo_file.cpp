@@ -157,10 +157,34 @@ std::uint32_t MemoFile::append(std::string_view text) {
   file_.writeAt(static_cast<std::uint64_t>(first) * kBlockSize, data.data(), data.size());
   nextFree_ = first + blocks;
   size_ = std::max<std::uint64_t>(size_, static_cast<std::uint64_t>(nextFree_) * kBlockSize);
+  putPointer();
+  return first;
+}
+
+void MemoFile::putPointer() {
+  if (pointerHeld_) {
+    pointerBehind_ = true;
+    return;
+  }
   unsigned char h[4];
   PutU32(h, nextFree_);
   file_.writeAt(0, h, 4);
-  return first;
+  pointerBehind_ = false;
+}
+
+void MemoFile::releasePointer() {
+  pointerHeld_ = false;
+  if (pointerBehind_) putPointer();
+}
+
+void MemoFile::sync() {
+  if (pointerBehind_) {
+    const bool held = pointerHeld_;
+    pointerHeld_ = false;
+    putPointer();
+    pointerHeld_ = held;
+  }
+  file_.sync();
 }
 
 bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
@@ -306,8 +330,8 @@ std::uint32_t MemoFile::grow(std::uint32_t block, std::string_view text) {
   if (dbase3_ || block == 0 || text.empty() || block >= nextFree_) return append(text);
   // The next-free pointer as the file has it now: where another program has
   // stored texts after ours, ours is not the last any more.
-  unsigned char free[4];
-  if (file_.currentU32(0) != nextFree_) return append(text);
+  // While the pointer is held nobody else writes, and the header lags.
+  if (!pointerHeld_ && file_.currentU32(0) != nextFree_) return append(text);
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
   unsigned char h[8];
   if (file_.readAt(offset, h, 8) != 8 || std::memcmp(h, kDb4Mark, 4) != 0) return append(text);
@@ -332,8 +356,7 @@ std::uint32_t MemoFile::grow(std::uint32_t block, std::string_view text) {
   file_.writeAt(offset + 4, newLengthBytes, 4);
   nextFree_ = block + newBlocks;
   size_ = std::max<std::uint64_t>(size_, static_cast<std::uint64_t>(nextFree_) * kBlockSize);
-  PutU32(free, nextFree_);
-  file_.writeAt(0, free, 4);
+  putPointer();
   return block;
 }
 

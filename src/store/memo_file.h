@@ -62,7 +62,14 @@ public:
   // pieces, in file order, up to the first such gap.
   bool hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const;
 
-  void sync() { file_.sync(); }
+  // While the table's header lock is held for many writes nobody else
+  // appends, so the header's next-free pointer is written once when the
+  // lock goes (and before a flush), not after every text. Until then the
+  // pointer lags behind the file's end, which an open and refresh() take
+  // as a file whose end decides.
+  void holdPointer() { pointerHeld_ = true; }
+  void releasePointer();
+  void sync();
   void close() { file_.close(); }
 
 private:
@@ -73,7 +80,11 @@ private:
   std::uint32_t lengthOf(std::uint32_t block, std::uint64_t end, std::string* text, std::string& damage) const;
   File file_;
   bool dbase3_ = false;
+  // Writes the next-free pointer into the header unless it is held.
+  void putPointer();
   bool cut_ = false;
+  bool pointerHeld_ = false;
+  bool pointerBehind_ = false;  // nextFree_ not yet in the header
   std::uint32_t nextFree_ = 1;
   std::uint64_t size_ = 0;
 };

@@ -176,6 +176,10 @@ void Table::checkFields(const std::vector<FieldDef>& expected) const {
 }
 
 int Table::fieldIndex(std::string_view name) const {
+  // The commands name fields as the table spells them; that costs no
+  // comparison without regard to letter case.
+  for (std::size_t i = 0; i < layout_.fields.size(); ++i)
+    if (layout_.fields[i].name == name) return static_cast<int>(i);
   for (std::size_t i = 0; i < layout_.fields.size(); ++i)
     if (sameName(layout_.fields[i].name, name)) return static_cast<int>(i);
   return -1;
@@ -784,11 +788,15 @@ void Table::holdWrites() {
   dbf_.lockHeader();
   writesHeld_ = true;
   takeInAppended();
+  if (dbt_.isOpen()) dbt_.holdPointer();
 }
 
 void Table::releaseWrites() {
   if (!writesHeld_) return;
   writesHeld_ = false;
+  // Others take the memo file's end from its size, but its header is put
+  // right before they may write.
+  if (dbt_.isOpen()) dbt_.releasePointer();
   dbf_.unlockHeader();
 }
 

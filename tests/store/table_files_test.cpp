@@ -450,6 +450,39 @@ TEST_F(PostTablesTest, TwoWritersChangingOneRecordKeepBothChanges) {
   EXPECT_EQ(sorted->fieldText("VEC"), W("otázka"));
 }
 
+// While writes are held the memo file's next-free pointer is written once at
+// the end. Files as a crash in the middle leaves them (copied then) open with
+// every text, and new texts go after them; the header is right once the
+// hold ends.
+TEST_F(PostTablesTest, HeldWritesPutTheMemoPointerRightAtTheEnd) {
+  auto headerPointer = [](const fs::path& folder) {
+    unsigned char h[4] = {};
+    File f((folder / "nezaradene.dbt").string(), File::Mode::Read);
+    f.readAt(0, h, 4);
+    return GetU32(h);
+  };
+  add(*unsorted, {"a", "x@y", "1.1.2003", "v", std::string(700, 'a')});
+  const std::uint32_t before = headerPointer(dir.path());
+  TempDir crashed;
+  {
+    WriteHold hold{sorted.get(), unsorted.get()};
+    for (int i = 0; i < 3; ++i) add(*unsorted, {"b", "x@y", "2.1.2003", "v", std::string(900, 'b' + i)});
+    EXPECT_EQ(headerPointer(dir.path()), before);
+    for (const char* name : {"nezaradene.dbf", "nezaradene.dbt", "zaradene.dbf", "zaradene.dbt"})
+      fs::copy_file(dir.path() / name, crashed.path() / name);
+  }
+  EXPECT_EQ(headerPointer(dir.path()), unsorted->table()->memoFile().nextFreeBlock());
+  EXPECT_GT(headerPointer(dir.path()), before);
+
+  TableCursor s(SortedTableDef()), u(UnsortedTableDef());
+  OpenPostTables(s, u, crashed.path());
+  add(u, {"c", "x@y", "3.1.2003", "v", std::string(600, 'z')});
+  std::vector<std::string> texts;
+  for (u.first(); !u.eof(); u.next()) texts.push_back(u.fieldText("SPRAVA"));
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string(700, 'a'), std::string(900, 'b'), std::string(900, 'c'),
+                                             std::string(900, 'd'), std::string(600, 'z')}));
+}
+
 // An index file counts as current only when it is this table's: one copied
 // from the same table of another folder, with the same tags and count but
 // other records, is rebuilt and written with the next post.
