@@ -1,8 +1,11 @@
 #include "import/export_lines.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "import/charset_conversion.h"
 #include "import/message_decoding.h"
+#include "util/cp1250.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
 
@@ -63,10 +66,36 @@ void ReadSender(std::string_view line, ImportedPost& post) {
   post.address = std::move(address);
 }
 
-void ExportPostReader::takeHeaderLine(std::string_view line, ImportedPost& post) const {
+void ExportPostReader::takeHeaderLine(std::string_view line, ImportedPost& post) {
   if (line.starts_with("Date:")) post.date = MailDateText(Trim(line.substr(std::min<std::size_t>(6, line.size()))));
-  if (line.starts_with("From:")) ReadSender(line, post);
-  if (line.starts_with("Subject:")) {
+  if (line.starts_with("From:")) fromLine_ = std::string(line);
+  if (line.starts_with("Subject:")) subjectLine_ = std::string(line);
+}
+
+namespace {
+
+// Old mail programs wrote names and subjects in the message's own 8-bit set,
+// without encoded words; the Content-Type of the same block names that set.
+// UTF-8 text, and text that names no set or a multi-byte one, stays for
+// DecodeHeaderText to read.
+std::string InDeclaredSet(const std::string& line, const std::string& charset) {
+  if (charset.empty() || IsUtf8Text(line)) return line;
+  bool eightBit = false;
+  for (char c : line) eightBit = eightBit || static_cast<unsigned char>(c) >= 0x80;
+  if (!eightBit) return line;
+  std::string name = charset;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.starts_with("utf") || name.starts_with("unicode") || name == "us-ascii") return line;
+  return convertCharset(line, charset, "WINDOWS-1250").value_or(line);
+}
+
+}  // namespace
+
+void ExportPostReader::finishHeader(ImportedPost& post) const {
+  const std::string charset = mime_.declaration().charset;
+  if (fromLine_) ReadSender(InDeclaredSet(*fromLine_, charset), post);
+  if (subjectLine_) {
+    const std::string line = InDeclaredSet(*subjectLine_, charset);
     std::string_view subject = line;
     if (subject.starts_with("Subject: ")) subject.remove_prefix(9);
     post.subject = ReVec(DecodeHeaderText(subject), replyPrefixes_);

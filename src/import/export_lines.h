@@ -2,6 +2,7 @@
 // The lines of a text export of the conference's mail: the marks that never
 // reach a post's text, the sender of a "From:" line, and the reading of one
 // post after another as the import takes them.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ public:
   template <typename OnLine>
   bool readHeader(ImportedPost& post, OnLine&& onLine) {
     mime_.clear();
+    fromLine_.reset();
+    subjectLine_.reset();
     for (;;) {
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
@@ -44,7 +47,9 @@ public:
       mime_.takeLine(line);
       // Decided before eof(), which may refill the buffer the line stands in.
       const bool blank = isBlankLine(line);
-      if (lines_.eof()) return false;
+      const bool end = lines_.eof();
+      if (end || blank) finishHeader(post);
+      if (end) return false;
       if (blank) return true;
     }
   }
@@ -70,13 +75,18 @@ public:
   BodyDeclaration bodyDeclaration() const { return mime_.declaration(); }
 
 private:
-  void takeHeaderLine(std::string_view line, ImportedPost& post) const;
+  void takeHeaderLine(std::string_view line, ImportedPost& post);
+  // The sender and the subject, read once the whole block has been seen:
+  // raw 8-bit text in them is in the character set the block declares.
+  void finishHeader(ImportedPost& post) const;
   static void takeBodyLine(std::string_view line, std::string& body);
   static bool isBlankLine(std::string_view line);
 
   LineReader& lines_;
   const std::vector<std::string>& replyPrefixes_;
   MimeHeaderScan mime_;
+  std::optional<std::string> fromLine_;
+  std::optional<std::string> subjectLine_;
 };
 
 }  // namespace tarabuk

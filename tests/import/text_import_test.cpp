@@ -314,6 +314,52 @@ TEST_F(TextImportTest, HeaderWordsAndBodiesComeOutInWindows1250) {
   EXPECT_EQ(stored(), expected);
 }
 
+TEST_F(TextImportTest, RawEightBitSendersAndSubjectsReadInTheSetTheirMessageDeclares) {
+  // Names and subjects as old mail programs wrote them: 8-bit, without
+  // encoded words, in the set that the Content-Type after them names.
+  const std::string bytes =
+      "X-POP3-Rcpt: zoznam@lists.sk\r\n"
+      "Date: Mon, 12 Jan 2003 10:20:30 +0100\r\n"
+      "From: \"Boris \xAEilin\xE8" "an\" <boris@x.sk>\r\n"
+      "Subject: \xA9koda, \xBB" "ah\xE1 \xB5" "ad\r\n"
+      "Content-Type: text/plain; charset=\"iso-8859-2\"\r\n"
+      "\r\n"
+      "text\r\n"
+      "Received: from mail.lists.sk by pop\r\n"
+      "Date: Tue, 13 Jan 2003 08:00:00 +0100\r\n"
+      "From: \"Karol \x8Aimko\" <karol@x.sk>\r\n"
+      "Subject: Re: \x8D" "ah\xE1 \xBE" "ad\r\n"
+      "Content-Type: text/plain; charset=windows-1250\r\n"
+      "\r\n"
+      "text\r\n"
+      "Received: from mail.lists.sk by pop\r\n"
+      "Date: Wed, 14 Jan 2003 08:00:00 +0100\r\n"
+      "From: \"Ond\xC5\x99" "ej\" <o@x.cz>\r\n"
+      "Subject: Tla\xC4\x8D\r\n"
+      "Content-Type: text/plain; charset=iso-8859-2\r\n"
+      "\r\n"
+      "text\r\n"
+      "Received: from mail.lists.sk by pop\r\n"
+      "Date: Thu, 15 Jan 2003 08:00:00 +0100\r\n"
+      "From: \"Eva \x8A\x9D\" <eva@x.sk>\r\n"
+      "Subject: Bez \x9A\r\n"
+      "\r\n"
+      "text\r\n";
+  WriteFileBytes(dir / "raw.txt", bytes);
+  const auto r = import({dir / "raw.txt"});
+  EXPECT_EQ(r.stored, 4);
+  const std::vector<Stored> all = stored();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].od, "Boris Žilinčan");
+  EXPECT_EQ(all[0].vec, "Škoda, ťahá ľad");
+  EXPECT_EQ(all[1].od, "Karol Šimko");   // Windows-1250 declared: as written
+  EXPECT_EQ(all[1].vec, "RE: Ťahá ľad");
+  EXPECT_EQ(all[2].od, "Ondřej");         // UTF-8, whatever the declaration
+  EXPECT_EQ(all[2].vec, "Tlač");
+  EXPECT_EQ(all[3].od, "Eva Šť");         // nothing declared: as written
+  EXPECT_EQ(all[3].vec, "Bez š");
+}
+
 TEST(TextImportNames, DisplayFileNameAndFileSizeOf) {
   EXPECT_EQ(DisplayFileName("/home/eva/pošta/export.txt"), "export.txt");
   EXPECT_EQ(DisplayFileName("C:\\Mail\\Bez mena 1.txt"), "C:\\Mail\\Bez mena 1.txt");
