@@ -1,6 +1,8 @@
 #include "dialogs/text_list_qt.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +37,20 @@ TextList::TextList(const QString& caption, const QString& name, QWidget* parent)
   connect(remove_, &QPushButton::clicked, this, &TextList::removeClicked);
   connect(field_, &QLineEdit::textChanged, this, &TextList::changed);
   connect(list_, &QListWidget::itemSelectionChanged, this, &TextList::changed);
+  add_->setAutoDefault(false);
+  remove_->setAutoDefault(false);
+  field_->installEventFilter(this);
+}
+
+bool TextList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && add_->isEnabled()) {
+      add_->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TextList::setItems(const std::vector<std::string>& items) { FillList(list_, items); }

@@ -40,6 +40,12 @@ class TextList : public QWidget {
   // The field's text or the list's selection changed.
   void changed();
 
+ protected:
+  // Enter in the field, while "Pridať" is enabled, adds what was typed
+  // instead of reaching the dialog's default button, which would close the
+  // dialog and drop the text unseen.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QLineEdit* field_;
   QListWidget* list_;

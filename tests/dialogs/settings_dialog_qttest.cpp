@@ -119,6 +119,23 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find<QListWidget>("importFolders")));
   }
 
+  // Enter in the prefix field adds what was typed; in an empty field it is
+  // the default button's and closes the dialog.
+  void enterInThePrefixFieldAddsThePrefix() {
+    open(false);
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto* field = find<QLineEdit>("replyPrefixField");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("odp:"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(texts("replyPrefixList"), QStringList{"ODP:"});
+    QCOMPARE(field->text(), QString());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(read("Detekcia odpovede", "1"), std::string("ODP:"));
+  }
+
   void tabsFollowTheOption() {
     settings("[Priečinky]\r\nPočet=2\r\n1=KONFERENCIA\r\n2=Zmazané\r\n");
     open(false);
