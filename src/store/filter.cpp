@@ -109,6 +109,7 @@ public:
       : text_(text), fields_(fields), dates_(dates), out_(out) {}
 
   void run() {
+    out_.nodes_.reserve(8);
     skipBlanks();
     if (pos_ == text_.size()) return;  // a blank filter selects everything
     out_.root_ = parseOr();
@@ -223,15 +224,18 @@ private:
     if (pos_ >= text_.size()) fail("chýba hodnota za operátorom");
     auto fieldName = [&] { return cp1250ToUtf8(fields_[field].name); };
     if (text_[pos_] == '\'') {
-      const std::string value = parseQuoted();
+      std::string value = parseQuoted();
       switch (n.type) {
         case FieldType::Character: {
           if (value.size() >= 2 && value.back() == '*' && (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
             n.prefix = true;
-            n.text = UpperCaseCE(std::string_view(value).substr(0, value.size() - 1));
+            value.pop_back();
           } else {
-            n.text = UpperCaseCE(trimRight(value));
+            value.resize(trimRight(value).size());
           }
+          // Upper-cased in place: the constant is the parsed text's own copy.
+          for (char& c : value) c = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(c)]);
+          n.text = std::move(value);
           break;
         }
         case FieldType::Date: {
