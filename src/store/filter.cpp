@@ -453,21 +453,25 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
     case Node::Kind::And: {
       int narrowest = -1;
       std::size_t best = 0;
+      // The parts a lookup answers, shortest list first.
+      std::vector<std::pair<std::size_t, int>> lookups;
       for (const int c : n.children) {
         const auto count = candidateCount(c, table);
         if (count && (narrowest < 0 || *count < best)) {
           narrowest = c;
           best = *count;
         }
+        if (count && nodes_[static_cast<std::size_t>(c)].lookupKey) lookups.emplace_back(*count, c);
       }
       if (narrowest < 0) return std::nullopt;
+      std::sort(lookups.begin(), lookups.end());
       // A row must be in every part's list, so the narrowest list shrinks to
-      // the rows the other lookups hold too: the duplicate test then tests
-      // one record, not every post of the day.
+      // the rows the other lookups hold too, the shorter lists first: the
+      // duplicate test then tests one record, not every post of the day.
       auto rows = candidatesOf(narrowest, table);
-      for (const int c : n.children) {
+      for (const auto& [count, c] : lookups) {
+        if (c == narrowest || rows->empty()) continue;
         const Node& part = nodes_[static_cast<std::size_t>(c)];
-        if (c == narrowest || !part.lookupKey || rows->empty()) continue;
         keepCommon(*rows, table.rowsWithKey(part.field, *part.lookupKey));
       }
       return rows;
