@@ -21,7 +21,7 @@ struct CursorColumn {
   // A column that shows a number made from the field's text instead of the
   // text (the replies of a discussion from its memo), right-aligned. It is
   // made only for the rows that are drawn, once per record until it changes.
-  std::function<int(const std::string& text)> count;
+  std::function<int(const std::string& text)> count = nullptr;
 };
 
 class CursorTableModel : public QAbstractTableModel {
