@@ -23,18 +23,32 @@ std::string DuplicateFilter(const ImportedPost& post) {
   return "OD='" + filterName(post) + "' AND DATUM='" + post.date + "' AND VEC='" + filterSubject(post) + "'";
 }
 
+namespace {
+
+// The filter reads a constant of two or more characters ending in "*" as a prefix.
+bool isPrefix(const std::string& constant) { return constant.size() >= 2 && constant.back() == '*'; }
+// A text as the filter compares it: upper-cased, without its trailing blanks.
+std::string compared(const std::string& text) { return UpperCaseCE(TrimRight(text)); }
+
+}  // namespace
+
 std::string DuplicateKey(const ImportedPost& post) {
   const std::string a = filterName(post), b = filterSubject(post);
-  // The filter reads a constant of two or more characters ending in "*" as a prefix.
-  const auto prefix = [](const std::string& c) { return c.size() >= 2 && c.back() == '*'; };
-  if (prefix(a) || prefix(b)) return {};
-  // The filter compares upper-cased texts without their trailing blanks.
-  return UpperCaseCE(TrimRight(a)) + '\0' + post.date + '\0' + UpperCaseCE(TrimRight(b));
+  if (isPrefix(a) || isPrefix(b)) return {};
+  return compared(a) + '\0' + post.date + '\0' + compared(b);
 }
 
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.setFilterText(DuplicateFilter(post));
-  return unsorted.recordCount() > 0;
+  const std::string name = filterName(post), subject = filterSubject(post);
+  if (!isPrefix(name) && !isPrefix(subject)) return unsorted.recordCount() > 0;
+  // The filter took a sender or subject ending in "*" as a prefix and
+  // selected longer ones too; the test compares them exactly.
+  const std::string wantName = compared(name), wantSubject = compared(subject);
+  for (unsorted.first(); !unsorted.eof(); unsorted.next())
+    if (compared(unsorted.fieldText("OD")) == wantName && compared(unsorted.fieldText("VEC")) == wantSubject)
+      return true;
+  return false;
 }
 
 std::string DatelessPostsMessage(int count) {

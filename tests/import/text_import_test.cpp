@@ -117,6 +117,23 @@ TEST_F(TextImportTest, DuplicateTestComparesSenderDayAndSubjectIgnoringCase) {
   EXPECT_EQ(import({file("dup.txt", lines)}).duplicates, 4);
 }
 
+// The filter reads a subject or sender ending in "*" as a prefix; the
+// duplicate test still compares them exactly.
+TEST_F(TextImportTest, ASubjectEndingInAStarIsNoPrefixForTheDuplicateTest) {
+  auto post = [](const char* from, const char* subject) {
+    return std::vector<std::string>{"Received: x", "Date: Mon, 12 Jan 2003 10:00", std::string("From: ") + from,
+                                    std::string("Subject: ") + subject, "", "text"};
+  };
+  std::vector<std::string> lines;
+  for (const auto& p : {post("Eva <eva@x.sk>", "Pomoc* s tlačou"), post("Eva <eva@x.sk>", "Pomoc*"),
+                        post("Ev* <ev@x.sk>", "Tlač"), post("Ev <ev@x.sk>", "Tlač")})
+    lines.insert(lines.end(), p.begin(), p.end());
+  EXPECT_EQ(import({file("stars.txt", lines)}).stored, 4);
+  const auto again = import({file("stars.txt", lines)});
+  EXPECT_EQ(again.stored, 0);
+  EXPECT_EQ(again.duplicates, 4);
+}
+
 TEST_F(TextImportTest, SenderAndSubjectLines) {
   struct Case {
     const char* from;
