@@ -7,7 +7,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "import/charset_conversion.h"
 #include "util/cp1250.h"
@@ -42,6 +45,29 @@ GMimeParserOptions* Options() {
     return o;
   }();
   return options;
+}
+
+// Raw 8-bit header text in a message that declares a set for its text: that
+// set is the writer's (an old mail program writes both in ISO-8859-2), so it
+// comes after UTF-8 and before the Central European Windows set. One options
+// object per set, kept for the run.
+GMimeParserOptions* OptionsFor(const char* declared) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, GMimeParserOptions*> bySet;
+  Options();
+  std::lock_guard<std::mutex> hold(lock);
+  std::string key = declared;
+  for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+  auto& o = bySet[key];
+  if (!o) {
+    o = g_mime_parser_options_new();
+    g_mime_parser_options_set_address_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_rfc2047_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
+    const char* fallback[] = {"UTF-8", key.c_str(), "windows-1250", nullptr};
+    g_mime_parser_options_set_fallback_charsets(o, fallback);
+  }
+  return o;
 }
 
 bool isAddressChar(char c) {
@@ -89,16 +115,25 @@ InternetAddressMailbox* firstMailbox(InternetAddressList* list, int depth = 0) {
   return nullptr;
 }
 
-void readSender(GMimeMessage* message, std::string_view fallbackSender, MailMessage& out) {
+bool hasEightBitBytes(const char* text) {
+  for (; text && *text; ++text)
+    if (static_cast<unsigned char>(*text) >= 0x80) return true;
+  return false;
+}
+
+void readSender(GMimeMessage* message, std::string_view fallbackSender, GMimeParserOptions* rawTextOptions,
+                MailMessage& out) {
   GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
   GMimeHeader* from = headers ? g_mime_header_list_get_header(headers, "From") : nullptr;
   const char* raw = from ? g_mime_header_get_raw_value(from) : nullptr;
   if (raw) {
     const std::string value = unhideAddress(raw);
-    // The message has parsed its From header already; only a hidden address
-    // needs parsing again.
-    const bool unhidden = value.size() != std::strlen(raw);
-    Owned<InternetAddressList> reparsed(unhidden ? internet_address_list_parse(Options(), value.c_str()) : nullptr);
+    // The message has parsed its From header already; only a hidden address,
+    // or raw 8-bit text in the message's own set, needs parsing again.
+    const bool reparse = value.size() != std::strlen(raw) || (rawTextOptions && hasEightBitBytes(raw));
+    GMimeParserOptions* options = rawTextOptions ? rawTextOptions : Options();
+    Owned<InternetAddressList> reparsed(reparse ? internet_address_list_parse(options, value.c_str()) : nullptr);
+    const bool unhidden = reparse;
     InternetAddressList* list = unhidden ? reparsed.get() : g_mime_message_get_from(message);
     if (InternetAddressMailbox* m = firstMailbox(list)) {
       out.address = headerText(internet_address_mailbox_get_addr(m));
@@ -106,7 +141,7 @@ void readSender(GMimeMessage* message, std::string_view fallbackSender, MailMess
     }
     if (out.address.empty()) {
       // Not an address at all ("undisclosed"): the text is all there is.
-      char* decoded = g_mime_utils_header_decode_text(Options(), value.c_str());
+      char* decoded = g_mime_utils_header_decode_text(options, value.c_str());
       out.address = headerText(decoded);
       g_free(decoded);
     }
@@ -302,10 +337,27 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
     out.name = out.address;
     return out;
   }
-  readSender(message.get(), fallbackSender, out);
+  // The set the message declares for its text, if any besides UTF-8 and
+  // ASCII: raw 8-bit header text is read in it.
+  GMimeParserOptions* rawTextOptions = nullptr;
+  GMimeObject* body = g_mime_message_get_mime_part(message.get());
+  if (const char* declared = body ? g_mime_object_get_content_type_parameter(body, "charset") : nullptr)
+    if (*declared && !sameName(declared, "utf-8") && !sameName(declared, "us-ascii") &&
+        g_mime_charset_iconv_name(declared))
+      rawTextOptions = OptionsFor(declared);
+  readSender(message.get(), fallbackSender, rawTextOptions, out);
   if (const char* status = g_mime_object_get_header(GMIME_OBJECT(message.get()), "X-Mozilla-Status"))
     out.deleted = (std::strtoul(status, nullptr, 16) & 0x0008) != 0;
-  out.subject = headerText(g_mime_message_get_subject(message.get()));
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+  GMimeHeader* subject = headers ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
+  const char* rawSubject = subject ? g_mime_header_get_raw_value(subject) : nullptr;
+  if (rawTextOptions && hasEightBitBytes(rawSubject)) {
+    char* decoded = g_mime_utils_header_decode_text(rawTextOptions, rawSubject);
+    out.subject = headerText(decoded);
+    g_free(decoded);
+  } else {
+    out.subject = headerText(g_mime_message_get_subject(message.get()));
+  }
   if (GDateTime* date = g_mime_message_get_date(message.get()))
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))
       out.day = Date::fromYmd(local->year, local->month, local->day);

@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"NoCharsetWindows1250Bytes",
                     kHead + "From: a@b.sk\nSubject: s\n\n\x9a\x9d\xbe and \r\nCR LF\r\n\n\n",
                     "a@b.sk", "a@b.sk", "s", "šťľ and \r\nCR LF\r\n", MailMessage::TextSource::Plain},
+        // Raw 8-bit header text is read in the set the message declares for
+        // its text; valid UTF-8 stays UTF-8.
+        MessageCase{"RawHeadersInTheDeclaredSet",
+                    kHead + "From: Ond\xf8" "ej \xa9\xbb" "astn\xfd <o@x.cz>\nSubject: \xab" "a\xbek\xfd probl\xe9m\n"
+                            "Content-Type: text/plain; charset=iso-8859-2\n\n\xb9\n",
+                    "Ondřej Šťastný", "o@x.cz", "Ťažký problém", "š\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"RawUtf8HeadersBesideADeclaredSet",
+                    kHead + "From: \"\xc4\xbd" "ubo\xc5\xa1\" <l@x.sk>\nSubject: \xc5\xa0kola\n"
+                            "Content-Type: text/plain; charset=iso-8859-2\n\nx\n",
+                    "Ľuboš", "l@x.sk", "Škola", "x\r\n", MailMessage::TextSource::Plain},
         MessageCase{"NoCharsetIso88592Bytes", kHead + "From: a@b.sk\nSubject: s\n\n\xb9\xbb\xb5\n", "a@b.sk",
                     "a@b.sk", "s", "šťľ\r\n", MailMessage::TextSource::Plain},
         MessageCase{"LettersWindows1250Lacks",
