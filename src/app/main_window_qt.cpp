@@ -459,6 +459,9 @@ QWidget* MainWindow::buildCaptionRow() {
   auto* caption2 = new QLabel(QStringLiteral("príspevky:"), unsortedHeader_);
   unsortedCount_ = new QLabel(QStringLiteral("(0)"), unsortedHeader_);
   unsortedCount_->setObjectName(QStringLiteral("unsortedCount"));
+  // Room for a count of a million posts, so the view buttons beside it stay
+  // where the mouse found them when the count grows.
+  unsortedCount_->setMinimumWidth(unsortedCount_->fontMetrics().horizontalAdvance(QStringLiteral("(0000000)")));
   radioAll_ = new QRadioButton(QStringLiteral("Zobrazené sú všetky"), unsortedHeader_);
   radioQuestions_ = new QRadioButton(QStringLiteral("Otázky"), unsortedHeader_);
   radioReplies_ = new QRadioButton(QStringLiteral("Odpovede"), unsortedHeader_);

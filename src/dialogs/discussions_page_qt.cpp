@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -54,10 +55,24 @@ DiscussionsPage::DiscussionsPage(SettingsContext& context, QWidget* parent) : Se
     emit changed();
   });
   connect(name_, &QLineEdit::textChanged, this, &SettingsTab::changed);
+  name_->installEventFilter(this);
   connect(addFolder_, &QPushButton::clicked, this, [this] { addFolder(); });
   connect(addSubFolder_, &QPushButton::clicked, this, [this] { addSubFolder(); });
   connect(removeFolder_, &QPushButton::clicked, this, [this] { removeFolder(); });
   connect(rules_, &RuleListPanel::changed, this, &SettingsTab::changed);
+}
+
+bool DiscussionsPage::eventFilter(QObject* watched, QEvent* event) {
+  // A folder name typed and confirmed with Enter is added as a folder, as by
+  // "Pridať položku"; the default button would close the dialog without it.
+  if (watched == name_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && addFolder_->isEnabled()) {
+      addFolder();
+      return true;
+    }
+  }
+  return SettingsTab::eventFilter(watched, event);
 }
 
 QTreeWidgetItem* DiscussionsPage::newItem(FolderNode& node, QTreeWidgetItem* parent, int index) {

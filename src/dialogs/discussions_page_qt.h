@@ -23,6 +23,7 @@ class DiscussionsPage : public SettingsTab {
 
  protected:
   void fill() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   FolderNode* selectedNode() const;

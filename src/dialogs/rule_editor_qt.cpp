@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,11 +48,9 @@ RuleEditor::RuleEditor(UserMessages& messages, QWidget* parent) : QDialog(parent
   cancel_ = new QPushButton(QStringLiteral("Zrušiť"), this);
   cancel_->setObjectName(QStringLiteral("ruleCancel"));
   // The keyword buttons never become the default; Enter in a keyword field
-  // that holds a keyword adds it (see eventFilter), else it is OK's.
+  // that holds a keyword adds it (the list's own rule), else it is OK's.
   for (QPushButton* b : {subject_->addButton(), subject_->removeButton(), body_->addButton(), body_->removeButton()})
     b->setAutoDefault(false);
-  subject_->field()->installEventFilter(this);
-  body_->field()->installEventFilter(this);
 
   auto* column = new QVBoxLayout(this);
   auto* nameRow = new QHBoxLayout;
@@ -86,23 +83,6 @@ RuleEditor::RuleEditor(UserMessages& messages, QWidget* parent) : QDialog(parent
     connect(list, &TextList::addClicked, this, [this, list] { addKeyword(list); });
     connect(list, &TextList::removeClicked, this, [this, list] { removeKeyword(list); });
   }
-}
-
-bool RuleEditor::eventFilter(QObject* watched, QEvent* event) {
-  // A keyword typed and confirmed with Enter is meant to be added; closing
-  // the editor then would drop it unseen.
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      for (TextList* list : {subject_, body_}) {
-        if (watched == list->field() && list->addButton()->isEnabled()) {
-          addKeyword(list);
-          return true;
-        }
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void RuleEditor::prepare(const RuleDraft& draft, const FolderTree& tree) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -227,6 +228,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->discussionMenu() != nullptr, !subjects.isEmpty());
     QCOMPARE(window->postHeader()->isVisible(), !subjects.isEmpty());
     QVERIFY(messages->shown.empty());
+  }
+
+  // A count that grows does not push the view buttons beside it away from
+  // where the mouse found them.
+  void theViewButtonsStayWhenTheCountGrows() {
+    start();
+    QWidget* header = window->unsortedHeader();
+    header->layout()->activate();
+    const int before = window->allButton()->x();
+    window->unsortedCount()->setText(QStringLiteral("(123456)"));
+    header->layout()->activate();
+    QCOMPARE(window->allButton()->x(), before);
   }
 
   void favouritesMode() {

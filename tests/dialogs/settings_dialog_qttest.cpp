@@ -136,6 +136,23 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(read("Detekcia odpovede", "1"), std::string("ODP:"));
   }
 
+  // The same for a folder name: Enter adds it as "Pridať položku" does.
+  void enterInTheFolderFieldAddsTheFolder() {
+    open(false);
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->pages()->setCurrentIndex(kPageDiscussions);
+    auto* field = find<QLineEdit>("folderName");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Linux"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(find<QTreeWidget>("folderTree")->topLevelItemCount(), 1);
+    QCOMPARE(field->text(), QString());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(test::ReadFileBytes(dir->path() / "TreeView.trv"), std::string("Linux\r\n"));
+  }
+
   void tabsFollowTheOption() {
     settings("[Priečinky]\r\nPočet=2\r\n1=KONFERENCIA\r\n2=Zmazané\r\n");
     open(false);
