@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/cp1250.h"
+
 namespace tarabuk {
 namespace {
 
@@ -52,24 +54,8 @@ constexpr Entity kEntities[] = {
     {"yen", 0xA5},     {"yuml", 0xFF},    {"zacute", 0x17A}, {"zcaron", 0x17E}, {"zdot", 0x17C},
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+// A NUL from a numeric entity would end the text early; it is no letter.
+void appendUtf8(std::string& out, char32_t c) { AppendUtf8(out, c == 0 ? 0xFFFD : c); }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isAlnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }

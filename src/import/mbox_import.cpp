@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "import/file_import_steps.h"
 #include "import/list_tag.h"
 #include "import/mail_message.h"
 #include "import/post_record.h"
@@ -56,28 +57,10 @@ MboxImport::MboxImport(TableCursor& unsorted, SettingsModel& settings, UserMessa
 MboxImportResult MboxImport::run(const std::vector<std::filesystem::path>& files) {
   MboxImportResult result;
   const std::size_t n = files.size();
-  progress_.showReadingPane(false);
-  progress_.overall = {n > 1, 100, 0};
-  progress_.label.clear();
-  progress_.labelInset = 10;
-  progress_.item.visible = true;
-  progress_.item.position = 0;
-  progress_.bringToFront();
-  const std::int32_t start = TimeOfDaySeconds(clock_);
-
-  // The end steps run however the command ends, an engine error included;
-  // a post whose writing failed is given up, not tried again by the view
-  // the end steps set.
-  EndSteps end([this](bool failed) {
-    if (failed) unsorted_.cancel();
-    try {
-      unsorted_.setFiltered(false);
-    } catch (...) {
-    }
-    progress_.sendToBack();
-    progress_.showReadingPane(true);
-    if (atEnd) atEnd();
-  });
+  const std::int32_t start = ShowFileImportPanel(progress_, n, clock_);
+  // However the command ends, an engine error included, the panel never
+  // stays in front.
+  EndSteps end = FileImportEndSteps(unsorted_, progress_, atEnd);
 
   for (std::size_t i = 0; i < n; ++i)
     if (!importFile(files[i], i, n, start, result)) {
@@ -110,8 +93,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   progress_.item.position = 0;
   progress_.item.maximum = std::max(FileSizeOf(path), 0);
   progress_.repaint(ProgressPart::ItemBar);
-  progress_.caption = W("Načítavajú sa príspevky z ") + utf8ToCp1250(DisplayFileName(path.string())) +
-                      W(", čakajte prosím...");
+  progress_.caption = FileImportCaption(path);
   progress_.repaint(ProgressPart::Panel);
   unsorted_.setFiltered(true);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "import/file_import_steps.h"
 #include "import/export_lines.h"
 #include "import/line_reader.h"
 #include "import/message_decoding.h"
@@ -61,35 +62,16 @@ void TextImport::advance(FileState&, std::size_t length) {
 TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files) {
   TextImportResult result;
   const std::size_t n = files.size();
-  progress_.showReadingPane(false);
-  progress_.overall = {n > 1, 100, 0};
-  progress_.label.clear();
-  progress_.labelInset = 10;
-  progress_.item.visible = true;
-  progress_.item.position = 0;
-  progress_.bringToFront();
-  const std::int32_t start = TimeOfDaySeconds(clock_);
-
-  // The end steps run however the command ends, an engine error included,
-  // so the panel never stays in front. A post whose writing failed is given
-  // up, not tried again by the view the end steps set.
-  EndSteps end([this](bool failed) {
-    if (failed) unsorted_.cancel();
-    try {
-      unsorted_.setFiltered(false);
-    } catch (...) {
-    }
-    progress_.sendToBack();
-    progress_.showReadingPane(true);
-    if (atEnd) atEnd();
-  });
+  const std::int32_t start = ShowFileImportPanel(progress_, n, clock_);
+  // However the command ends, an engine error included, the panel never
+  // stays in front.
+  EndSteps end = FileImportEndSteps(unsorted_, progress_, atEnd);
 
   for (std::size_t i = 0; i < n; ++i) {
     const auto& path = files[i];
     progress_.item.position = 0;
     progress_.repaint(ProgressPart::ItemBar);
-    progress_.caption = W("Načítavajú sa príspevky z ") + utf8ToCp1250(DisplayFileName(path.string())) +
-                        W(", čakajte prosím...");
+    progress_.caption = FileImportCaption(path);
     progress_.repaint(ProgressPart::Panel);
     unsorted_.setFiltered(true);
     progress_.item.maximum = FileSizeOf(path);

@@ -31,4 +31,8 @@ bool IsUtf8Text(std::string_view text);
 // A UTF-8 literal of the source as Windows-1250: W("Správa").
 inline std::string W(std::string_view utf8) { return utf8ToCp1250(utf8); }
 
+// Appends the UTF-8 bytes of a code point; a surrogate or a value past
+// U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace tarabuk
