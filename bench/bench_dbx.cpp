@@ -200,29 +200,19 @@ void readFilesOnce(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  int rc = 0;
-  try {
-    Note("machine: " + MachineText());
-    AddRun("dbx/read_files_once", readFilesOnce, 5);
-    AddRun("dbx/ours_read_store", [](auto& st) { readStore(st, false); }, 3);
-    AddRun("dbx/ours_read_store_write_eml", [](auto& st) { readStore(st, true); }, 3);
-    AddRun("dbx/undbx_extract", undbx, 3);
-    const std::vector<RatioPair> pairs = {
-        {"read the store (lists + every text)", "dbx/ours_read_store", "dbx/undbx_extract", "undbx"},
-        {"read the store, each text to a file", "dbx/ours_read_store_write_eml", "dbx/undbx_extract", "undbx"},
-        {"read the store (lists + every text)", "dbx/ours_read_store", "dbx/read_files_once", "read files once"},
-    };
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, pairs);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_dbx: %s\n", e.what());
-    rc = 1;
-  }
-  RemoveScratch();
-  benchmark::Shutdown();
-  return rc;
+  const std::vector<RatioPair> pairs = {
+      {"read the store (lists + every text)", "dbx/ours_read_store", "dbx/undbx_extract", "undbx"},
+      {"read the store, each text to a file", "dbx/ours_read_store_write_eml", "dbx/undbx_extract", "undbx"},
+      {"read the store (lists + every text)", "dbx/ours_read_store", "dbx/read_files_once", "read files once"},
+  };
+  RatioReporter reporter;
+  return RunBenchmarkProgram(
+      argc, argv, "bench_dbx", reporter,
+      [] {
+        AddRun("dbx/read_files_once", readFilesOnce, 5);
+        AddRun("dbx/ours_read_store", [](auto& st) { readStore(st, false); }, 3);
+        AddRun("dbx/ours_read_store_write_eml", [](auto& st) { readStore(st, true); }, 3);
+        AddRun("dbx/undbx_extract", undbx, 3);
+      },
+      [&] { PrintRatios(reporter, pairs); });
 }

@@ -384,23 +384,8 @@ void registerAll(std::vector<RatioPair>& pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  int rc = 0;
-  try {
-    Note("machine: " + MachineText());
-    std::vector<RatioPair> pairs;
-    registerAll(pairs);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, pairs);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_mbox: %s\n", e.what());
-    rc = 1;
-  }
-  RemoveScratch();
-  benchmark::Shutdown();
-  return rc;
+  std::vector<RatioPair> pairs;
+  RatioReporter reporter;
+  return RunBenchmarkProgram(
+      argc, argv, "bench_mbox", reporter, [&] { registerAll(pairs); }, [&] { PrintRatios(reporter, pairs); });
 }

@@ -222,14 +222,9 @@ void scanRun(benchmark::State& st, SearchTarget target, const Word& word) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  int rc = 0;
-  try {
-    Note("machine: " + MachineText());
-    std::vector<RatioPair> pairs;
+  std::vector<RatioPair> pairs;
+  RatioReporter reporter;
+  const auto registerRuns = [&] {
     for (const auto target : {SearchTarget::Posts, SearchTarget::Discussions}) {
       const std::string table = target == SearchTarget::Posts ? "unsorted" : "sorted";
       for (const Word& word : kWords) {
@@ -242,14 +237,7 @@ int main(int argc, char** argv) {
         pairs.push_back({label, base + "engine", base + "scan", "plain scan"});
       }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, pairs);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_search: %s\n", e.what());
-    rc = 1;
-  }
-  RemoveScratch();
-  benchmark::Shutdown();
-  return rc;
+  };
+  return RunBenchmarkProgram(argc, argv, "bench_search", reporter, registerRuns,
+                             [&] { PrintRatios(reporter, pairs); });
 }

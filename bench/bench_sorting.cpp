@@ -528,28 +528,19 @@ void printPasses(const PassReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  int rc = 0;
-  try {
-    Note("machine: " + MachineText());
-    AddRun("sorting/engine", engineRun, 2);
-    AddRun("sorting/sqlite", peerRun, 2);
-    AddRun("after_sort/open", openAfterRun, 3);
-    AddRun("after_sort/read_files", readAfterRun, 3);
-    PassReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, {{"sorting run, both passes", "sorting/engine", "sorting/sqlite", "SQLite"},
-                           {"first start-up open after the run", "after_sort/open", "after_sort/read_files",
-                            "read 6 files"}});
-    printPasses(reporter);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_sorting: %s\n", e.what());
-    rc = 1;
-  }
-  RemoveScratch();
-  benchmark::Shutdown();
-  return rc;
+  PassReporter reporter;
+  return RunBenchmarkProgram(
+      argc, argv, "bench_sorting", reporter,
+      [] {
+        AddRun("sorting/engine", engineRun, 2);
+        AddRun("sorting/sqlite", peerRun, 2);
+        AddRun("after_sort/open", openAfterRun, 3);
+        AddRun("after_sort/read_files", readAfterRun, 3);
+      },
+      [&] {
+        PrintRatios(reporter, {{"sorting run, both passes", "sorting/engine", "sorting/sqlite", "SQLite"},
+                               {"first start-up open after the run", "after_sort/open", "after_sort/read_files",
+                                "read 6 files"}});
+        printPasses(reporter);
+      });
 }

@@ -635,23 +635,11 @@ void registerAll() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--measure-open-memory") return measureOpenMemory(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--measure-sqlite-memory") return measureSqliteMemory(argv[2]);
-  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  int rc = 0;
-  try {
-    registerAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printSummary(reporter);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_store: %s\n", e.what());
-    rc = 1;
-  }
-  ViewsHeld().reset();
-  PeerHeld().reset();
-  RemoveScratch();
-  benchmark::Shutdown();
-  return rc;
+  RatioReporter reporter;
+  return RunBenchmarkProgram(
+      argc, argv, "bench_store", reporter, registerAll, [&] { printSummary(reporter); },
+      [] {
+        ViewsHeld().reset();
+        PeerHeld().reset();
+      });
 }

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "support/bench_files.h"
+#include "util/date.h"
 
 namespace tarabuk::bench {
 
@@ -172,6 +173,29 @@ int RunAtScales(int argc, char** argv) {
                 f.unit.c_str(), growth, growth / dataGrowth, growth > dataGrowth * 1.2 ? "  faster than the data" : "");
   }
   return 0;
+}
+
+int RunBenchmarkProgram(int argc, char** argv, const std::string& name, RatioReporter& reporter,
+                        const std::function<void()>& registerRuns, const std::function<void()>& summary,
+                        const std::function<void()>& beforeScratchGoes) {
+  if (const int rc = RunAtScales(argc, argv); rc >= 0) return rc;
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int rc = 0;
+  try {
+    Note("machine: " + MachineText());
+    registerRuns();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    rc = 1;
+  }
+  if (beforeScratchGoes) beforeScratchGoes();
+  RemoveScratch();
+  benchmark::Shutdown();
+  return rc;
 }
 
 }  // namespace tarabuk::bench

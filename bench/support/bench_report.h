@@ -59,6 +59,15 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<RatioPair>& pa
 // argument was given, -1 when it was not.
 int RunAtScales(int argc, char** argv);
 
+// The main of a benchmark program: --scales (above), Google Benchmark's own
+// arguments, a note of the machine, then the runs that registerRuns adds,
+// reported through reporter, and summary's table. An error is printed as
+// "name: what" and gives 1. Scratch files go at the end, after
+// beforeScratchGoes (for what still holds them open).
+int RunBenchmarkProgram(int argc, char** argv, const std::string& name, RatioReporter& reporter,
+                        const std::function<void()>& registerRuns, const std::function<void()>& summary,
+                        const std::function<void()>& beforeScratchGoes = {});
+
 // A figure of this run for the growth table: milliseconds of a run, MiB of
 // memory, bytes copied. Kept only while the program runs under --scales.
 void RecordFigure(const std::string& name, double value, const std::string& unit);
