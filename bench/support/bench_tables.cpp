@@ -1,38 +1,34 @@
 #include "support/bench_tables.h"
 
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "store/table_cursor.h"
 
 namespace tarabuk::bench {
 
 std::string DateText(Date d) { return ShortDateFormat().format(d); }
 
-void AddPost(TableCursor& c, const BenchPost& p) {
+void AddPost(TableCursor& c, const BenchPost& p, bool asSorted) {
+  const bool attached = asSorted && p.attached;
   c.insert();
   c.setFieldText("OD", p.od);
-  c.setFieldText("REPLY_TO", p.replyTo);
-  c.setFieldDateText("DATUM", DateText(p.datum));
+  c.setFieldText("REPLY_TO", attached ? std::string("*") : p.replyTo);
+  c.setFieldDate("DATUM", p.datum);
   c.setFieldText("VEC", p.vec);
-  c.setFieldText("SPRAVA", p.sprava);
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
+  c.setFieldText("SPRAVA", attached ? std::string() : p.sprava);
+  PostWithRecordNumber(c, "EVCIS");
 }
 
 void AddDiscussion(TableCursor& c, const BenchDiscussion& d, const std::string& text) {
   c.insert();
   c.setFieldText("OD", d.od);
   c.setFieldText("REPLY_TO", d.replyTo);
-  c.setFieldDateText("DATUM", DateText(d.datum));
+  c.setFieldDate("DATUM", d.datum);
   c.setFieldText("VEC", d.vec);
   c.setFieldText("SPRAVA", text);
   c.setFieldText("DISKUSIA", d.diskusia);
   if (d.favourite) c.setFieldBool("OBLUBENE", true);
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
+  PostWithRecordNumber(c, "EVCIS");
 }
 
 namespace {

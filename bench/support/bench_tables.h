@@ -15,8 +15,10 @@ namespace tarabuk::bench {
 
 std::string DateText(Date d);
 
-// The importers' way of adding a post: insert, post, then the record number.
-void AddPost(TableCursor& c, const BenchPost& p);
+// The importers' way of adding a post: inserted and posted with its record
+// number. asSorted stores a post the sorting run took as it left it:
+// attached ("*"), its text emptied.
+void AddPost(TableCursor& c, const BenchPost& p, bool asSorted = false);
 // A discussion as the sorting run makes it, with the given text.
 void AddDiscussion(TableCursor& c, const BenchDiscussion& d, const std::string& text);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Benchmark posts into the engine's unsorted table, the importers' way:
-// insert, post, then the record number in EVCIS.
+// Benchmark posts into the engine's unsorted table, as the importers and a
+// sorting run left them.
 #include <filesystem>
 #include <vector>
 
@@ -11,8 +11,6 @@ class TableCursor;
 }
 
 namespace tarabuk::bench {
-
-void AddBenchPost(TableCursor& unsorted, const BenchPost& post);
 
 // Both post tables in folder (made by the start-up opening), the unsorted
 // one holding posts, closed again.

@@ -15,6 +15,7 @@
 #include "app/main_window_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -42,10 +43,7 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
   c.setFieldText("VEC", W(r.vec));
   c.setFieldText("SPRAVA", W(std::string("text: ") + r.vec));
   if (sorted) c.setFieldText("DISKUSIA", W(r.folder));
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
+  PostWithRecordNumber(c, "EVCIS");
 }
 
 const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};

@@ -22,6 +22,7 @@
 
 #include "app/main_window_qt.h"
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -55,10 +56,7 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
     c.setFieldText("DISKUSIA", W(r.folder));
     c.setFieldBool("OBLUBENE", r.favourite);
   }
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
+  PostWithRecordNumber(c, "EVCIS");
 }
 
 // Today is Wednesday 2 December 2026 in every test.

@@ -19,6 +19,7 @@
 #include "app/main_window_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
+#include "store/record_number.h"
 #include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -43,10 +44,7 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
   c.setFieldText("VEC", W(r.vec));
   c.setFieldText("SPRAVA", W(r.text));
   if (sorted) c.setFieldText("DISKUSIA", W(r.folder));
-  c.post();
-  c.edit();
-  c.setFieldNumber("EVCIS", c.recNo());
-  c.post();
+  PostWithRecordNumber(c, "EVCIS");
 }
 
 const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
