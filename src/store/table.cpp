@@ -957,8 +957,9 @@ bool Table::adoptIndexFile() {
   auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live);
   if (!orders) return false;
   // Each order must hold every live row exactly once, or it is not ours.
+  // The marks are all clear between uses, and cleared after each order.
+  rowMarks_.resize(std::max(rowMarks_.size(), (static_cast<std::size_t>(rowCount()) + 63) / 64), 0);
   for (const auto& o : *orders) {
-    rowMarks_.assign((static_cast<std::size_t>(rowCount()) + 63) / 64, 0);
     bool whole = true;
     for (const auto r : o) {
       if (r >= rowCount() || deleted_[r] || marked(rowMarks_, r)) {
