@@ -1,7 +1,9 @@
 #include "import/post_record.h"
 
 #include "store/record_number.h"
+#include "store/filter.h"
 #include "store/table_cursor.h"
+#include "util/date.h"
 #include "util/cp1250.h"
 #include "util/text.h"
 
@@ -19,8 +21,16 @@ std::string filterSubject(const ImportedPost& post) {
 
 }  // namespace
 
+namespace {
+
+std::string duplicateFilterText(const std::string& name, const std::string& date, const std::string& subject) {
+  return "OD='" + name + "' AND DATUM='" + date + "' AND VEC='" + subject + "'";
+}
+
+}  // namespace
+
 std::string DuplicateFilter(const ImportedPost& post) {
-  return "OD='" + filterName(post) + "' AND DATUM='" + post.date + "' AND VEC='" + filterSubject(post) + "'";
+  return duplicateFilterText(filterName(post), post.date, filterSubject(post));
 }
 
 namespace {
@@ -39,8 +49,12 @@ std::string DuplicateKey(const ImportedPost& post) {
 }
 
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {
-  unsorted.setFilterText(DuplicateFilter(post));
   const std::string name = filterName(post), subject = filterSubject(post);
+  // The names and subjects hold no apostrophe, so the text needs no quoting;
+  // the filter is made without reading it back, once per post.
+  unsorted.setFilter(
+      Filter::AllEqual({{"OD", name}, {"DATUM", post.date}, {"VEC", subject}}, unsorted.fields(), ShortDateFormat()),
+      duplicateFilterText(name, post.date, subject));
   if (!isPrefix(name) && !isPrefix(subject)) return unsorted.recordCount() > 0;
   // The filter took a sender or subject ending in "*" as a prefix and
   // selected longer ones too; the test compares them exactly.

@@ -86,6 +86,48 @@ void keepCommon(std::vector<std::uint32_t>& rows, const std::vector<std::uint32_
   rows.erase(kept, rows.end());
 }
 
+// Gives a comparison the constant that stood between apostrophes: a text
+// upper-cased (a prefix without its "*"), or a date in the short date format.
+// Returns why the field cannot take it, "" when it can.
+std::string SetTextConstant(Filter::Node& n, std::string value, const std::vector<FieldDef>& fields,
+                            const DateFormat& dates) {
+  switch (n.type) {
+    case FieldType::Character: {
+      if (value.size() >= 2 && value.back() == '*' && (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
+        n.prefix = true;
+        value.pop_back();
+      } else {
+        value.resize(trimRight(value).size());
+      }
+      // Upper-cased in place: the constant is the caller's own copy.
+      for (char& c : value) c = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(c)]);
+      n.text = std::move(value);
+      return {};
+    }
+    case FieldType::Date: {
+      if (!trimRight(value).empty()) {
+        const auto d = dates.parse(value);
+        if (!d) return "„" + cp1250ToUtf8(value) + "“ nie je dátum";
+        n.day = d->dayNumber();
+      }
+      return {};
+    }
+    default: return "pole " + cp1250ToUtf8(fields[static_cast<std::size_t>(n.field)].name) + " sa nedá porovnať s textom";
+  }
+}
+
+// The field named name, letter case ignored; -1 when there is none.
+int FieldNamed(std::string_view name, const std::vector<FieldDef>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view f = fields[i].name;
+    if (f.size() == name.size() && std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
+          return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
+        }))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string FilterQuote(std::string_view value) {
@@ -210,9 +252,7 @@ private:
   int parseComparison() {
     const std::string_view name = peekWord();
     if (name.empty()) fail("očakáva sa názov poľa");
-    int field = -1;
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-      if (isWordUpper(name, fields_[i].name)) field = static_cast<int>(i);
+    const int field = FieldNamed(name, fields_);
     if (field < 0) fail("neznáme pole „" + cp1250ToUtf8(name) + "“");
     pos_ += name.size();
     Node n{};
@@ -224,31 +264,8 @@ private:
     if (pos_ >= text_.size()) fail("chýba hodnota za operátorom");
     auto fieldName = [&] { return cp1250ToUtf8(fields_[field].name); };
     if (text_[pos_] == '\'') {
-      std::string value = parseQuoted();
-      switch (n.type) {
-        case FieldType::Character: {
-          if (value.size() >= 2 && value.back() == '*' && (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
-            n.prefix = true;
-            value.pop_back();
-          } else {
-            value.resize(trimRight(value).size());
-          }
-          // Upper-cased in place: the constant is the parsed text's own copy.
-          for (char& c : value) c = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(c)]);
-          n.text = std::move(value);
-          break;
-        }
-        case FieldType::Date: {
-          if (!trimRight(value).empty()) {
-            const auto d = dates_.parse(value);
-            if (!d) fail("„" + cp1250ToUtf8(value) + "“ nie je dátum");
-            n.day = d->dayNumber();
-          }
-          break;
-        }
-        default:
-          fail("pole " + fieldName() + " sa nedá porovnať s textom");
-      }
+      const std::string why = SetTextConstant(n, parseQuoted(), fields_, dates_);
+      if (!why.empty()) fail(why);
     } else if (isWord(peekWord(), "TRUE") || isWord(peekWord(), "FALSE")) {
       if (n.type != FieldType::Logical) fail("pole " + fieldName() + " nie je logické");
       if (n.op != Filter::Op::Eq && n.op != Filter::Op::Ne) fail("logické pole sa porovnáva len = a <>");
@@ -261,10 +278,6 @@ private:
     }
     if (n.type == FieldType::Memo) fail("text správy sa nedá použiť vo filtri");
     return add(std::move(n));
-  }
-
-  static bool isWordUpper(std::string_view w, std::string_view upperName) {
-    return isWord(w, upperName);
   }
 
   Filter::Op parseOperator() {
@@ -328,6 +341,37 @@ Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields,
   FilterParser(text, fields, dates, f).run();
   f.indexNumberSets();
   for (Node& n : f.nodes_) n.lookupKey = equalityKey(n);
+  return f;
+}
+
+Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
+                        const DateFormat& dates) {
+  Filter f;
+  f.nodes_.reserve(terms.size() + 1);
+  std::vector<int> parts;
+  for (const Equality& t : terms) {
+    const int field = FieldNamed(t.field, fields);
+    if (field < 0) throw StoreError(W("Neplatný filter: neznáme pole „") + std::string(t.field) + W("“."));
+    Node n{};
+    n.kind = Node::Kind::Compare;
+    n.field = field;
+    n.type = fields[static_cast<std::size_t>(field)].type;
+    n.op = Op::Eq;
+    const std::string why = SetTextConstant(n, std::string(t.constant), fields, dates);
+    if (!why.empty()) throw StoreError(W("Neplatný filter: ") + W(why) + ".");
+    n.lookupKey = equalityKey(n);
+    parts.push_back(static_cast<int>(f.nodes_.size()));
+    f.nodes_.push_back(std::move(n));
+  }
+  if (parts.size() == 1) {
+    f.root_ = parts[0];
+  } else if (!parts.empty()) {
+    Node all{};
+    all.kind = Node::Kind::And;
+    all.children = std::move(parts);
+    f.root_ = static_cast<int>(f.nodes_.size());
+    f.nodes_.push_back(std::move(all));
+  }
   return f;
 }
 

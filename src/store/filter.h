@@ -5,6 +5,7 @@
 // is answered from the table's lookups, so a filter such as the importers'
 // duplicate test costs the size of its answer, not of the table.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ public:
   // valid filter for these fields. A blank text selects every record.
   static Filter Parse(std::string_view text, const std::vector<FieldDef>& fields,
                       const DateFormat& dates);
+
+  // What Parse makes of "F1='c1' AND F2='c2' ...", the constants given as
+  // they stand between the apostrophes, undoubled: for a test made anew per
+  // record (the importers' duplicate test), without writing and reading the
+  // text. Throws a StoreError as Parse does.
+  struct Equality {
+    std::string_view field, constant;
+  };
+  static Filter AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
+                         const DateFormat& dates);
 
   bool selectsAll() const { return nodes_.empty(); }
   bool matches(const Table& table, std::uint32_t row) const;

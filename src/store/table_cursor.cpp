@@ -200,8 +200,12 @@ std::size_t TableCursor::insertPosition(std::uint32_t row) {
 
 void TableCursor::setFilterText(std::string text) {
   Filter parsed = Filter::Parse(text, fields(), ShortDateFormat());
+  setFilter(std::move(parsed), std::move(text));
+}
+
+void TableCursor::setFilter(Filter filter, std::string text) {
   if (table_) checkBrowse();
-  filter_ = std::move(parsed);
+  filter_ = std::move(filter);
   filterText_ = std::move(text);
   if (table_ && filtered_) {
     rebuild();

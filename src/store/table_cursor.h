@@ -60,6 +60,9 @@ public:
   void PackTable();
 
   void setFilterText(std::string text);
+  // A filter made without its text (Filter::AllEqual), with the text that
+  // says the same, for filterText() and for a table opened anew.
+  void setFilter(Filter filter, std::string text);
   const std::string& filterText() const { return filterText_; }
   void setFiltered(bool on);
   bool filtered() const { return filtered_; }

@@ -157,12 +157,13 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string DeleteAll(std::string_view what, std::string text) {
-  if (what.empty()) return text;
+  // Most texts hold nothing to rewrite: they come back without a copy.
+  if (what.empty() || text.find(what) == std::string::npos) return text;
   return RewriteLeftmost(what, {}, text);
 }
 
 std::string ReplaceAll(std::string_view what, std::string_view with, std::string text) {
-  if (what.empty()) return text;
+  if (what.empty() || text.find(what) == std::string::npos) return text;
   if (with.find(what) == std::string_view::npos) return RewriteLeftmost(what, with, text);
   // Rescanning would never end when the replacement brings what back, so
   // this case replaces the occurrences of the given text once, left to right,

@@ -1,8 +1,10 @@
 // What each filter text selects, over one small unsorted table.
 #include <gtest/gtest.h>
 
+#include "store/filter.h"
 #include "store/post_fixture.h"
 #include "store/store_error.h"
+#include "util/date.h"
 #include "util/text.h"
 
 namespace tarabuk::test {
@@ -97,6 +99,35 @@ TEST_F(FilterTest, InvalidTextIsRefusedAndThePreviousFilterStays) {
     EXPECT_EQ(unsorted->filterText(), "VEC='RE: *'");
     EXPECT_EQ(unsorted->recordCount(), 2) << text;
   }
+}
+
+// A filter made from its terms selects what its text selects, with the
+// text's rules for letter case, prefixes, trailing blanks and dates.
+TEST_F(FilterTest, EqualitiesMadeWithoutTextSelectWhatTheirTextSelects) {
+  struct Terms {
+    const char* od;
+    const char* datum;
+    const char* vec;
+  };
+  const std::vector<Terms> cases = {
+      {"O\"Brien", "1.2.2003", "hry na pc"}, {"cestmir", "12.01.2003", "TLAČ FAKTÚR  "},
+      {"čestmír", "", "Hrady a zámky"},      {"ČESTMÍR", "31.12.2002", "Hry*"},
+      {"eva", "13.1.2003", "RE: *"},         {"nikto", "13.1.2003", "re: otázka"},
+  };
+  for (const Terms& t : cases) {
+    const std::string od = W(t.od), vec = W(t.vec);
+    const std::string text = "OD='" + od + "' AND DATUM='" + t.datum + "' AND VEC='" + vec + "'";
+    unsorted->setFilterText(text);
+    const std::vector<int> fromText = selected(*unsorted);
+    EXPECT_FALSE(fromText.empty() && t.od != std::string("nikto")) << text;
+    unsorted->setFilter(
+        Filter::AllEqual({{"od", od}, {"Datum", t.datum}, {"VEC", vec}}, unsorted->fields(), ShortDateFormat()), text);
+    EXPECT_EQ(selected(*unsorted), fromText) << text;
+    EXPECT_EQ(unsorted->filterText(), text);
+  }
+  for (const Filter::Equality bad : {Filter::Equality{"NOSUCH", "x"}, Filter::Equality{"DATUM", "32.1.2003"},
+                                     Filter::Equality{"SPRAVA", "a"}, Filter::Equality{"EVCIS", "1"}})
+    EXPECT_THROW(Filter::AllEqual({bad}, unsorted->fields(), ShortDateFormat()), StoreError) << bad.field;
 }
 
 TEST_F(FilterTest, ErrorNamesTheProblem) {
