@@ -138,6 +138,12 @@ std::vector<unsigned char> EncodeDbfPreamble(const DbfLayout& layout,
   return out;
 }
 
+std::string_view StoredText(std::string_view text, std::size_t width) {
+  if (text.size() > width) text = text.substr(0, width);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  return text;
+}
+
 void DecodeField(const FieldDef& def, const unsigned char* bytes, FieldValue& out) {
   const auto* s = reinterpret_cast<const char*>(bytes);
   std::size_t n = static_cast<std::size_t>(def.width);
@@ -148,11 +154,7 @@ void DecodeField(const FieldDef& def, const unsigned char* bytes, FieldValue& ou
     return std::string_view(s + b, e - b);
   };
   switch (def.type) {
-    case FieldType::Character: {
-      while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-      out.text.assign(s, n);
-      break;
-    }
+    case FieldType::Character: out.text = StoredText({s, n}, n); break;
     case FieldType::Date: {
       out.day = 0;
       const auto t = trimmed();

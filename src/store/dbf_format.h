@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/binary_io.h"
@@ -58,6 +59,9 @@ struct FieldValue {
 };
 
 void DecodeField(const FieldDef& def, const unsigned char* bytes, FieldValue& out);
+// A character value as a reopened table reads it: cut to the field width,
+// trailing blanks and NULs dropped.
+std::string_view StoredText(std::string_view text, std::size_t width);
 void EncodeField(const FieldDef& def, const FieldValue& value, unsigned char* bytes);
 
 }  // namespace tarabuk

@@ -1,6 +1,7 @@
 #include "store/production_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,29 @@ void keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row
   }
 }
 
+// A hash of a key with its record number. Sums of it over a tag do not
+// depend on the order of the keys, so the records' keys, made in record
+// order, can be checked against the tree's keys, walked in key order.
+std::uint64_t keyHash(std::uint32_t record, std::string_view key) {
+  constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull, k2 = 0xc2b2ae3d27d4eb4full;
+  std::uint64_t h = (record + 1) * k1 ^ key.size();
+  std::size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = std::rotl(h ^ (w * k2), 31) * k1;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, key.data() + i, key.size() - i);
+  h = std::rotl(h ^ (tail * k2), 31) * k1;
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  return h;
+}
+
 }  // namespace
 
 std::string IndexExpression(const IndexDef& index, const std::vector<FieldDef>& fields) {
@@ -96,18 +120,24 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
     MdxTag tag;
     tag.name = index.name;
     tag.expression = IndexExpression(index, table.fields());
-    tag.keys.reserve(orders[i].size());
-    std::string key;
-    auto days = std::make_unique<DayTexts>();
-    for (const auto row : orders[i]) {
-      keyOf(table, fields, row, *days, key);
-      tag.keys.push_back({key, row + 1});
-    }
     tag.keyLength = 0;
     for (const int f : fields) {
       const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
       tag.keyLength += def.type == FieldType::Date ? 8 : def.width;
     }
+    // The keys are made in record order, as the texts are read from the
+    // table file, then taken in the tag's order.
+    const auto length = static_cast<std::size_t>(tag.keyLength);
+    std::string keys(static_cast<std::size_t>(table.rowCount()) * length, ' ');
+    std::string key;
+    auto days = std::make_unique<DayTexts>();
+    for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
+      if (table.deleted(row)) continue;
+      keyOf(table, fields, row, *days, key);
+      key.copy(keys.data() + row * length, length);
+    }
+    tag.keys.reserve(orders[i].size());
+    for (const auto row : orders[i]) tag.keys.push_back({keys.substr(row * length, length), row + 1});
     tags.push_back(std::move(tag));
   }
   try {
@@ -128,17 +158,28 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
     std::vector<std::vector<int>> fields;
     for (const auto& index : indexes) fields.push_back(fieldNumbers(table, index));
     // Every key as the record has it now: an index of another table with
-    // the same tags and count holds other keys. Checked as the tree is
-    // walked, so no key is kept.
-    std::string expected;
-    auto days = std::make_unique<DayTexts>();
+    // the same tags and count holds other keys. The keys of the records,
+    // made in record order, and those of the tree, as it is walked, are
+    // summed per tag as hashes with their record numbers, so no key is kept.
+    std::vector<std::uint64_t> expected(fields.size(), 0), walked(fields.size(), 0);
+    {
+      std::string key;
+      auto days = std::make_unique<DayTexts>();
+      for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
+        if (table.deleted(row)) continue;
+        for (std::size_t tag = 0; tag < fields.size(); ++tag) {
+          keyOf(table, fields[tag], row, *days, key);
+          expected[tag] += keyHash(row + 1, key);
+        }
+      }
+    }
     const MdxKeyCheck check = [&](std::size_t tag, std::uint32_t record, std::string_view key) {
       if (tag >= fields.size() || record == 0 || record > table.rowCount()) return false;
-      keyOf(table, fields[tag], record - 1, *days, expected);
-      return key == expected;
+      walked[tag] += keyHash(record, key);
+      return true;
     };
     MdxInfo info = readMdx(mdx, false, &check);
-    if (!info.keysAccepted) return std::nullopt;
+    if (!info.keysAccepted || walked != expected) return std::nullopt;
     if (upper(info.dataFileName) != upper(baseName.substr(0, 16))) return std::nullopt;
     if (info.tags.size() != indexes.size()) return std::nullopt;
     std::vector<std::vector<std::uint32_t>> orders;

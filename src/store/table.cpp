@@ -192,16 +192,14 @@ int Table::indexNumber(std::string_view name) const {
 }
 
 void Table::load() {
+  records_.clear();
   const std::uint32_t n = layout_.recordCount;
   const std::size_t nf = layout_.fields.size();
   columns_.assign(nf, {});
   for (std::size_t f = 0; f < nf; ++f) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
-      case FieldType::Character:
-        c.text = TextColumn(static_cast<std::size_t>(layout_.fields[f].width));
-        c.text.resize(n);
-        break;
+      case FieldType::Character: break;
       case FieldType::Date: c.day.resize(n); break;
       case FieldType::Logical: c.logical.resize(n); break;
       case FieldType::Float:
@@ -226,10 +224,11 @@ void Table::load() {
       deleted_[row] = rec[0] == '*';
       for (std::size_t f = 0; f < nf; ++f) {
         const auto& def = layout_.fields[f];
+        if (def.type == FieldType::Character) continue;  // read from the file when asked for
         DecodeField(def, rec + layout_.offsets[f], v);
         auto& c = columns_[f];
         switch (def.type) {
-          case FieldType::Character: c.text.set(row, v.text); break;
+          case FieldType::Character: break;
           case FieldType::Date: c.day[row] = v.day; break;
           case FieldType::Logical: c.logical[row] = v.logical; break;
           case FieldType::Float:
@@ -252,6 +251,12 @@ void Table::load() {
   sortKeyMade_.assign(nf, {});
   orders_.assign(indexes_.size() + 1, std::nullopt);
   moved_.assign(indexes_.size() + 1, {});
+}
+
+std::string_view Table::text(std::uint32_t row, int field) const {
+  const unsigned char* rec = records_.record(dbf_, layout_, row);
+  const auto width = static_cast<std::size_t>(layout_.fields[static_cast<std::size_t>(field)].width);
+  return StoredText({reinterpret_cast<const char*>(rec + layout_.offsets[static_cast<std::size_t>(field)]), width}, width);
 }
 
 std::optional<double> Table::number(std::uint32_t row, int field) const {
@@ -306,6 +311,7 @@ void Table::mendLostMemos() {
   for (const auto& lost : lostMemos_) {
     encodeRecord(lost.row, loadRow(lost.row), rec.data());
     dbf_.writeAt(layout_.recordOffset(lost.row), rec.data(), rec.size());
+    records_.wrote(layout_, lost.row, rec.data());
   }
   lostMemos_.clear();
   // Only now that no record names a block past the end may new texts go there.
@@ -362,7 +368,7 @@ std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
     const auto& c = columns_[f];
     auto& v = values[f];
     switch (layout_.fields[f].type) {
-      case FieldType::Character: v.text = c.text.at(row); break;
+      case FieldType::Character: v.text = text(row, static_cast<int>(f)); break;
       case FieldType::Date: v.day = c.day[row]; break;
       case FieldType::Logical: v.logical = c.logical[row]; break;
       case FieldType::Float:
@@ -402,7 +408,7 @@ std::uint64_t Table::NumberKey(double value) {
 std::uint64_t Table::keyOf(std::uint32_t row, int field) const {
   const auto& c = columns_[field];
   switch (layout_.fields[field].type) {
-    case FieldType::Character: return TextKey(c.text.at(row));
+    case FieldType::Character: return TextKey(text(row, field));
     case FieldType::Date: return DayKey(c.day[row]);
     case FieldType::Float:
     case FieldType::Numeric: return NumberKey(c.number[row]);
@@ -433,10 +439,21 @@ const std::string& Table::sortKey(std::uint32_t row, int field) {
     made.assign(rowCount(), 0);
   }
   if (!made[row]) {
-    (*keys)[row] = SlovakSortKey(columns_[field].text.at(row));
+    (*keys)[row] = SlovakSortKey(text(row, field));
     made[row] = 1;
   }
   return (*keys)[row];
+}
+
+void Table::makeSortKeys(int field, const std::vector<std::uint32_t>& rows) {
+  if (rows.size() < 2) return;
+  sortKey(rows.front(), field);  // makes the key store
+  const auto& made = sortKeyMade_[field];
+  std::vector<std::uint32_t> missing;
+  for (const auto r : rows)
+    if (!made[r]) missing.push_back(r);
+  std::sort(missing.begin(), missing.end());
+  for (const auto r : missing) sortKey(r, field);
 }
 
 std::uint64_t Table::keyWord(int index, std::uint32_t row, std::size_t offset) {
@@ -508,6 +525,10 @@ void Table::sortByKey(int index, std::vector<std::uint32_t>& rows) {
     std::uint64_t word;
     std::uint32_t row;
   };
+  // The collation keys are made first, in record order: the texts are read
+  // from the file, which a pass in its own order reads block by block.
+  for (const int f : indexFields_[static_cast<std::size_t>(index)])
+    if (layout_.fields[f].type == FieldType::Character) makeSortKeys(f, rows);
   std::vector<Entry> entries(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) entries[i].row = rows[i];
   struct Run {
@@ -689,7 +710,6 @@ void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
     const auto& v = values[f];
     switch (layout_.fields[f].type) {
       case FieldType::Character:
-        c.text.set(row, v.text);
         if (sortKeys_[f]) sortKeyMade_[f][row] = 0;
         break;
       case FieldType::Date: c.day[row] = v.day; break;
@@ -726,6 +746,7 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
   encodeRecord(row, values, rec.data());
   if (last) rec.back() = 0x1A;
   dbf_.writeAt(layout_.recordOffset(row), rec.data(), rec.size());
+  records_.wrote(layout_, row, rec.data());
   dirty_ = true;
   indexFileCurrent_ = false;
 }
@@ -835,7 +856,6 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
       case FieldType::Character:
-        c.text.push_back();
         if (sortKeys_[f]) {
           sortKeys_[f]->emplace_back();
           sortKeyMade_[f].push_back(0);
@@ -857,10 +877,11 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
   for (std::size_t slot = 1; slot < orders_.size(); ++slot) orderMoved(slot, row);
 }
 
-void Table::mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values) {
+void Table::mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values,
+                               const std::vector<FieldValue>& before) {
   std::vector<unsigned char> rec(layout_.recordLength);
   if (dbf_.readAt(layout_.recordOffset(row), rec.data(), rec.size()) != rec.size()) return;
-  const auto before = loadRow(row);
+  if (before.size() != values.size()) return;
   const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
   FieldValue stored;
   for (std::size_t f = 0; f < values.size(); ++f) {
@@ -885,30 +906,35 @@ void Table::mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& value
   }
 }
 
-void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values) {
+void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values, const std::vector<FieldValue>& loaded) {
   refuseIfReadOnly();
   const HeaderLock lock(dbf_, writesHeld_);
   // A new text goes after what another program appended.
   if (!writesHeld_) takeInAppended();
-  mergeStoredChanges(row, values);
+  mergeStoredChanges(row, values, loaded);
   std::vector<std::uint64_t> oldKeys(hashes_.size());
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
-  writeRecord(row, values);
+  // Which orders the new values move the row in, asked before the record
+  // on disk (which the texts are read from) says the new ones.
+  std::vector<std::size_t> movedIn;
   for (std::size_t i = 0; i < indexFields_.size(); ++i) {
     bool keyChanged = false;
     for (const int f : indexFields_[i]) {
       const auto& v = values[static_cast<std::size_t>(f)];
       const auto& c = columns_[static_cast<std::size_t>(f)];
       switch (layout_.fields[f].type) {
-        case FieldType::Character: keyChanged |= c.text.at(row) != TextColumn::Stored(v.text, static_cast<std::size_t>(layout_.fields[f].width));
+        case FieldType::Character:
+          keyChanged |= text(row, f) != StoredText(v.text, static_cast<std::size_t>(layout_.fields[f].width));
           break;
         case FieldType::Date: keyChanged |= c.day[row] != v.day; break;
         default: keyChanged = true; break;
       }
     }
-    if (keyChanged) orderMoved(i + 1, row);
+    if (keyChanged) movedIn.push_back(i + 1);
   }
+  writeRecord(row, values);
+  for (const std::size_t slot : movedIn) orderMoved(slot, row);
   setRow(row, values);
   for (std::size_t f = 0; f < hashes_.size(); ++f) {
     if (!hashes_[f]) continue;

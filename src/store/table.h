@@ -1,7 +1,8 @@
 #pragma once
-// One open dBASE table: the fixed-width part of every record held in memory
-// by column, memo texts read from the .dbt on demand, working indexes and
-// equality lookups built when first needed and kept current on every write.
+// One open dBASE table: dates, numbers, logicals and memo blocks of every
+// record held in memory by column, character fields and memo texts read from
+// the files on demand, working indexes and equality lookups built when first
+// needed and kept current on every write.
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +18,8 @@
 #include "store/dbf_format.h"
 #include "store/field.h"
 #include "store/memo_file.h"
+#include "store/record_cache.h"
 #include "store/store_error.h"
-#include "store/text_column.h"
 
 namespace tarabuk {
 
@@ -67,7 +68,9 @@ public:
   std::uint32_t rowCount() const { return static_cast<std::uint32_t>(deleted_.size()); }
   bool deleted(std::uint32_t row) const { return deleted_[row] != 0; }
 
-  std::string_view text(std::uint32_t row, int field) const { return columns_[field].text.at(row); }
+  // A character field without its trailing blanks, read from the file. The
+  // text stays valid while only a few other records are read after it.
+  std::string_view text(std::uint32_t row, int field) const;
   std::int32_t day(std::uint32_t row, int field) const { return columns_[field].day[row]; }
   std::int8_t logical(std::uint32_t row, int field) const { return columns_[field].logical[row]; }
   std::optional<double> number(std::uint32_t row, int field) const;
@@ -105,7 +108,9 @@ public:
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
   // Writes a new record at the end; returns its row.
   std::uint32_t appendRow(std::vector<FieldValue>& values);
-  void updateRow(std::uint32_t row, std::vector<FieldValue>& values);
+  // loaded: the row as the caller read it before changing values; a field
+  // the caller left as it was takes what the record on disk holds now.
+  void updateRow(std::uint32_t row, std::vector<FieldValue>& values, const std::vector<FieldValue>& loaded);
 
   // Rows whose field has key, in record order: text fields by TextKey,
   // dates by DayKey, numbers by NumberKey, logicals by LogicalKey. A text's
@@ -142,7 +147,6 @@ public:
 
 private:
   struct Column {
-    TextColumn text;
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
     std::vector<double> number;  // NaN when blank
@@ -153,7 +157,7 @@ private:
   // disk now: another program may have changed them since (a reply appended
   // to a discussion by a sorting run of the command line while the window
   // marks it a favourite). Run under the header lock.
-  void mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values);
+  void mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values, const std::vector<FieldValue>& loaded);
   // A row at the end of what is in memory: its columns, lookups and orders.
   void addRow(const std::vector<FieldValue>& values, bool deleted);
   // After a crash: bytes past the header's count are a record that never
@@ -172,6 +176,8 @@ private:
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
   std::uint64_t keyOf(std::uint32_t row, int field) const;
   const std::string& sortKey(std::uint32_t row, int field);
+  // Makes the collation keys of rows that have none yet, in record order.
+  void makeSortKeys(int field, const std::vector<std::uint32_t>& rows);
   std::uint64_t keyWord(int index, std::uint32_t row, std::size_t offset);
   void sortByKey(int index, std::vector<std::uint32_t>& rows);
   // Row's place in orders_[slot] may have changed.
@@ -192,6 +198,7 @@ private:
   bool exclusive_;
   bool readOnly_ = false;
   File dbf_;
+  RecordCache records_;
   MemoFile dbt_;
   DbfLayout layout_;
   std::vector<Column> columns_;

@@ -336,12 +336,14 @@ void TableCursor::edit() {
   if (!current_) throw StoreError(W("Tabuľka ") + tableName_ + W(" nemá žiadny záznam na úpravu."));
   table_->refuseIfReadOnly();
   buffer_ = table_->loadRow(*current_);
+  loaded_ = buffer_;
   state_ = State::Edit;
 }
 
 void TableCursor::cancel() {
   state_ = State::Browse;
   buffer_.clear();
+  loaded_.clear();
 }
 
 void TableCursor::post() {
@@ -357,9 +359,10 @@ void TableCursor::post() {
     position_ = -1;
   } else {
     row = *current_;
-    table_->updateRow(row, buffer_);
+    table_->updateRow(row, buffer_, loaded_);
     state_ = State::Browse;
     buffer_.clear();
+    loaded_.clear();
   }
   eof_ = bof_ = false;
 

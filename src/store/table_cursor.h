@@ -162,6 +162,7 @@ private:
   bool eof_ = true, bof_ = true;
   State state_ = State::Browse;
   std::vector<FieldValue> buffer_;
+  std::vector<FieldValue> loaded_;  // the record as edit() read it
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserver_ = 1;
   std::function<void(const std::string&)> noticeHandler_;

@@ -111,11 +111,14 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
   std::vector<std::uint32_t> rows(static_cast<std::size_t>(result.candidates));
   for (int i = 0; i < result.candidates; ++i) rows[static_cast<std::size_t>(i)] = table.rowAt(i);
   KeywordSearch sender(query.sender), subject(query.subject), text(query.text);
-  // The texts are read in the order they lie in the memo file, so the walk
-  // reads it front to back; which records match does not depend on it.
+  // The texts are read in the order they lie in the memo file, or else in
+  // the table file, so the walk reads it front to back; which records match
+  // does not depend on it.
   if (!text.empty())
     std::stable_sort(rows.begin(), rows.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return t.memoBlock(a, sprava) < t.memoBlock(b, sprava); });
+  else
+    std::sort(rows.begin(), rows.end());
   MemoReader memo(t, sprava);
   std::vector<double> serials;
   int walked = 0;

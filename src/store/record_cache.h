@@ -1,0 +1,44 @@
+#pragma once
+// The records of a table file as its character fields are read: a few
+// blocks of neighbouring records, read from the file when first asked for
+// and kept while they are used most recently. A table of a million posts
+// then holds no copy of its texts; the page cache of the system holds the
+// file, and a pass in record order reads each block once.
+#include <cstdint>
+#include <vector>
+
+#include "store/binary_io.h"
+#include "store/dbf_format.h"
+
+namespace tarabuk {
+
+class RecordCache {
+public:
+  // The bytes of the record at row, read from file when its block is not
+  // held. They stay where they are until this many other blocks were read
+  // after them, so two records asked for one after the other can be used
+  // together. A record the file does not hold (cut short) reads as blanks.
+  static constexpr std::size_t kBlocks = 16;
+  const unsigned char* record(const File& file, const DbfLayout& layout, std::uint32_t row) const;
+
+  // This program wrote rec as the record at row: a held block shows it.
+  void wrote(const DbfLayout& layout, std::uint32_t row, const unsigned char* rec);
+  // The file was written anew (a pack): nothing held is current.
+  void clear();
+
+private:
+  static constexpr std::size_t kBlockBytes = 32 * 1024;
+  struct Block {
+    std::uint32_t first = 0;  // row of the first record
+    std::uint32_t rows = 0;   // records read (0: the slot is free)
+    std::uint64_t used = 0;   // when last asked for
+    std::vector<unsigned char> bytes;
+  };
+  std::uint32_t rowsPerBlock(const DbfLayout& layout) const;
+  mutable Block blocks_[kBlocks];
+  mutable std::uint64_t clock_ = 0;
+  mutable std::size_t last_ = 0;  // the block asked for last
+  mutable std::vector<unsigned char> blank_;
+};
+
+}  // namespace tarabuk
