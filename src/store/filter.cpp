@@ -341,7 +341,21 @@ Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields,
   FilterParser(text, fields, dates, f).run();
   f.indexNumberSets();
   for (Node& n : f.nodes_) n.lookupKey = equalityKey(n);
+  f.orderConjunctions();
   return f;
+}
+
+void Filter::orderConjunctions() {
+  // Texts are read from the table file, the other fields from memory: a
+  // record that fails on a date is never read from the file.
+  auto cost = [&](int c) {
+    const Node& n = nodes_[static_cast<std::size_t>(c)];
+    if (n.kind != Node::Kind::Compare) return 2;
+    return n.type == FieldType::Character ? 1 : 0;
+  };
+  for (Node& n : nodes_)
+    if (n.kind == Node::Kind::And)
+      std::stable_sort(n.children.begin(), n.children.end(), [&](int a, int b) { return cost(a) < cost(b); });
 }
 
 Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
@@ -372,6 +386,7 @@ Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector
     f.root_ = static_cast<int>(f.nodes_.size());
     f.nodes_.push_back(std::move(all));
   }
+  f.orderConjunctions();
   return f;
 }
 

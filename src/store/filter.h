@@ -76,6 +76,8 @@ private:
   // The lookup key of an equality that the hash indexes answer.
   static std::optional<std::uint64_t> equalityKey(const Node& n);
   void indexNumberSets();
+  // Puts the parts of each conjunction that read no text first.
+  void orderConjunctions();
   std::vector<Node> nodes_;
   int root_ = -1;
   friend class FilterParser;

@@ -5,58 +5,51 @@
 
 namespace tarabuk {
 
-std::uint32_t RecordCache::rowsPerBlock(const DbfLayout& layout) const {
-  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kBlockBytes / std::max<std::uint16_t>(layout.recordLength, 1)));
-}
-
 const unsigned char* RecordCache::record(const File& file, const DbfLayout& layout, std::uint32_t row) const {
-  const std::uint32_t per = rowsPerBlock(layout);
-  const std::uint32_t first = row / per * per;
-  const std::size_t length = layout.recordLength;
-  auto holds = [&](const Block& b) { return b.rows > 0 && b.first == first && row - first < b.rows; };
+  const std::size_t length = std::max<std::size_t>(layout.recordLength, 1);
+  auto at = [&](const Block& b) { return b.bytes.data() + static_cast<std::size_t>(row - b.first) * length; };
+  auto holds = [&](const Block& b) { return b.rows > 0 && row >= b.first && row - b.first < b.rows; };
   ++clock_;
   if (holds(blocks_[last_])) {
     blocks_[last_].used = clock_;
-    return blocks_[last_].bytes.data() + (row - first) * length;
+    return at(blocks_[last_]);
   }
-  // The block itself when it is held with fewer records than the file now
-  // has (records appended since), else the one used longest ago.
   std::size_t slot = 0;
   for (std::size_t i = 0; i < kBlocks; ++i) {
     Block& b = blocks_[i];
     if (holds(b)) {
       b.used = clock_;
       last_ = i;
-      return b.bytes.data() + (row - first) * length;
-    }
-    if (b.rows > 0 && b.first == first) {
-      slot = i;
-      break;
+      return at(b);
     }
     if (b.used < blocks_[slot].used) slot = i;
   }
+  // Not held: the record after the last block read continues a pass.
+  const bool pass = row == readEnd_;
+  const auto room = static_cast<std::uint32_t>(std::max<std::size_t>(1, (pass ? kPassBytes : kJumpBytes) / length));
   Block& b = blocks_[slot];
-  b.bytes.resize(static_cast<std::size_t>(per) * length);
-  b.first = first;
-  b.rows = static_cast<std::uint32_t>(file.readAt(layout.recordOffset(first), b.bytes.data(), b.bytes.size()) / length);
+  b.first = pass ? row : row / room * room;
+  b.room = room;
+  b.bytes.resize(static_cast<std::size_t>(room) * length);
+  b.rows = static_cast<std::uint32_t>(file.readAt(layout.recordOffset(b.first), b.bytes.data(), b.bytes.size()) / length);
   b.used = clock_;
   last_ = slot;
-  if (row - first < b.rows) return b.bytes.data() + (row - first) * length;
+  readEnd_ = b.first + b.rows;
+  if (holds(b)) return at(b);
   // A table file cut short by another program: what is gone reads as blanks.
+  b.rows = 0;
   blank_.assign(length, ' ');
   return blank_.data();
 }
 
 void RecordCache::wrote(const DbfLayout& layout, std::uint32_t row, const unsigned char* rec) {
-  const std::uint32_t per = rowsPerBlock(layout);
-  const std::uint32_t first = row / per * per;
   for (Block& b : blocks_) {
-    if (b.rows == 0 || b.first != first) continue;
-    const std::uint32_t at = row - first;
-    if (at > b.rows) return;  // records between were never read: the next read takes them all
+    if (b.rows == 0 || row < b.first) continue;
+    const std::uint32_t at = row - b.first;
+    // A record appended right after a block that has room joins it.
+    if (at > b.rows || (at == b.rows && b.rows == b.room)) continue;
     std::memcpy(b.bytes.data() + static_cast<std::size_t>(at) * layout.recordLength, rec, layout.recordLength);
     if (at == b.rows) ++b.rows;
-    return;
   }
 }
 
@@ -65,6 +58,7 @@ void RecordCache::clear() {
     b.rows = 0;
     b.used = 0;
   }
+  readEnd_ = 0;
 }
 
 }  // namespace tarabuk

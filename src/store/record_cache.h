@@ -27,17 +27,21 @@ public:
   void clear();
 
 private:
-  static constexpr std::size_t kBlockBytes = 32 * 1024;
+  // A pass in record order reads large blocks; a record asked for out of
+  // order (a lookup's candidate) reads only its near neighbours, so that
+  // jumping about the file copies little.
+  static constexpr std::size_t kPassBytes = 16 * 1024, kJumpBytes = 2 * 1024;
   struct Block {
     std::uint32_t first = 0;  // row of the first record
     std::uint32_t rows = 0;   // records read (0: the slot is free)
+    std::uint32_t room = 0;   // records the read asked for
     std::uint64_t used = 0;   // when last asked for
     std::vector<unsigned char> bytes;
   };
-  std::uint32_t rowsPerBlock(const DbfLayout& layout) const;
   mutable Block blocks_[kBlocks];
   mutable std::uint64_t clock_ = 0;
-  mutable std::size_t last_ = 0;  // the block asked for last
+  mutable std::size_t last_ = 0;       // the block asked for last
+  mutable std::uint32_t readEnd_ = 0;  // the row after the last block read
   mutable std::vector<unsigned char> blank_;
 };
 
