@@ -19,6 +19,29 @@ constexpr char kDb4Terminator = 0x1F;
   throw StoreError(W("Súbor ") + PathText(path) + W(" je poškodený: ") + W(why) + ".");
 }
 
+// Our stamp sits at the end of the header. dBASE III and IV, dbfread, the
+// dbf package and XBase use bytes 0-3 (next free block), 4-7, 8-15 (name),
+// 16 (version) and 20-21 (block length), and write the rest as zeros or
+// leave it as it is. Seven bytes name the stamp, the last one is the state.
+constexpr std::size_t kStampAt = MemoFile::kBlockSize - 8;
+constexpr char kStampName[7] = {'T', 'A', 'R', 'A', 'B', 'U', 'K'};
+constexpr char kNoneUnused = 'C';   // compact: every block holds a live text
+constexpr char kMaybeUnused = 'U';
+
+void putStampBytes(unsigned char* at, MemoFile::Unused state) {
+  std::memcpy(at, kStampName, sizeof kStampName);
+  at[7] = static_cast<unsigned char>(state == MemoFile::Unused::None ? kNoneUnused : kMaybeUnused);
+}
+
+MemoFile::Unused stampOf(const unsigned char* at) {
+  if (std::memcmp(at, kStampName, sizeof kStampName) != 0) return MemoFile::Unused::Unknown;
+  if (at[7] == kNoneUnused) return MemoFile::Unused::None;
+  if (at[7] == kMaybeUnused) return MemoFile::Unused::Maybe;
+  return MemoFile::Unused::Unknown;
+}
+
+// The header of a file written whole, as Create and a pack write it: every
+// block it counts holds a text.
 std::vector<unsigned char> memoHeader(std::string_view baseName, bool dbase3, std::uint32_t nextFree) {
   std::vector<unsigned char> h(MemoFile::kBlockSize, 0);
   PutU32(h.data(), nextFree);
@@ -26,6 +49,7 @@ std::vector<unsigned char> memoHeader(std::string_view baseName, bool dbase3, st
   std::memcpy(h.data() + 8, name.data(), name.size());
   h[16] = dbase3 ? 3 : 0;
   PutU16(h.data() + 20, static_cast<std::uint16_t>(MemoFile::kBlockSize));
+  putStampBytes(h.data() + kStampAt, MemoFile::Unused::None);
   return h;
 }
 
@@ -40,8 +64,10 @@ void MemoFile::Create(const std::string& path, std::string_view baseName, bool d
 
 MemoFile::MemoFile(const std::string& path, bool dbase3, bool writable)
     : file_(path, writable ? File::Mode::ReadWhereWritable : File::Mode::Read), dbase3_(dbase3) {
-  unsigned char h[24];
-  if (file_.readAt(0, h, sizeof h) != sizeof h) damaged(path, "chýba hlavička");
+  unsigned char h[kBlockSize];
+  const std::size_t got = file_.readAt(0, h, sizeof h);
+  if (got < 24) damaged(path, "chýba hlavička");
+  if (got == sizeof h) unused_ = stampOf(h + kStampAt);
   size_ = file_.size();
   // The next free block is where new texts go; a header that points before
   // the end of the data (an old tool, a crash after the data was written)
@@ -187,13 +213,34 @@ void MemoFile::sync() {
   file_.sync();
 }
 
-bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const {
+void MemoFile::putStamp(Unused state) {
+  unsigned char stamp[8];
+  putStampBytes(stamp, state);
+  file_.writeAt(kStampAt, stamp, sizeof stamp);
+  unused_ = state;
+}
+
+void MemoFile::markMaybeUnused() {
+  // Unknown needs no mark: such a file is checked whole anyway.
+  if (unused_ == Unused::None) putStamp(Unused::Maybe);
+}
+
+void MemoFile::stampNoneUnused() {
+  if (unused_ != Unused::None) putStamp(Unused::None);
+}
+
+bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly) const {
   // One read brings in the headers of every memo it covers.
   constexpr std::size_t kWindow = 1 << 20;
   std::vector<unsigned char> window;
   std::uint64_t windowAt = 0, windowEnd = 0;
   std::uint64_t next = 1;  // the first block after the memos so far
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+  std::size_t from = 0;
+  if (afterLastOnly && !blocks.empty()) {
+    from = blocks.size() - 1;
+    next = blocks.back();
+  }
+  for (std::size_t i = from; i < blocks.size(); ++i) {
     const auto b = blocks[i];
     if (b > next) return true;
     const std::uint64_t offset = static_cast<std::uint64_t>(b) * kBlockSize;
@@ -327,21 +374,27 @@ void MemoFileWriter::finish() {
 }
 
 std::uint32_t MemoFile::grow(std::uint32_t block, std::string_view text) {
-  if (dbase3_ || block == 0 || text.empty() || block >= nextFree_) return append(text);
+  if (block == 0) return append(text);
+  // The old text's blocks are no one's once the record names the new ones.
+  auto elsewhere = [&] {
+    markMaybeUnused();
+    return append(text);
+  };
+  if (dbase3_ || text.empty() || block >= nextFree_) return elsewhere();
   // The next-free pointer as the file has it now: where another program has
   // stored texts after ours, ours is not the last any more.
   // While the pointer is held nobody else writes, and the header lags.
-  if (!pointerHeld_ && file_.currentU32(0) != nextFree_) return append(text);
+  if (!pointerHeld_ && file_.currentU32(0) != nextFree_) return elsewhere();
   const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
   unsigned char h[8];
-  if (file_.readAt(offset, h, 8) != 8 || std::memcmp(h, kDb4Mark, 4) != 0) return append(text);
+  if (file_.readAt(offset, h, 8) != 8 || std::memcmp(h, kDb4Mark, 4) != 0) return elsewhere();
   const std::uint32_t length = GetU32(h + 4);
-  if (length < 8 || text.size() < length - 8) return append(text);
+  if (length < 8 || text.size() < length - 8) return elsewhere();
   const std::uint32_t blocks = (length + 1 + kBlockSize - 1) / kBlockSize;
-  if (static_cast<std::uint64_t>(block) + blocks != nextFree_ || offset + length > size_) return append(text);
+  if (static_cast<std::uint64_t>(block) + blocks != nextFree_ || offset + length > size_) return elsewhere();
   std::string old(length - 8, '\0');
   file_.readExact(offset + 8, old.data(), old.size());
-  if (text.compare(0, old.size(), old) != 0) return append(text);
+  if (text.compare(0, old.size(), old) != 0) return elsewhere();
 
   const auto newLength = static_cast<std::uint32_t>(text.size() + 8);
   const std::uint32_t newBlocks = (newLength + 1 + kBlockSize - 1) / kBlockSize;

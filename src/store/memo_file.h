@@ -4,7 +4,9 @@
 // the length counting that header); a dBASE III memo ends with 0x1A 0x1A.
 // New texts go to fresh blocks at the end, so a text that was stored before
 // is never overwritten by a later post; the one exception is a text that only
-// grows at its end while it is the last one in the file (see grow()).
+// grows at its end while it is the last one in the file (see grow()). The
+// header's last eight bytes are our stamp of whether blocks may lie unused
+// (see unusedStamp()).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +50,8 @@ public:
   // the file (as a discussion is while its replies are appended one by one),
   // only the new bytes are written after it and then its length, so no block
   // is left unused and the old text stays whole until the length changes.
-  // Otherwise it is append(text).
+  // Otherwise it is append(text), and the memo at block is marked as left
+  // unused (markMaybeUnused) before anything is written.
   std::uint32_t grow(std::uint32_t block, std::string_view text);
   // After a cut: writes the header's next-free pointer as the end of what is
   // there. The caller first makes sure no record names a block past it.
@@ -59,8 +62,22 @@ public:
   // Whether some block before the next free one holds none of the memos
   // that start at blocks (ascending, distinct, none 0): a text that was
   // replaced, or one whose record went. The block headers are read in large
-  // pieces, in file order, up to the first such gap.
-  bool hasUnusedBlocks(const std::vector<std::uint32_t>& blocks) const;
+  // pieces, in file order, up to the first such gap. afterLastOnly looks
+  // only past the end of the last of them, which costs one read.
+  bool hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly = false) const;
+
+  // Our stamp in the reserved part of the header (other dBASE tools leave
+  // it alone): whether a block may have been left unused since the file was
+  // last packed. Unknown where the stamp is missing (a file from another
+  // tool or an older version of ours).
+  enum class Unused { Unknown, None, Maybe };
+  Unused unusedStamp() const { return unused_; }
+  // Called before anything leaves a block unused. Writes the stamp only
+  // when it says None: nothing but a pack in sole use says None again, so
+  // while the file is open here a Maybe stays, whoever wrote it.
+  void markMaybeUnused();
+  // After a check of the whole file found no unused block; only in sole use.
+  void stampNoneUnused();
 
   // While the table's header lock is held for many writes nobody else
   // appends, so the header's next-free pointer is written once when the
@@ -85,6 +102,8 @@ private:
   bool cut_ = false;
   bool pointerHeld_ = false;
   bool pointerBehind_ = false;  // nextFree_ not yet in the header
+  Unused unused_ = Unused::Unknown;
+  void putStamp(Unused state);
   std::uint32_t nextFree_ = 1;
   std::uint64_t size_ = 0;
 };

@@ -101,10 +101,11 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
   // Sole use is asked for only where doing without it is fine.
   if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
     throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
+  bool droppedRecords = false;
   if (readOnly_)
     layout_ = ReadDbfLayout(dbf_);
   else
-    dropUncountedRecords();
+    droppedRecords = dropUncountedRecords();
   checkFields(def.fields);
   if (layout_.hasMemo()) {
     if (!fs::exists(files_.dbt))
@@ -115,6 +116,8 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
       readOnly_ = true;
       if (exclusive_) throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
     }
+    // The texts of the records that went are no one's.
+    if (droppedRecords && !readOnly_) dbt_.markMaybeUnused();
   }
   if (readOnly_)
     notice(W("Tabuľka ") + PathText(files_.dbf.string()) +
@@ -307,6 +310,8 @@ void Table::findLostMemos() {
 
 void Table::mendLostMemos() {
   if (lostMemos_.empty() && !(dbt_.isOpen() && dbt_.cut())) return;
+  // What is left of a text cut short is no one's once its record names none.
+  if (!lostMemos_.empty()) dbt_.markMaybeUnused();
   std::vector<unsigned char> rec(layout_.recordLength);
   for (const auto& lost : lostMemos_) {
     encodeRecord(lost.row, loadRow(lost.row), rec.data());
@@ -823,14 +828,15 @@ void Table::releaseWrites() {
 
 bool Table::othersAppended() const { return dbf_.isOpen() && dbf_.currentU32(4) > rowCount(); }
 
-void Table::dropUncountedRecords() {
+bool Table::dropUncountedRecords() {
   const HeaderLock lock(dbf_, writesHeld_);
   layout_ = ReadDbfLayout(dbf_);
   const std::uint64_t end = layout_.recordOffset(layout_.recordCount);
-  if (dbf_.size() <= end + 1) return;
+  if (dbf_.size() <= end + 1) return false;
   dbf_.truncate(end);
   const unsigned char eof = 0x1A;
   dbf_.writeAt(end, &eof, 1);
+  return true;
 }
 
 std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
@@ -1042,9 +1048,14 @@ void Table::pack() {
   }
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-  const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks);
+  // A file stamped as having no unused block needs no walk through every
+  // text: only what a crash leaves, texts whose records never came, could
+  // lie unused, and that lies after the last text.
+  const bool stampedCompact = dbt_.isOpen() && dbt_.unusedStamp() == MemoFile::Unused::None;
+  const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks, stampedCompact);
   if (live == n && !memoWaste) {
     mendLostMemos();
+    if (dbt_.isOpen() && exclusive_) dbt_.stampNoneUnused();
     return;
   }
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);

@@ -162,7 +162,8 @@ private:
   void addRow(const std::vector<FieldValue>& values, bool deleted);
   // After a crash: bytes past the header's count are a record that never
   // counted, which other tools would show; they go, under the header lock.
-  void dropUncountedRecords();
+  // True when there were such bytes.
+  bool dropUncountedRecords();
   // Records whose memo lies past the end of the memo file (a file cut short)
   // read as empty; before anything is written they are made to name no memo,
   // so that no new text is ever read as theirs.

@@ -96,32 +96,52 @@ TEST_F(MemoDamageTest, ADamagedTextReadsEmptyAndIsReportedOnce) {
 }
 
 // The start-up pack drops a damaged text instead of copying the rest of the
-// file into it, and the notice goes to the handler.
+// file into it, and the notice goes to the handler. It finds damage where it
+// looks for unused blocks: a file stamped as having none (the stamp is the
+// last eight bytes of the header) is not looked through, and there the torn
+// text stays, reads empty and is reported when it is read.
 TEST_F(PostTablesTest, StartUpPackDropsATornTextForGood) {
   add(*sorted, {"a", "x@y", "1.1.2003", "prvá", std::string(700, 'a')});
   add(*sorted, {"b", "x@y", "2.1.2003", "druhá", std::string(5000, 'b')});
   add(*sorted, {"c", "x@y", "3.1.2003", "tretia", "c"});
   closeAll();
-  std::string dbt = ReadFileBytes(dir / "zaradene.dbt");
-  dbt.replace(512, 512, std::string(512, '\0'));
-  WriteFileBytes(dir / "zaradene.dbt", dbt);
-  std::vector<std::string> told;
-  sorted = std::make_unique<TableCursor>(SortedTableDef());
-  unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
-  sorted->setNoticeHandler([&](const std::string& text) { told.push_back(text); });
-  OpenPostTables(*sorted, *unsorted, dir.path());
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("zaradene"), std::string::npos);
-  EXPECT_LT(fs::file_size(dir / "zaradene.dbt"), dbt.size());
-  sorted->first();
-  EXPECT_EQ(sorted->fieldText("SPRAVA"), "");
-  sorted->next();
-  EXPECT_EQ(sorted->fieldText("SPRAVA"), std::string(5000, 'b'));
-  sorted->next();
-  EXPECT_EQ(sorted->fieldText("SPRAVA"), "c");
-  closeAll();
-  reopen();
-  EXPECT_TRUE(sorted->takeNotices().empty());
+  const std::string dbf = ReadFileBytes(dir / "zaradene.dbf");
+  std::string torn = ReadFileBytes(dir / "zaradene.dbt");
+  ASSERT_EQ(torn.substr(504, 8), "TARABUKC");
+  torn.replace(512, 512, std::string(512, '\0'));
+  for (const std::string& stamp : {std::string("TARABUKU"), std::string(8, '\0'), std::string("TARABUKC")}) {
+    const bool lookedThrough = stamp != "TARABUKC";
+    SCOPED_TRACE(lookedThrough ? "looked through" : "stamped compact");
+    std::string dbt = torn;
+    dbt.replace(504, 8, stamp);
+    WriteFileBytes(dir / "zaradene.dbf", dbf);
+    WriteFileBytes(dir / "zaradene.dbt", dbt);
+    std::vector<std::string> told;
+    sorted = std::make_unique<TableCursor>(SortedTableDef());
+    unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
+    sorted->setNoticeHandler([&](const std::string& text) { told.push_back(text); });
+    OpenPostTables(*sorted, *unsorted, dir.path());
+    ASSERT_EQ(told.size(), lookedThrough ? 1u : 0u);
+    if (lookedThrough) {
+      EXPECT_LT(fs::file_size(dir / "zaradene.dbt"), dbt.size());
+    } else {
+      EXPECT_EQ(ReadFileBytes(dir / "zaradene.dbt"), dbt);
+    }
+    sorted->first();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("zaradene"), std::string::npos);
+    sorted->next();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), std::string(5000, 'b'));
+    sorted->next();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), "c");
+    closeAll();
+    reopen();
+    sorted->first();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), "");
+    EXPECT_EQ(sorted->takeNotices().empty(), lookedThrough);
+    closeAll();
+  }
 }
 
 // A memo file cut short: the texts that are gone read empty, and what is

@@ -34,6 +34,12 @@ FileSet snapshot(const TempDir& dir, const std::string& base) {
           ReadFileBytes(dir / (base + ".mdx"))};
 }
 
+ino_t inodeOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st.st_ino;
+}
+
 std::uint32_t u32(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8) |
          (static_cast<unsigned char>(s[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24);
@@ -166,11 +172,7 @@ TEST_F(PostTablesTest, APackKeepsTextsStoredTheOldWay) {
 // A pack rewrites the memo file only when blocks lie unused, also when a
 // text fills its last block to the byte.
 TEST_F(PostTablesTest, StartUpRewritesTheMemoFileOnlyForUnusedBlocks) {
-  auto inode = [&](const char* name) {
-    struct stat st {};
-    EXPECT_EQ(::stat((dir / name).c_str(), &st), 0);
-    return st.st_ino;
-  };
+  auto inode = [&](const char* name) { return inodeOf(dir / name); };
   // With its block header and terminator, 503 bytes fill one block.
   for (const std::size_t length : {503u, 504u, 1015u, 1016u}) {
     closeAll();
@@ -195,6 +197,70 @@ TEST_F(PostTablesTest, StartUpRewritesTheMemoFileOnlyForUnusedBlocks) {
     EXPECT_EQ(sorted->fieldText("SPRAVA"), text) << length;
     sorted->next();
     EXPECT_EQ(sorted->fieldText("SPRAVA"), W("iný")) << length;
+  }
+}
+
+// The last eight bytes of the memo file's header are our stamp: "TARABUKC"
+// while no block has been left unused since the last pack, "TARABUKU" once
+// one may have been. The start-up looks through every text only where the
+// stamp says so or is missing (a file of another tool or an older version);
+// in a compact one only past the last text, where a crash leaves a text
+// whose record never came. After the start-up the file is stamped compact.
+TEST_F(PostTablesTest, TheMemoStampSaysWhetherTheStartUpLooksForUnusedBlocks) {
+  add(*sorted, {"a", "", "1.1.2003", "prvá", std::string(700, 'a')});
+  add(*sorted, {"b", "", "1.1.2003", "druhá", "krátky"});
+  closeAll();
+  const std::string compactDbf = ReadFileBytes(dir / "zaradene.dbf");
+  const std::string compact = ReadFileBytes(dir / "zaradene.dbt");
+  ASSERT_EQ(compact.substr(504, 8), "TARABUKC");
+  reopen();
+  sorted->first();
+  sorted->edit();
+  sorted->setFieldText("SPRAVA", W("iný"));  // goes after the last text
+  sorted->post();
+  closeAll();
+  const std::string wastedDbf = ReadFileBytes(dir / "zaradene.dbf");
+  const std::string wasted = ReadFileBytes(dir / "zaradene.dbt");
+  ASSERT_EQ(wasted.substr(504, 8), "TARABUKU");
+  auto stamped = [](std::string dbt, const std::string& stamp) { return dbt.replace(504, 8, stamp); };
+  std::string crashed = compact;
+  crashed += std::string("\xFF\xFF\x08\x00\x0E\x00\x00\x00sirota\x1F", 15) + std::string(512 - 15, '\0');
+  ASSERT_EQ(u32(crashed, 0), 4u);
+  crashed[0] = '\x05';
+  const std::string none(8, '\0');
+  struct Case {
+    const char* what;
+    const std::string& dbf;
+    std::string dbt;
+    bool packed;
+  } cases[] = {
+      {"compact", compactDbf, compact, false},
+      {"unused blocks, no stamp", wastedDbf, stamped(wasted, none), true},
+      {"no unused block, no stamp", compactDbf, stamped(compact, none), false},
+      {"unused blocks, stamped maybe", wastedDbf, wasted, true},
+      {"no unused block, stamped maybe", compactDbf, stamped(compact, "TARABUKU"), false},
+      {"unused blocks, stamped compact", wastedDbf, stamped(wasted, "TARABUKC"), false},
+      {"a text after the last record's, stamped compact", compactDbf, crashed, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir / "zaradene.dbf", c.dbf);
+    WriteFileBytes(dir / "zaradene.dbt", c.dbt);
+    const auto inode = inodeOf(dir / "zaradene.dbt");
+    reopen();
+    const std::string after = ReadFileBytes(dir / "zaradene.dbt");
+    EXPECT_EQ(after.substr(504, 8), "TARABUKC");
+    if (c.packed) {
+      EXPECT_LT(after.size(), c.dbt.size());
+    } else {
+      EXPECT_EQ(inodeOf(dir / "zaradene.dbt"), inode);
+      EXPECT_EQ(after, stamped(c.dbt, "TARABUKC"));
+    }
+    sorted->first();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), &c.dbf == &compactDbf ? std::string(700, 'a') : W("iný"));
+    sorted->next();
+    EXPECT_EQ(sorted->fieldText("SPRAVA"), W("krátky"));
+    closeAll();
   }
 }
 
@@ -441,6 +507,13 @@ TEST_F(PostTablesTest, TwoWritersChangingOneRecordKeepBothChanges) {
   other.setFieldBool("OBLUBENE", true);
   other.post();
   EXPECT_EQ(other.fieldText("SPRAVA"), W("celkom iný text"));
+  // The old text lies unused, as the memo file says; the other's new texts
+  // and next-free pointers, also held ones, keep that mark.
+  {
+    WriteHold hold{&other};
+    add(other, {"b", "x@y", "2.1.2003", "druhá", std::string(900, 'b')});
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "zaradene.dbt").substr(504, 8), "TARABUKU");
   other.close();
   closeAll();
   reopen();
