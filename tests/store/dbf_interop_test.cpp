@@ -1,6 +1,6 @@
 // Our tables as other dBASE tools see them, and their tables as we see them:
-// Python's dbfread reads what we write, and a dBASE III table written by
-// Python's dbf package opens here with the same values.
+// Python's dbfread and Perl's XBase read what we write, and a dBASE III table
+// written by Python's dbf package opens here with the same values.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,10 +39,6 @@ TEST_F(PostTablesTest, DbfreadReadsOurTablesWithTheSameFieldsAndValues) {
   sorted->post();
   closeAll();
 
-  int code = 0;
-  const std::string out =
-      RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + (dir / "zaradene.dbf").string(), &code);
-  ASSERT_EQ(code, 0) << out;
   const std::string expected =
       "F OD C 20 0\nF REPLY_TO C 25 0\nF DATUM D 8 0\nF VEC C 40 0\nF SPRAVA M 10 0\n"
       "F DISKUSIA C 20 0\nF OBLUBENE L 1 0\nF EVCIS F 20 0\n"
@@ -51,7 +47,29 @@ TEST_F(PostTablesTest, DbfreadReadsOurTablesWithTheSameFieldsAndValues) {
       "R 2\nOD \"Eva\"\nREPLY_TO \"\"\nDATUM null\nVEC \"\"\n"
       "SPRAVA " + JsonString("potom dlhší text: " + std::string(600, 'y')) +
       "\nDISKUSIA \"\"\nOBLUBENE null\nEVCIS 2.0\n";
-  EXPECT_EQ(out, expected);
+  const std::string texts[] = {W(longText), W("potom dlhší text: ") + std::string(600, 'y')};
+  std::string expectedTexts;
+  for (std::size_t i = 0; i < 2; ++i)
+    expectedTexts += "R " + std::to_string(i + 1) + " " + std::to_string(texts[i].size()) + "\n" + texts[i] + "\n";
+  // As the writes leave the memo file (stamped as holding unused blocks),
+  // and as the start-up pack writes it anew (stamped compact).
+  for (const char* stamp : {"TARABUKU", "TARABUKC"}) {
+    SCOPED_TRACE(stamp);
+    if (std::string(stamp) == "TARABUKC") {
+      reopen();
+      closeAll();
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "zaradene.dbt").substr(504, 8), stamp);
+    int code = 0;
+    const std::string out =
+        RunCommand(kPython + " " + kScripts + "dbfread_dump.py " + (dir / "zaradene.dbf").string(), &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(out, expected);
+    const std::string xbase =
+        RunCommand("perl " + kScripts + "xbase_memos.pl " + (dir / "zaradene.dbf").string() + " SPRAVA", &code);
+    ASSERT_EQ(code, 0) << xbase;
+    EXPECT_EQ(xbase, expectedTexts);
+  }
 }
 
 TEST_F(PostTablesTest, DbaseThreeTableFromPythonDbfOpensWithTheSameValues) {
