@@ -1,7 +1,6 @@
 #include "store/production_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -64,26 +63,28 @@ void keyOf(const Table& table, const std::vector<int>& fields, std::uint32_t row
   }
 }
 
-// A hash of a key with its record number. Sums of it over a tag do not
-// depend on the order of the keys, so the records' keys, made in record
-// order, can be checked against the tree's keys, walked in key order.
-std::uint64_t keyHash(std::uint32_t record, std::string_view key) {
-  constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull, k2 = 0xc2b2ae3d27d4eb4full;
-  std::uint64_t h = (record + 1) * k1 ^ key.size();
-  std::size_t i = 0;
-  for (; i + 8 <= key.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, key.data() + i, 8);
-    h = std::rotl(h ^ (w * k2), 31) * k1;
+// A hash of one (record, key) pair. Keys of a tag all have its length, and
+// each step is a bijection of the state for a given word, so two keys that
+// differ anywhere give different hashes.
+std::uint64_t pairHash(std::uint32_t record, std::string_view key) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = (record + 1ull) * 0xff51afd7ed558ccdull;
+  auto step = [&](std::uint64_t word) {
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.data() + at, 8);
+    step(word);
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, key.data() + i, key.size() - i);
-  h = std::rotl(h ^ (tail * k2), 31) * k1;
-  h ^= h >> 30;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 27;
-  h *= 0x94d049bb133111ebull;
-  h ^= h >> 31;
+  std::memcpy(&tail, key.data() + at, key.size() - at);
+  step(tail ^ (std::uint64_t{key.size()} << 56));
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
   return h;
 }
 
@@ -158,35 +159,41 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
     std::vector<std::vector<int>> fields;
     for (const auto& index : indexes) fields.push_back(fieldNumbers(table, index));
     // Every key as the record has it now: an index of another table with
-    // the same tags and count holds other keys. The keys of the records,
-    // made in record order, and those of the tree, as it is walked, are
-    // summed per tag as hashes with their record numbers, so no key is kept.
-    std::vector<std::uint64_t> expected(fields.size(), 0), walked(fields.size(), 0);
-    {
-      std::string key;
-      auto days = std::make_unique<DayTexts>();
-      for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
-        if (table.deleted(row)) continue;
-        for (std::size_t tag = 0; tag < fields.size(); ++tag) {
-          keyOf(table, fields[tag], row, *days, key);
-          expected[tag] += keyHash(row + 1, key);
-        }
-      }
-    }
+    // the same tags and count holds other keys. The file's pairs of record
+    // and key come in key order, and looking up each record's fields in that
+    // order would fetch them from all over memory; so each tag's pairs are
+    // summed up by their hashes as the tree is walked (no key is kept) and
+    // compared with the same sum made in record order. The caller checks
+    // that each live record is there once, so the sums differ when a key
+    // does.
+    std::vector<std::uint64_t> fileSums(indexes.size(), 0);
     const MdxKeyCheck check = [&](std::size_t tag, std::uint32_t record, std::string_view key) {
       if (tag >= fields.size() || record == 0 || record > table.rowCount()) return false;
-      walked[tag] += keyHash(record, key);
+      fileSums[tag] += pairHash(record, key);
       return true;
     };
     MdxInfo info = readMdx(mdx, false, &check);
-    if (!info.keysAccepted || walked != expected) return std::nullopt;
+    if (!info.keysAccepted) return std::nullopt;
     if (upper(info.dataFileName) != upper(baseName.substr(0, 16))) return std::nullopt;
     if (info.tags.size() != indexes.size()) return std::nullopt;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+      if (info.tags[i].name != indexes[i].name || info.tags[i].records.size() != liveRows) return std::nullopt;
+    // One pass over the records for every tag: their texts are read from
+    // the table file.
+    std::vector<std::uint64_t> sums(indexes.size(), 0);
+    std::string key;
+    auto days = std::make_unique<DayTexts>();
+    for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
+      if (table.deleted(row)) continue;
+      for (std::size_t i = 0; i < indexes.size(); ++i) {
+        keyOf(table, fields[i], row, *days, key);
+        sums[i] += pairHash(row + 1, key);
+      }
+    }
+    if (sums != fileSums) return std::nullopt;
     std::vector<std::vector<std::uint32_t>> orders;
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      auto& tag = info.tags[i];
+    for (auto& tag : info.tags) {
       auto& records = tag.records;
-      if (tag.name != indexes[i].name || records.size() != liveRows) return std::nullopt;
       for (auto& r : records) --r;
       orders.push_back(std::move(records));
     }

@@ -22,7 +22,9 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx,
 // less one), when the file is the index of table as it stands: made for its
 // base name, holding exactly its tags, each over liveRows records with the
 // key each record has now. Nothing for a file another tool left stale, one
-// copied from another table, or a damaged one.
+// copied from another table, or a damaged one. The keys are compared as
+// sums over each tag, which holds only when the caller finds every live
+// record in each order once.
 std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
     const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows);
 
