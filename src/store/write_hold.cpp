@@ -9,6 +9,7 @@ namespace tarabuk {
 namespace {
 
 constexpr std::chrono::milliseconds kLongestHold{50};
+constexpr std::chrono::milliseconds kStepAside{1};
 
 }  // namespace
 
@@ -36,9 +37,11 @@ void WriteHold::give() {
 void WriteHold::breathe() {
   if (std::chrono::steady_clock::now() - since_ < kLongestHold) return;
   give();
-  // A program waiting for a lock is woken when it is given back; this one
-  // steps aside so that it is not taken again at once.
-  std::this_thread::yield();
+  // A program waiting for a lock is woken when it is given back, but on a
+  // busy machine it may not run before this one takes the lock again: a
+  // yield alone let a waiting writer miss every turn. A millisecond in 50
+  // is enough for it to come in.
+  std::this_thread::sleep_for(kStepAside);
   take();
 }
 

@@ -21,13 +21,19 @@ namespace {
 
 // Runs act on the open dialog as soon as it is up.
 void whenDialogOpens(const std::function<void(QFileDialog*)>& act) {
+  // The dialog lists its folder in the background, and on a busy machine a
+  // file chosen before the listing is there may not close it: act is done
+  // again until the dialog has gone.
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [timer, act] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
       act(dialog);
+      if (dialog->isVisible()) return;
+    } else {
+      return;
     }
+    timer->stop();
+    timer->deleteLater();
   });
   timer->start(10);
 }
