@@ -235,7 +235,7 @@ void Table::load() {
           case FieldType::Date: c.day[row] = v.day; break;
           case FieldType::Logical: c.logical[row] = v.logical; break;
           case FieldType::Float:
-          case FieldType::Numeric: c.number[row] = v.number ? *v.number : NAN; break;
+          case FieldType::Numeric: c.number.set(row, v.number ? *v.number : NAN); break;
           case FieldType::Memo:
             if (v.memoBlock >= memoLimit && v.memoBlock != 0) {
               lostMemos_.push_back({row, static_cast<int>(f), v.memoBlock});
@@ -263,7 +263,7 @@ std::string_view Table::text(std::uint32_t row, int field) const {
 }
 
 std::optional<double> Table::number(std::uint32_t row, int field) const {
-  const double v = columns_[field].number[row];
+  const double v = columns_[field].number.at(row);
   if (std::isnan(v)) return std::nullopt;
   return v;
 }
@@ -378,7 +378,7 @@ std::vector<FieldValue> Table::loadRow(std::uint32_t row) const {
       case FieldType::Logical: v.logical = c.logical[row]; break;
       case FieldType::Float:
       case FieldType::Numeric:
-        if (!std::isnan(c.number[row])) v.number = c.number[row];
+        if (const double n = c.number.at(row); !std::isnan(n)) v.number = n;
         break;
       case FieldType::Memo: v.memoBlock = c.memo[row]; break;
     }
@@ -416,7 +416,7 @@ std::uint64_t Table::keyOf(std::uint32_t row, int field) const {
     case FieldType::Character: return TextKey(text(row, field));
     case FieldType::Date: return DayKey(c.day[row]);
     case FieldType::Float:
-    case FieldType::Numeric: return NumberKey(c.number[row]);
+    case FieldType::Numeric: return NumberKey(c.number.at(row));
     case FieldType::Logical: return LogicalKey(c.logical[row]);
     case FieldType::Memo: return 0;
   }
@@ -502,7 +502,7 @@ std::uint64_t Table::keyWord(int index, std::uint32_t row, std::size_t offset) {
       }
       case FieldType::Float:
       case FieldType::Numeric: {
-        double v = c.number[row];
+        double v = c.number.at(row);
         const unsigned char blank = std::isnan(v) ? 0 : 1;
         put(&blank, 1);
         if (!blank || v == 0) v = 0;  // -0 equals 0
@@ -577,7 +577,7 @@ bool Table::indexLess(int index, std::uint32_t a, std::uint32_t b) {
       case FieldType::Float:
       case FieldType::Numeric: {
         // Blank numbers first.
-        const double na = columns_[f].number[a], nb = columns_[f].number[b];
+        const double na = columns_[f].number.at(a), nb = columns_[f].number.at(b);
         const bool ba = std::isnan(na), bb = std::isnan(nb);
         if (ba != bb) return ba;
         if (!ba && na != nb) return na < nb;
@@ -720,7 +720,7 @@ void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
       case FieldType::Date: c.day[row] = v.day; break;
       case FieldType::Logical: c.logical[row] = v.logical; break;
       case FieldType::Float:
-      case FieldType::Numeric: c.number[row] = v.number ? *v.number : NAN; break;
+      case FieldType::Numeric: c.number.set(row, v.number ? *v.number : NAN); break;
       case FieldType::Memo: c.memo[row] = v.memoBlock; break;
     }
   }
@@ -870,7 +870,7 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
       case FieldType::Date: c.day.push_back(0); break;
       case FieldType::Logical: c.logical.push_back(-1); break;
       case FieldType::Float:
-      case FieldType::Numeric: c.number.push_back(NAN); break;
+      case FieldType::Numeric: c.number.push_back(); break;
       case FieldType::Memo: c.memo.push_back(0); break;
     }
   }

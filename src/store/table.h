@@ -18,6 +18,7 @@
 #include "store/dbf_format.h"
 #include "store/field.h"
 #include "store/memo_file.h"
+#include "store/number_column.h"
 #include "store/record_cache.h"
 #include "store/store_error.h"
 
@@ -149,7 +150,7 @@ private:
   struct Column {
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
-    std::vector<double> number;  // NaN when blank
+    NumberColumn number;
     std::vector<std::uint32_t> memo;
   };
   void load();
