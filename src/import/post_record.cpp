@@ -24,7 +24,10 @@ std::string filterSubject(const ImportedPost& post) {
 namespace {
 
 std::string duplicateFilterText(const std::string& name, const std::string& date, const std::string& subject) {
-  return "OD='" + name + "' AND DATUM='" + date + "' AND VEC='" + subject + "'";
+  std::string text;
+  text.reserve(name.size() + date.size() + subject.size() + 32);
+  text.append("OD='").append(name).append("' AND DATUM='").append(date).append("' AND VEC='").append(subject).append("'");
+  return text;
 }
 
 }  // namespace

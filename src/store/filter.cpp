@@ -353,16 +353,24 @@ void Filter::orderConjunctions() {
     if (n.kind != Node::Kind::Compare) return 2;
     return n.type == FieldType::Character ? 1 : 0;
   };
-  for (Node& n : nodes_)
-    if (n.kind == Node::Kind::And)
-      std::stable_sort(n.children.begin(), n.children.end(), [&](int a, int b) { return cost(a) < cost(b); });
+  // A conjunction has a few parts: an insertion sort, which keeps the
+  // order of equal ones and takes no buffer.
+  for (Node& n : nodes_) {
+    if (n.kind != Node::Kind::And) continue;
+    auto& c = n.children;
+    for (std::size_t i = 1; i < c.size(); ++i)
+      for (std::size_t j = i; j > 0 && cost(c[j]) < cost(c[j - 1]); --j) std::swap(c[j], c[j - 1]);
+  }
 }
 
 Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
                         const DateFormat& dates) {
   Filter f;
   f.nodes_.reserve(terms.size() + 1);
-  std::vector<int> parts;
+  Node all{};
+  all.kind = Node::Kind::And;
+  std::vector<int>& parts = all.children;
+  parts.reserve(terms.size());
   for (const Equality& t : terms) {
     const int field = FieldNamed(t.field, fields);
     if (field < 0) throw StoreError(W("Neplatný filter: neznáme pole „") + std::string(t.field) + W("“."));
@@ -380,9 +388,6 @@ Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector
   if (parts.size() == 1) {
     f.root_ = parts[0];
   } else if (!parts.empty()) {
-    Node all{};
-    all.kind = Node::Kind::And;
-    all.children = std::move(parts);
     f.root_ = static_cast<int>(f.nodes_.size());
     f.nodes_.push_back(std::move(all));
   }

@@ -5,10 +5,13 @@
 namespace tarabuk {
 
 void RowSequence::assign(const std::vector<std::uint32_t>& rows) {
-  chunks_.clear();
-  for (std::size_t i = 0; i < rows.size(); i += kChunk)
-    chunks_.emplace_back(rows.begin() + static_cast<std::ptrdiff_t>(i),
-                         rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), i + kChunk)));
+  // The chunks there are keep their room: a set made anew for each post of
+  // an import takes no allocation.
+  const std::size_t chunks = (rows.size() + kChunk - 1) / kChunk;
+  chunks_.resize(chunks);
+  for (std::size_t c = 0; c < chunks; ++c)
+    chunks_[c].assign(rows.begin() + static_cast<std::ptrdiff_t>(c * kChunk),
+                      rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), (c + 1) * kChunk)));
   size_ = rows.size();
   cacheChunk_ = cacheStart_ = 0;
 }

@@ -175,8 +175,8 @@ void TableCursor::rebuild() {
   }
   std::vector<std::uint32_t> rows;
   if (auto candidates = filter_.candidates(*table_)) {
-    for (const auto r : *candidates)
-      if (passes(r)) rows.push_back(r);
+    rows = std::move(*candidates);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](std::uint32_t r) { return !passes(r); }), rows.end());
     // Candidates come in record order.
     if (index_ >= 0) table_->sortRows(index_, rows);
   } else {
