@@ -922,7 +922,9 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values, const 
   for (std::size_t f = 0; f < hashes_.size(); ++f)
     if (hashes_[f]) oldKeys[f] = keyOf(row, static_cast<int>(f));
   // Which orders the new values move the row in, asked before the record
-  // on disk (which the texts are read from) says the new ones.
+  // on disk (which the texts are read from) says the new ones. A text
+  // another program changed since the edit read it moves the row as well:
+  // the orders may have placed it by either.
   std::vector<std::size_t> movedIn;
   for (std::size_t i = 0; i < indexFields_.size(); ++i) {
     bool keyChanged = false;
@@ -930,9 +932,14 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values, const 
       const auto& v = values[static_cast<std::size_t>(f)];
       const auto& c = columns_[static_cast<std::size_t>(f)];
       switch (layout_.fields[f].type) {
-        case FieldType::Character:
-          keyChanged |= text(row, f) != StoredText(v.text, static_cast<std::size_t>(layout_.fields[f].width));
+        case FieldType::Character: {
+          const auto width = static_cast<std::size_t>(layout_.fields[f].width);
+          const std::string_view now = StoredText(v.text, width);
+          keyChanged |= text(row, f) != now;
+          if (static_cast<std::size_t>(f) < loaded.size())
+            keyChanged |= StoredText(loaded[static_cast<std::size_t>(f)].text, width) != now;
           break;
+        }
         case FieldType::Date: keyChanged |= c.day[row] != v.day; break;
         default: keyChanged = true; break;
       }

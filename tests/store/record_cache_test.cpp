@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "store/number_column.h"
@@ -79,6 +80,42 @@ TEST_F(PostTablesTest, AnEditKeepsWhatAnotherProgramChangedMeanwhile) {
   sorted->first();
   EXPECT_EQ(sorted->fieldText("OD"), "renamed");
   EXPECT_TRUE(sorted->fieldBool("OBLUBENE"));
+}
+
+// Another program changes the subject of a record while this one edits
+// another field of it and reads enough other records for the record's
+// block to be read again: this program's subject order places it by the
+// new subject.
+TEST_F(PostTablesTest, AnEditAfterAnotherProgramChangedTheKeyKeepsTheOrder) {
+  constexpr int kPosts = 2000;
+  char vec[16];
+  for (int i = 0; i < kPosts; ++i) {
+    std::snprintf(vec, sizeof vec, "v%04d", i);
+    add(*sorted, {"o", "a@b.sk", "1.2.2003", vec, "t"});
+  }
+  sorted->setIndexName("VEC");
+  sorted->first();
+  EXPECT_EQ(sorted->recNo(), 1);
+  sorted->edit();
+  TableCursor other(SortedTableDef());
+  other.setFolder(dir.path());
+  other.setTableName(kSortedTableName);
+  other.open();
+  other.first();
+  other.edit();
+  other.setFieldText("VEC", "zzz");
+  other.post();
+  other.close();
+  Table& t = *sorted->table();
+  for (std::uint32_t r = kPosts; r-- > 0;) t.text(r, t.fieldIndex("VEC"));
+  sorted->setFieldBool("OBLUBENE", true);
+  sorted->post();
+  sorted->setIndexName("DATUM");
+  sorted->setIndexName("VEC");  // the set made anew from the kept order
+  std::vector<int> order = selected(*sorted);
+  ASSERT_EQ(order.size(), std::size_t{kPosts});
+  EXPECT_EQ(order.front(), 2);
+  EXPECT_EQ(order.back(), 1);
 }
 
 // A table file cut short by another program while it is open: the records
