@@ -24,9 +24,11 @@ const unsigned char* RecordCache::record(const File& file, const DbfLayout& layo
     }
     if (b.used < blocks_[slot].used) slot = i;
   }
-  // Not held: the record after the last block read continues a pass.
-  const bool pass = row == readEnd_;
-  const auto room = static_cast<std::uint32_t>(std::max<std::size_t>(1, (pass ? kPassBytes : kJumpBytes) / length));
+  // Not held: a record a little after the last block read continues a
+  // pass, also one that skips the records a filter leaves out.
+  const auto passRoom = static_cast<std::uint32_t>(std::max<std::size_t>(1, kPassBytes / length));
+  const bool pass = row >= readEnd_ && row - readEnd_ < passRoom;
+  const auto room = pass ? passRoom : static_cast<std::uint32_t>(std::max<std::size_t>(1, kJumpBytes / length));
   Block& b = blocks_[slot];
   b.first = pass ? row : row / room * room;
   b.room = room;
