@@ -37,6 +37,13 @@ protected:
     unsorted.reset();
   }
 
+  // The table opened as another program opens it.
+  void openAsOther(TableCursor& other, const char* tableName) const {
+    other.setFolder(dir.path());
+    other.setTableName(tableName);
+    other.open();
+  }
+
   // Returns the record number.
   static int add(TableCursor& c, const Post& p) {
     c.insert();

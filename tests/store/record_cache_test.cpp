@@ -60,9 +60,7 @@ TEST_F(PostTablesTest, TextsReadRightInAnyOrderAndAfterWrites) {
 TEST_F(PostTablesTest, AnEditKeepsWhatAnotherProgramChangedMeanwhile) {
   for (int i = 0; i < 2000; ++i) add(*sorted, {senderOf(i), "a@b.sk", "1.2.2003", "vec " + std::to_string(i), "t"});
   TableCursor other(SortedTableDef());
-  other.setFolder(dir.path());
-  other.setTableName(kSortedTableName);
-  other.open();
+  openAsOther(other, kSortedTableName);
   sorted->first();
   sorted->edit();
   other.first();
@@ -98,9 +96,7 @@ TEST_F(PostTablesTest, AnEditAfterAnotherProgramChangedTheKeyKeepsTheOrder) {
   EXPECT_EQ(sorted->recNo(), 1);
   sorted->edit();
   TableCursor other(SortedTableDef());
-  other.setFolder(dir.path());
-  other.setTableName(kSortedTableName);
-  other.open();
+  openAsOther(other, kSortedTableName);
   other.first();
   other.edit();
   other.setFieldText("VEC", "zzz");

@@ -429,9 +429,7 @@ TEST_F(PostTablesTest, ARecordPastTheCountIsDroppedAtOpen) {
 // other appended, whose texts stay theirs; a new view shows both.
 TEST_F(PostTablesTest, TwoWritersAppendAfterEachOther) {
   TableCursor other(UnsortedTableDef());
-  other.setFolder(dir.path());
-  other.setTableName(kUnsortedTableName);
-  other.open();
+  openAsOther(other, kUnsortedTableName);
   std::vector<std::string> texts;
   for (int i = 0; i < 6; ++i) {
     TableCursor& c = i % 3 == 0 ? other : *unsorted;
@@ -456,9 +454,7 @@ TEST_F(PostTablesTest, TwoWritersAppendAfterEachOther) {
 // that the other program's write, waiting meanwhile, gets in.
 TEST_F(PostTablesTest, HeldWritesComeAfterOthersAndLetThemIn) {
   TableCursor other(UnsortedTableDef());
-  other.setFolder(dir.path());
-  other.setTableName(kUnsortedTableName);
-  other.open();
+  openAsOther(other, kUnsortedTableName);
   add(other, {"o", "x@y", "1.1.2003", "other 1", "first"});
   std::atomic<bool> otherDone{false};
   std::thread otherWriter;
@@ -495,9 +491,7 @@ TEST_F(PostTablesTest, HeldWritesComeAfterOthersAndLetThemIn) {
 TEST_F(PostTablesTest, TwoWritersChangingOneRecordKeepBothChanges) {
   add(*sorted, {"a", "x@y", "1.1.2003", "otázka", "otázka"});
   TableCursor other(SortedTableDef());
-  other.setFolder(dir.path());
-  other.setTableName(kSortedTableName);
-  other.open();
+  openAsOther(other, kSortedTableName);
   sorted->first();
   sorted->edit();
   sorted->setFieldText("SPRAVA", W("celkom iný text"));
