@@ -154,8 +154,9 @@ SortingRunResult SortingRun::run() {
       progress_.item.position = j;
       progress_.repaint(ProgressPart::ItemBar);
       const std::uint32_t row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
-      const bool attached = unsorted_.fieldText("REPLY_TO") == "*";
-      if (!attached && takenBy[row] == static_cast<int>(k)) {
+      // The marker is read from the table file: only for the posts this
+      // rule takes, not for every post in every rule's pass.
+      if (takenBy[row] == static_cast<int>(k) && unsorted_.fieldText("REPLY_TO") != "*") {
         hold.breathe();
         // The moved post leaves the view, which then stands on the next one.
         MakeDiscussion(sorted_, unsorted_, rules[k].folder, &journal);
