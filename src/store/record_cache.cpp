@@ -5,15 +5,11 @@
 
 namespace tarabuk {
 
-const unsigned char* RecordCache::record(const File& file, const DbfLayout& layout, std::uint32_t row) const {
+const unsigned char* RecordCache::find(const File& file, const DbfLayout& layout, std::uint32_t row) const {
   const std::size_t length = std::max<std::size_t>(layout.recordLength, 1);
   auto at = [&](const Block& b) { return b.bytes.data() + static_cast<std::size_t>(row - b.first) * length; };
   auto holds = [&](const Block& b) { return b.rows > 0 && row >= b.first && row - b.first < b.rows; };
   ++clock_;
-  if (holds(blocks_[last_])) {
-    blocks_[last_].used = clock_;
-    return at(blocks_[last_]);
-  }
   std::size_t slot = 0;
   for (std::size_t i = 0; i < kBlocks; ++i) {
     Block& b = blocks_[i];
