@@ -135,7 +135,12 @@ std::optional<std::uint32_t> findRow(TableCursor& c, std::optional<std::int64_t>
 }
 
 bool anyRow(TableCursor&, std::uint32_t) { return true; }
-bool notAttached(TableCursor& c, std::uint32_t row) { return !attached(c, row); }
+// A mark writes the marker and empties the text in one record. A kill can
+// still cut that write where the record crosses a page of the file: the
+// marker is there, the text is not emptied. Such a mark is not whole.
+bool notWhollyAttached(TableCursor& c, std::uint32_t row) {
+  return !attached(c, row) || !c.rowText(row, Fields(c).text).empty();
+}
 
 // Marks the post of row attached through the cursor, then puts the cursor's
 // filter, order and current record back as they were.
@@ -180,7 +185,7 @@ bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
   if (!e || (e->kind != 'D' && e->kind != 'R')) return false;
   const auto postKey = e->key(1);
   if (!postKey) return false;
-  const auto post = findRow(unsorted, e->number(0), *postKey, notAttached);
+  const auto post = findRow(unsorted, e->number(0), *postKey, notWhollyAttached);
   if (!post) return false;  // the move was whole, or the post is gone
   const Fields u(unsorted), s(sorted);
   Table& st = *sorted.table();

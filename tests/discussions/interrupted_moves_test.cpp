@@ -122,6 +122,34 @@ TEST(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
   }
 }
 
+// A kill can cut the write of a post's mark where the record crosses a page
+// of the file: the marker is written, the text is not emptied. The rerun
+// finishes that mark as it finishes a move cut short.
+TEST(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  Tables clean;
+  ASSERT_TRUE(clean.sort().completed);
+  const auto expected = clean.contents();
+
+  Tables t;
+  t.unsorted->first();  // the first question, which the first rule takes
+  const std::string text = t.unsorted->fieldText("SPRAVA");
+  {
+    MoveJournal journal(*t.sorted, *t.unsorted);
+    MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
+  }
+  // The mark as the cut write leaves it: the marker, and the text still there.
+  t.unsorted->first();
+  ASSERT_EQ(t.unsorted->fieldText("REPLY_TO"), "*");
+  t.unsorted->edit();
+  t.unsorted->setFieldText("SPRAVA", text);
+  t.unsorted->post();
+  t.restart();
+  ASSERT_TRUE(t.sort().completed);
+  EXPECT_EQ(t.contents(), expected);
+  EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
+}
+
 TEST(InterruptedSortingRun, AStaleOrDamagedNoteChangesNothing) {
   SetShortDateFormat(DateFormat("d.M.yyyy"));
   Tables clean;
