@@ -23,8 +23,9 @@ std::int32_t ShowFileImportPanel(ProgressPanel& progress, std::size_t files, con
 // "Načítavajú sa príspevky z NAME, čakajte prosím..."
 std::string FileImportCaption(const std::filesystem::path& file);
 
-// The end steps: a post whose writing failed is given up, not tried again by
-// the view that atEnd sets; filtering off; the panel back; atEnd.
+// The end steps of every import, Outlook's too: a post whose writing failed
+// is given up, not tried again by the view that atEnd sets; filtering off;
+// the panel back; atEnd.
 EndSteps FileImportEndSteps(TableCursor& unsorted, ProgressPanel& progress, const std::function<void()>& atEnd);
 
 }  // namespace tarabuk

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "import/dbx_reader.h"
+#include "import/file_import_steps.h"
 #include "import/outlook_work.h"
 #include "import/post_record.h"
 #include "import/stored_message.h"
@@ -77,14 +78,7 @@ OutlookImportResult OutlookImport::run() {
 
   // However the command ends, the panel goes back and the questions view
   // returns; a message whose writing failed is given up, not tried again.
-  EndSteps end([this](bool failed) {
-    if (failed) unsorted_.cancel();
-    try {
-      unsorted_.setFiltered(false);
-    } catch (...) {
-    }
-    progress_.sendToBack();
-    progress_.showReadingPane(true);
+  EndSteps end = FileImportEndSteps(unsorted_, progress_, [this] {
     if (questionsView)
       questionsView();
     else

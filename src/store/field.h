@@ -1,7 +1,9 @@
 #pragma once
 // Field and index definitions of a dBASE table.
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarabuk {
@@ -33,5 +35,20 @@ struct TableDef {
   std::vector<FieldDef> fields;
   std::vector<IndexDef> indexes;
 };
+
+// Names of fields, indexes and tags as dBASE compares them: ASCII letters
+// without regard to case.
+inline bool SameName(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The field named name, letter case ignored; -1 when there is none.
+inline int FieldNamed(const std::vector<FieldDef>& fields, std::string_view name) {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (SameName(fields[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
 
 }  // namespace tarabuk

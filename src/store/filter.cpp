@@ -116,18 +116,6 @@ std::string SetTextConstant(Filter::Node& n, std::string value, const std::vecto
   }
 }
 
-// The field named name, letter case ignored; -1 when there is none.
-int FieldNamed(std::string_view name, const std::vector<FieldDef>& fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string_view f = fields[i].name;
-    if (f.size() == name.size() && std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
-          return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
-        }))
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::string FilterQuote(std::string_view value) {
@@ -185,13 +173,6 @@ private:
     return text_.substr(pos_, e - pos_);
   }
 
-  static bool isWord(std::string_view w, std::string_view keyword) {
-    return w.size() == keyword.size() &&
-           std::equal(w.begin(), w.end(), keyword.begin(), [](char a, char b) {
-             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-           });
-  }
-
   int add(Node n) {
     out_.nodes_.push_back(std::move(n));
     return static_cast<int>(out_.nodes_.size() - 1);
@@ -199,7 +180,7 @@ private:
 
   int join(Node::Kind kind, int first, int (FilterParser::*next)(), std::string_view keyword) {
     std::vector<int> parts{first};
-    while (isWord(peekWord(), keyword)) {
+    while (SameName(peekWord(), keyword)) {
       pos_ += keyword.size();
       parts.push_back((this->*next)());
     }
@@ -229,7 +210,7 @@ private:
   int parseUnary() {
     skipBlanks();
     if (pos_ == text_.size()) fail("výraz končí predčasne");
-    if (isWord(peekWord(), "NOT")) {
+    if (SameName(peekWord(), "NOT")) {
       pos_ += 3;
       const Nesting nesting(*this);
       Node n{};
@@ -252,7 +233,7 @@ private:
   int parseComparison() {
     const std::string_view name = peekWord();
     if (name.empty()) fail("očakáva sa názov poľa");
-    const int field = FieldNamed(name, fields_);
+    const int field = FieldNamed(fields_, name);
     if (field < 0) fail("neznáme pole „" + cp1250ToUtf8(name) + "“");
     pos_ += name.size();
     Node n{};
@@ -266,10 +247,10 @@ private:
     if (text_[pos_] == '\'') {
       const std::string why = SetTextConstant(n, parseQuoted(), fields_, dates_);
       if (!why.empty()) fail(why);
-    } else if (isWord(peekWord(), "TRUE") || isWord(peekWord(), "FALSE")) {
+    } else if (SameName(peekWord(), "TRUE") || SameName(peekWord(), "FALSE")) {
       if (n.type != FieldType::Logical) fail("pole " + fieldName() + " nie je logické");
       if (n.op != Filter::Op::Eq && n.op != Filter::Op::Ne) fail("logické pole sa porovnáva len = a <>");
-      n.truth = isWord(peekWord(), "TRUE");
+      n.truth = SameName(peekWord(), "TRUE");
       pos_ += peekWord().size();
     } else {
       if (n.type != FieldType::Float && n.type != FieldType::Numeric)
@@ -372,7 +353,7 @@ Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector
   std::vector<int>& parts = all.children;
   parts.reserve(terms.size());
   for (const Equality& t : terms) {
-    const int field = FieldNamed(t.field, fields);
+    const int field = FieldNamed(fields, t.field);
     if (field < 0) throw StoreError(W("Neplatný filter: neznáme pole „") + std::string(t.field) + W("“."));
     Node n{};
     n.kind = Node::Kind::Compare;

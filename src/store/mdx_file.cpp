@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "store/field.h"
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
 
@@ -98,13 +99,6 @@ bool validTagName(const std::string& name) {
   });
 }
 
-bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
-
 void checkTags(const fs::path& path, const std::string& dataFileName,
                const std::vector<MdxTag>& tags) {
   if (dataFileName.empty() || dataFileName.size() > kMaxDataFileName ||
@@ -120,7 +114,7 @@ void checkTags(const fs::path& path, const std::string& dataFileName,
       badTag(path, tag.name,
              W("názov má mať 1 až 10 písmen, číslic alebo podčiarkovníkov a začínať písmenom"));
     for (std::size_t u = 0; u < t; ++u)
-      if (sameNameIgnoringCase(tags[u].name, tag.name)) badTag(path, tag.name, W("názov sa opakuje"));
+      if (SameName(tags[u].name, tag.name)) badTag(path, tag.name, W("názov sa opakuje"));
     if (tag.expression.empty() || tag.expression.size() > kMaxExpression ||
         tag.expression.find('\0') != std::string::npos)
       badTag(path, tag.name, W("výraz má mať 1 až 220 znakov"));

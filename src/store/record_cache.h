@@ -21,7 +21,7 @@ public:
   static constexpr std::size_t kBlocks = 16;
   const unsigned char* record(const File& file, const DbfLayout& layout, std::uint32_t row) const {
     // A pass asks for the block it read last, record after record.
-    const Block& b = blocks_[last_];
+    Block& b = blocks_[last_];
     if (b.rows > 0 && row >= b.first && row - b.first < b.rows) {
       b.used = ++clock_;
       return b.bytes.data() + static_cast<std::size_t>(row - b.first) * layout.recordLength;
@@ -43,7 +43,7 @@ private:
     std::uint32_t first = 0;  // row of the first record
     std::uint32_t rows = 0;   // records read (0: the slot is free)
     std::uint32_t room = 0;   // records the read asked for
-    mutable std::uint64_t used = 0;  // when last asked for
+    std::uint64_t used = 0;   // when last asked for
     std::vector<unsigned char> bytes;
   };
   const unsigned char* find(const File& file, const DbfLayout& layout, std::uint32_t row) const;

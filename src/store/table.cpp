@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 namespace tarabuk {
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::toupper(x) == std::toupper(y);
-         });
-}
-
 std::string baseNameOf(std::string_view name) {
   std::string base(NativePath(name).filename().string());
   const auto dot = base.rfind('.');
@@ -183,14 +176,12 @@ int Table::fieldIndex(std::string_view name) const {
   // comparison without regard to letter case.
   for (std::size_t i = 0; i < layout_.fields.size(); ++i)
     if (layout_.fields[i].name == name) return static_cast<int>(i);
-  for (std::size_t i = 0; i < layout_.fields.size(); ++i)
-    if (sameName(layout_.fields[i].name, name)) return static_cast<int>(i);
-  return -1;
+  return FieldNamed(layout_.fields, name);
 }
 
 int Table::indexNumber(std::string_view name) const {
   for (std::size_t i = 0; i < indexes_.size(); ++i)
-    if (sameName(indexes_[i].name, name)) return static_cast<int>(i);
+    if (SameName(indexes_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
