@@ -63,6 +63,16 @@ class MainWindowSettingsTest : public QObject {
     return out;
   }
 
+  // Once the settings dialog is open: shown is set, then act runs with it.
+  void whenSettingsOpen(bool& shown, std::function<void(SettingsDialog*)> act) {
+    QTimer::singleShot(0, this, [&shown, act = std::move(act)] {
+      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+      if (d == nullptr) return;
+      shown = true;
+      act(d);
+    });
+  }
+
   static void addRootFolder(SettingsDialog& d, const QString& name) {
     d.pages()->setCurrentIndex(kPageDiscussions);
     auto* field = d.findChild<QLineEdit*>(QStringLiteral("folderName"));
@@ -107,10 +117,7 @@ class MainWindowSettingsTest : public QObject {
     QVERIFY(command->isEnabled());
     QCOMPARE(command->text(), QStringLiteral("Nastavenie"));
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-      if (d == nullptr) return;
-      shown = true;
+    whenSettingsOpen(shown, [&](SettingsDialog* d) {
       addRootFolder(*d, QStringLiteral("Linux"));
       d->pages()->setCurrentIndex(kPageTarabuk);
       d->findChild<QLineEdit*>(QStringLiteral("conferenceAddress"))->insert(QStringLiteral("poradna@zoznam.sk"));
@@ -133,10 +140,7 @@ class MainWindowSettingsTest : public QObject {
   void rulesMadeInTheDialogSortTheQuestions() {
     start();
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-      if (d == nullptr) return;
-      shown = true;
+    whenSettingsOpen(shown, [&](SettingsDialog* d) {
       addRootFolder(*d, QStringLiteral("Počítače"));
       auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("folderTree"));
       tree->setCurrentItem(tree->topLevelItem(0));
@@ -187,10 +191,7 @@ class MainWindowSettingsTest : public QObject {
                                   "\r\nVerzia=4\r\nPracovať s Outlookom=1\r\n"));
     start();
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-      if (d == nullptr) return;
-      shown = true;
+    whenSettingsOpen(shown, [&](SettingsDialog* d) {
       [&] {
         QCOMPARE(d->pages()->currentIndex(), int(kPageImport));
         auto* available = d->findChild<QListWidget*>(QStringLiteral("availableFolders"));
@@ -211,10 +212,7 @@ class MainWindowSettingsTest : public QObject {
   void sortingWithoutRulesOpensTheDialog() {
     start();
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-      auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-      if (d == nullptr) return;
-      shown = true;
+    whenSettingsOpen(shown, [&](SettingsDialog* d) {
       addRootFolder(*d, QStringLiteral("Siete"));
       d->close();  // the close box saves as well
     });
