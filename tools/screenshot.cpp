@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -63,16 +62,7 @@ int main(int argc, char** argv) {
   window.resize(width, height);
   window.show();
   window.activateFirstTime();
-  if (!node.isEmpty()) {
-    for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
-      if ((*it)->text(0) == node) {
-        window.tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window.folderNodeChosen();
-        break;
-      }
-    }
-  }
+  if (!node.isEmpty()) window.chooseFolderNode(node);
   if (settingsPage >= 0 || rule > 0) {
     tarabuk::SettingsDialog& dialog = window.settingsDialog();
     dialog.show();

@@ -85,6 +85,9 @@ class MainWindow : public QMainWindow {
 
   // --- the handlers of the views ---
   void folderNodeChosen();
+  // Chooses the first tree node with this text as a click on it does; false
+  // when there is none (the test programs and the screenshot tool).
+  bool chooseFolderNode(const QString& text);
   void toggleFavouritesMode();
   void showAllUnsorted();  // "Zobrazené sú všetky"
   void showUnsortedQuestions();  // "Otázky"

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "app/about_box_qt.h"
 #include "app/main_window_qt.h"
@@ -65,6 +66,17 @@ void MainWindow::folderNodeChosen() {
   discussionCount_->setText(countText(count));
   attachDiscussionMenu(count > 0);
   discussionListEntered();
+}
+
+bool MainWindow::chooseFolderNode(const QString& text) {
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+    if ((*it)->text(0) != text) continue;
+    tree_->setCurrentItem(*it);
+    (*it)->setSelected(true);
+    folderNodeChosen();
+    return true;
+  }
+  return false;
 }
 
 void MainWindow::listsChanged() {

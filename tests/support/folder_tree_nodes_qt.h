@@ -3,23 +3,13 @@
 // click on it does. Header only: the core tests that share this folder have
 // no Qt.
 #include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include "app/main_window_qt.h"
 
 namespace tarabuk::test {
 
 inline void ChooseTreeNode(MainWindow& window, const QString& text) {
-  for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
-    if ((*it)->text(0) == text) {
-      window.tree()->setCurrentItem(*it);
-      (*it)->setSelected(true);
-      window.folderNodeChosen();
-      return;
-    }
-  }
-  QFAIL(qPrintable("no node " + text));
+  if (!window.chooseFolderNode(text)) QFAIL(qPrintable("no node " + text));
 }
 
 }  // namespace tarabuk::test
