@@ -19,24 +19,13 @@ std::string filterSubject(const ImportedPost& post) {
   return WithoutApostrophes(Trim(post.subject).substr(0, kVecWidth));
 }
 
-}  // namespace
-
-namespace {
-
+// The filter text that says what the duplicate test selects.
 std::string duplicateFilterText(const std::string& name, const std::string& date, const std::string& subject) {
   std::string text;
   text.reserve(name.size() + date.size() + subject.size() + 32);
   text.append("OD='").append(name).append("' AND DATUM='").append(date).append("' AND VEC='").append(subject).append("'");
   return text;
 }
-
-}  // namespace
-
-std::string DuplicateFilter(const ImportedPost& post) {
-  return duplicateFilterText(filterName(post), post.date, filterSubject(post));
-}
-
-namespace {
 
 // The filter reads a constant of two or more characters ending in "*" as a prefix.
 bool isPrefix(const std::string& constant) { return constant.size() >= 2 && constant.back() == '*'; }

@@ -17,11 +17,7 @@ struct ImportedPost {
   std::string text;     // decoded message text
 };
 
-// The filter text that selects the stored post with this sender, date and
-// subject; name and subject cut to the widths of OD and VEC.
-std::string DuplicateFilter(const ImportedPost& post);
-
-// What the duplicate filter compares, as one text: two posts with equal keys
+// What the duplicate test compares, as one text: two posts with equal keys
 // select each other. Empty when the filter compares a prefix (a name or
 // subject cut to its width that ends in "*"), which no key stands for.
 std::string DuplicateKey(const ImportedPost& post);

@@ -39,7 +39,6 @@ FUZZ_TARGET(text_import) {
     if (!posts.readHeader(post, onLine)) break;
     posts.readBody(body, onLine);
     if (!post.date.empty()) FUZZ_CHECK(ShortDateFormat().parse(post.date).has_value());
-    (void)DuplicateFilter(post);
     std::size_t cr = 0;
     while (cr < body.size() && body[cr] == '\r') ++cr;
     const std::string text = ExtractBody(std::string_view(body).substr(cr), posts.bodyDeclaration());
