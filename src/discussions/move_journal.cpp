@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -43,20 +45,42 @@ bool attached(TableCursor& unsorted, std::uint32_t row) {
   return unsorted.rowText(row, Fields(unsorted).replyTo) == "*";
 }
 
+// A note of many moves spans many pages of the file, and a kill can cut its
+// write between them: its items carry a check sum of themselves.
+constexpr char kBatch = 'B';
+
+std::uint64_t checkSum(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 // The entry: a kind, then items, each as its length, a colon and its bytes.
 class Entry {
 public:
-  explicit Entry(char kind) { text_ += kind; }
+  explicit Entry(char kind) : kind_(kind) {}
   Entry& add(const std::string& item) {
-    text_ += std::to_string(item.size()) + ":" + item;
+    items_ += std::to_string(item.size()) + ":" + item;
     return *this;
   }
   Entry& add(std::int64_t n) { return add(std::to_string(n)); }
   Entry& add(const PostKey& k) { return add(k.od).add(k.day).add(k.vec); }
-  std::string bytes() const { return kMagic + std::to_string(text_.size()) + "\n" + text_; }
+  std::string bytes() const {
+    std::string text(1, kind_);
+    if (kind_ == kBatch) {
+      const std::string sum = std::to_string(checkSum(items_));
+      text += std::to_string(sum.size()) + ":" + sum;
+    }
+    text += items_;
+    return kMagic + std::to_string(text.size()) + "\n" + text;
+  }
 
 private:
-  std::string text_;
+  char kind_;
+  std::string items_;
 };
 
 struct ReadEntry {
@@ -93,7 +117,7 @@ std::optional<ReadEntry> readEntry(const std::filesystem::path& path) {
       const ssize_t r = ::read(fd, buffer, sizeof buffer);
       if (r <= 0) break;
       bytes.append(buffer, static_cast<std::size_t>(r));
-      if (bytes.size() > (1u << 20)) break;
+      if (bytes.size() > (64u << 20)) break;
     }
     ::close(fd);
   }
@@ -117,6 +141,9 @@ std::optional<ReadEntry> readEntry(const std::filesystem::path& path) {
     if (!n || *n < 0 || text.size() - colon - 1 < static_cast<std::size_t>(*n)) return std::nullopt;
     e.items.push_back(text.substr(colon + 1, static_cast<std::size_t>(*n)));
     at = colon + 1 + static_cast<std::size_t>(*n);
+    if (e.kind == kBatch && e.items.size() == 1 &&
+        e.items[0] != std::to_string(checkSum(std::string_view(text).substr(at))))
+      return std::nullopt;
   }
   return e;
 }
@@ -142,27 +169,29 @@ bool notWhollyAttached(TableCursor& c, std::uint32_t row) {
   return !attached(c, row) || !c.rowText(row, Fields(c).text).empty();
 }
 
-// Marks the post of row attached through the cursor, then puts the cursor's
-// filter, order and current record back as they were.
-void markAttached(TableCursor& unsorted, std::uint32_t row) {
+// Marks the posts of rows attached through the cursor, then puts the
+// cursor's filter, order and current record back as they were.
+void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows) {
   const std::string filterText = unsorted.filterText();
   const bool filtered = unsorted.filtered();
   const std::string indexName = unsorted.indexName();
   const std::int64_t current = unsorted.hasCurrent() ? unsorted.recNo() - 1 : -1;
   unsorted.setFiltered(false);
   unsorted.setIndexName("");
-  // Record order: the rows stand in rising order.
-  int lo = 0, hi = unsorted.recordCount();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (unsorted.rowAt(mid) < row)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
-    unsorted.moveTo(lo);
-    MarkAttached(unsorted);
+  for (const std::uint32_t row : rows) {
+    // Record order: the rows stand in rising order.
+    int lo = 0, hi = unsorted.recordCount();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (unsorted.rowAt(mid) < row)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
+      unsorted.moveTo(lo);
+      MarkAttached(unsorted);
+    }
   }
   unsorted.setIndexName(indexName);
   unsorted.setFilterText(filterText);
@@ -175,6 +204,44 @@ void markAttached(TableCursor& unsorted, std::uint32_t row) {
     }
 }
 
+// The note of many new discussions: the copies went out together, counted
+// by one write of the sorted table's header, so either every one of them is
+// the sorted table's last records, in the noted order, or none landed.
+bool finishDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadEntry& e) {
+  constexpr std::size_t kItems = 4;  // row, then the post's key
+  if (e.items.empty() || (e.items.size() - 1) % kItems != 0) return false;
+  const std::size_t n = (e.items.size() - 1) / kItems;
+  Table& st = *sorted.table();
+  Table& ut = *unsorted.table();
+  std::vector<std::uint32_t> copies;
+  for (std::uint32_t row = st.rowCount(); row > 0 && copies.size() < n; --row)
+    if (!st.deleted(row - 1)) copies.push_back(row - 1);
+  if (copies.size() < n) return false;
+  std::reverse(copies.begin(), copies.end());
+  const Fields u(unsorted), s(sorted);
+  std::vector<std::uint32_t> unmarked;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 1 + i * kItems;
+    const auto key = e.key(at + 1);
+    if (!key || keyOf(sorted, copies[i]) != *key) return false;
+    const auto hint = e.number(at);
+    std::optional<std::uint32_t> post;
+    if (hint && *hint >= 0 && *hint < ut.rowCount() && !ut.deleted(static_cast<std::uint32_t>(*hint)) &&
+        keyOf(unsorted, static_cast<std::uint32_t>(*hint)) == *key)
+      post = static_cast<std::uint32_t>(*hint);
+    else
+      post = findRow(unsorted, std::nullopt, *key, anyRow);
+    if (!post || !notWhollyAttached(unsorted, *post)) continue;
+    if (sorted.rowText(copies[i], s.text) != unsorted.rowText(*post, u.text)) continue;
+    unmarked.push_back(*post);
+  }
+  if (unmarked.empty()) return false;
+  std::sort(unmarked.begin(), unmarked.end());
+  markAttached(unsorted, unmarked);
+  unsorted.flush();
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
@@ -182,6 +249,7 @@ std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { ret
 bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
   if (!sorted.isOpen() || !unsorted.isOpen()) return false;
   const auto e = readEntry(MoveJournalPath(unsorted.folder()));
+  if (e && e->kind == kBatch) return finishDiscussions(sorted, unsorted, *e);
   if (!e || (e->kind != 'D' && e->kind != 'R')) return false;
   const auto postKey = e->key(1);
   if (!postKey) return false;
@@ -210,7 +278,7 @@ bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
              text.compare(text.size() - block.size(), block.size(), block) == 0;
   }
   if (!copied) return false;
-  markAttached(unsorted, *post);
+  markAttached(unsorted, {*post});
   unsorted.flush();
   return true;
 }
@@ -231,10 +299,30 @@ void MoveJournal::write(const std::string& entry) {
 
 void MoveJournal::noteDiscussion() {
   const auto row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
-  write(Entry('D').add(row).add(keyOf(unsorted_, row)).bytes());
+  PostKey key = keyOf(unsorted_, row);
+  if (keeping_) {
+    kept_.push_back({row, std::move(key.od), key.day, std::move(key.vec)});
+    return;
+  }
+  write(Entry('D').add(row).add(key).bytes());
+}
+
+void MoveJournal::keepNotes(bool on) {
+  keeping_ = on;
+  kept_.clear();
+}
+
+void MoveJournal::writeKeptNotes() {
+  if (kept_.empty()) return;
+  Entry e(kBatch);
+  for (const auto& k : kept_) e.add(k.row).add(k.od).add(k.day).add(k.vec);
+  write(e.bytes());
 }
 
 void MoveJournal::noteReply(std::size_t length) {
+  // A discussion's text may grow by many replies between two notes, which
+  // the finishing of a note of many moves does not follow.
+  if (keeping_) throw std::logic_error("replies are noted one at a time");
   const auto row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
   const auto discussion = static_cast<std::uint32_t>(sorted_.recNo() - 1);
   write(Entry('R')

@@ -6,10 +6,14 @@
 // next mover finishes that move: when its copy landed the post is marked,
 // else it is left for the run to move again. So a crashed run and a rerun
 // give the tables that one run gives, each post moved once.
+// New discussions can also be noted many at a time, while the tables keep
+// their writes in memory (WriteHold::Kept): the note of all of them goes
+// out before the tables write the copies, then the marks.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarabuk {
 
@@ -32,6 +36,13 @@ public:
 
   // The current unsorted post is about to become a discussion.
   void noteDiscussion();
+  // From here on (until keepNotes(false)) new discussions are noted in
+  // memory; writeKeptNotes() writes them as one note, to be called before
+  // the tables write what they keep, and forgetKeptNotes() after they wrote
+  // or forgot it. Replies cannot be noted so.
+  void keepNotes(bool on);
+  void writeKeptNotes();
+  void forgetKeptNotes() { kept_.clear(); }
   // The current unsorted reply is about to be appended to the current
   // discussion, whose text is textLength bytes long now.
   void noteReply(std::size_t textLength);
@@ -40,6 +51,14 @@ public:
 
 private:
   void write(const std::string& entry);
+  struct KeptNote {
+    std::uint32_t row;
+    std::string od;
+    std::int32_t day;
+    std::string vec;
+  };
+  bool keeping_ = false;
+  std::vector<KeptNote> kept_;
   TableCursor& sorted_;
   TableCursor& unsorted_;
   std::filesystem::path path_;

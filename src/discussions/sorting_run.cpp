@@ -149,7 +149,11 @@ SortingRunResult SortingRun::run() {
     unsorted_.first();
     const int m = unsorted_.recordCount();
     progress_.item.maximum = m;
-    WriteHold hold{&sorted_, &unsorted_};
+    // The new discussions and the marks go out many at a time, noted
+    // together before they do.
+    journal.keepNotes(true);
+    WriteHold hold{{&sorted_, &unsorted_},
+                   {[&journal] { journal.writeKeptNotes(); }, [&journal] { journal.forgetKeptNotes(); }}};
     for (int j = 1; j <= m && unsorted_.hasCurrent(); ++j) {
       progress_.item.position = j;
       progress_.repaint(ProgressPart::ItemBar);
@@ -165,6 +169,8 @@ SortingRunResult SortingRun::run() {
         unsorted_.next();
       }
     }
+    hold.finish();
+    journal.keepNotes(false);
   }
 
   // Success percentage.

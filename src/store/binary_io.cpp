@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -49,7 +50,7 @@ File::~File() { close(); }
 
 File::File(File&& other) noexcept
     : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)), unsynced_(other.unsynced_),
-      firstPage_(other.firstPage_) {
+      kept_(std::move(other.kept_)), firstPage_(other.firstPage_) {
   other.fd_ = -1;
   other.unsynced_ = false;
   other.firstPage_ = nullptr;
@@ -62,6 +63,7 @@ File& File::operator=(File&& other) noexcept {
     writable_ = other.writable_;
     path_ = std::move(other.path_);
     unsynced_ = other.unsynced_;
+    kept_ = std::move(other.kept_);
     firstPage_ = other.firstPage_;
     other.fd_ = -1;
     other.unsynced_ = false;
@@ -73,7 +75,8 @@ File& File::operator=(File&& other) noexcept {
 std::uint64_t File::size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail("Súbor sa nedá čítať:", path_);
-  return static_cast<std::uint64_t>(st.st_size);
+  const auto onDisk = static_cast<std::uint64_t>(st.st_size);
+  return kept_ ? std::max(onDisk, kept_->end()) : onDisk;
 }
 
 std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
@@ -88,7 +91,7 @@ std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) cons
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
-  return done;
+  return kept_ ? kept_->overlay(offset, buffer, n, done) : done;
 }
 
 void File::readExact(std::uint64_t offset, void* buffer, std::size_t n) const {
@@ -97,6 +100,26 @@ void File::readExact(std::uint64_t offset, void* buffer, std::size_t n) const {
 }
 
 void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
+  if (kept_) {
+    kept_->write(offset, data, n);
+    return;
+  }
+  writeThrough(offset, data, n);
+}
+
+void File::keepWrites() {
+  if (!kept_) kept_ = std::make_unique<KeptWrites>();
+}
+
+void File::writeKept() {
+  if (!kept_) return;
+  kept_->writeOut([this](std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+    writeThrough(offset, bytes.data(), bytes.size());
+  });
+  kept_.reset();
+}
+
+void File::writeThrough(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
   unsynced_ = true;
   std::size_t done = 0;
@@ -111,6 +134,9 @@ void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
 }
 
 void File::truncate(std::uint64_t size) {
+  // Nothing truncates while writes are kept; what lay past the new end
+  // would come back when they are written.
+  if (kept_) throw StoreError("File " + PathText(path_) + " truncated while its writes are kept");
   unsynced_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("Do súboru sa nedá zapisovať:", path_);
 }

@@ -3,8 +3,11 @@
 // position of an open file, for the dBASE files.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "store/kept_writes.h"
 
 namespace tarabuk {
 
@@ -49,6 +52,15 @@ public:
   void readExact(std::uint64_t offset, void* buffer, std::size_t n) const;
   void writeAt(std::uint64_t offset, const void* data, std::size_t n);
   void truncate(std::uint64_t size);
+  // From here on, writes are kept in memory (reads and size() see them)
+  // until writeKept() writes them or dropKept() forgets them.
+  void keepWrites();
+  bool keepsWrites() const { return kept_ != nullptr; }
+  std::size_t keptBytes() const { return kept_ ? kept_->bytes() : 0; }
+  // Writes what was kept, highest offset first, and writes directly again.
+  // When a write fails, what was not written stays kept.
+  void writeKept();
+  void dropKept() { kept_.reset(); }
   // Makes what this object wrote durable; a file it has not changed since
   // the last sync costs no disk flush.
   void sync();
@@ -73,6 +85,8 @@ private:
   bool writable_ = false;
   std::string path_;
   bool unsynced_ = false;  // written, truncated or created since the last sync
+  std::unique_ptr<KeptWrites> kept_;
+  void writeThrough(std::uint64_t offset, const void* data, std::size_t n);
   mutable const unsigned char* firstPage_ = nullptr;  // mapped when first asked for
 };
 

@@ -162,21 +162,22 @@ std::string MemoFile::read(std::uint32_t block, std::uint64_t end, std::string& 
 
 std::uint32_t MemoFile::append(std::string_view text) {
   if (text.empty()) return 0;
-  std::vector<unsigned char> data;
-  data.reserve(text.size() + 10);
-  if (dbase3_) {
-    data.insert(data.end(), text.begin(), text.end());
-    data.push_back(0x1A);
-    data.push_back(0x1A);
-  } else {
-    data.resize(8);
+  // dBASE III: the text and two end marks; dBASE IV: the block header, the
+  // text and its terminator. The rest of the last block is zeros.
+  const std::size_t head = dbase3_ ? 0 : 8, used = head + text.size() + (dbase3_ ? 2 : 1);
+  const auto blocks = static_cast<std::uint32_t>((used + kBlockSize - 1) / kBlockSize);
+  std::vector<unsigned char> data(static_cast<std::size_t>(blocks) * kBlockSize, 0);
+  if (!dbase3_) {
     std::memcpy(data.data(), kDb4Mark, 4);
     PutU32(data.data() + 4, static_cast<std::uint32_t>(text.size() + 8));
-    data.insert(data.end(), text.begin(), text.end());
-    data.push_back(static_cast<unsigned char>(kDb4Terminator));
   }
-  const auto blocks = static_cast<std::uint32_t>((data.size() + kBlockSize - 1) / kBlockSize);
-  data.resize(static_cast<std::size_t>(blocks) * kBlockSize, 0);
+  std::memcpy(data.data() + head, text.data(), text.size());
+  if (dbase3_) {
+    data[head + text.size()] = 0x1A;
+    data[head + text.size() + 1] = 0x1A;
+  } else {
+    data[head + text.size()] = static_cast<unsigned char>(kDb4Terminator);
+  }
   const std::uint32_t first = nextFree_;
   // The text first, the header's next-free pointer after it: a crash in
   // between leaves only unused blocks.

@@ -86,6 +86,10 @@ public:
   // as a file whose end decides.
   void holdPointer() { pointerHeld_ = true; }
   void releasePointer();
+  // Writes kept in memory: see Table::keepWrites().
+  void keepWrites() { file_.keepWrites(); }
+  void writeKept() { file_.writeKept(); }
+  std::size_t keptBytes() const { return file_.keptBytes(); }
   void sync();
   void close() { file_.close(); }
 

@@ -140,6 +140,15 @@ void Table::refuseIfReadOnly() const {
 }
 
 Table::~Table() {
+  // Writes kept and never written did not happen: the index file must not
+  // count them.
+  if (dbf_.keepsWrites()) {
+    try {
+      dropKeptWrites();
+    } catch (...) {
+      dirty_ = false;
+    }
+  }
   try {
     if (dirty_) writeIndexFile();
     flush();
@@ -815,6 +824,31 @@ void Table::releaseWrites() {
   // right before they may write.
   if (dbt_.isOpen()) dbt_.releasePointer();
   dbf_.unlockHeader();
+}
+
+void Table::keepWrites() {
+  if (!writesHeld_) throw StoreError("Writes kept without the header lock of " + PathText(files_.dbf.string()));
+  if (dbt_.isOpen()) dbt_.keepWrites();
+  dbf_.keepWrites();
+}
+
+void Table::writeKept() {
+  // A record never names a text that is not there yet.
+  if (dbt_.isOpen()) dbt_.writeKept();
+  dbf_.writeKept();
+}
+
+void Table::dropKeptWrites() {
+  if (!dbf_.keepsWrites()) return;
+  dbf_.dropKept();
+  layout_ = ReadDbfLayout(dbf_);
+  if (layout_.hasMemo()) {
+    const bool pointerHeld = writesHeld_;
+    dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), !readOnly_);
+    if (pointerHeld) dbt_.holdPointer();
+  }
+  load();
+  indexFileCurrent_ = false;
 }
 
 bool Table::othersAppended() const { return dbf_.isOpen() && dbf_.currentU32(4) > rowCount(); }

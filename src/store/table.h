@@ -101,6 +101,19 @@ public:
   // (WriteHold does).
   void holdWrites();
   void releaseWrites();
+  // While the header lock is held (holdWrites), the writes from here on are
+  // kept in memory, reads seeing them, so that the many small writes of a
+  // long command go out as a few large ones: writeKept() writes the texts,
+  // then the records, then the header that counts them. Others read the
+  // table as it was until then. dropKeptWrites() forgets them instead and
+  // reads the table anew from its files; a table closed with writes kept
+  // forgets them too. The rows of the table may change there: a cursor
+  // selects its rows again.
+  void keepWrites();
+  void writeKept();
+  void dropKeptWrites();
+  bool keepsWrites() const { return dbf_.keepsWrites(); }
+  std::size_t keptBytes() const { return dbf_.keptBytes() + dbt_.keptBytes(); }
   // Whether the header counts more records than this table holds, without
   // a system call: the views look for others' posts before every new set.
   bool othersAppended() const;

@@ -135,6 +135,9 @@ void TableCursor::close() {
   position_ = -1;
   eof_ = bof_ = true;
   notify(CursorChange::Reset);
+  // Writes kept and not written did not happen: the index file must not
+  // count them.
+  t->dropKeptWrites();
   t->writeChangedIndexFile();
   t->flush();
   if (failed) std::rethrow_exception(failed);
@@ -572,6 +575,15 @@ void TableCursor::notify(CursorChange change, int position) {
 
 void TableCursor::flush() {
   if (table_) table_->flush();
+}
+
+void TableCursor::dropKeptWrites() {
+  if (!table_ || !table_->keepsWrites()) return;
+  cancel();
+  table_->dropKeptWrites();
+  rebuild();
+  first();
+  notify(CursorChange::Reset);
 }
 
 }  // namespace tarabuk

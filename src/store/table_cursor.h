@@ -132,6 +132,9 @@ public:
 
   // Makes everything posted so far durable.
   void flush();
+  // Forgets the writes the table keeps in memory (Table::keepWrites) and
+  // selects the records anew from what the files hold.
+  void dropKeptWrites();
   Table* table() { return table_.get(); }
 
 private:

@@ -6,6 +6,7 @@
 // and given back for a moment at least every 50 ms, so another program's
 // write waits no longer than that.
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -18,19 +19,39 @@ class TableCursor;
 class WriteHold {
 public:
   explicit WriteHold(std::initializer_list<TableCursor*> cursors);
+  // The writes between two breaths kept in memory as well (Table::keepWrites)
+  // and written table by table in the order the cursors are given, each
+  // table's texts before its records: a command whose moves between tables
+  // can be finished after a crash notes them in beforeWriting, and hears in
+  // afterwards that they are all written, or all forgotten.
+  struct Kept {
+    std::function<void()> beforeWriting;
+    std::function<void()> afterwards;
+  };
+  WriteHold(std::initializer_list<TableCursor*> cursors, Kept kept);
+  // Gives the locks back. Writes still kept (a command that failed before
+  // finish()) are dropped, and the cursors select what the files hold.
   ~WriteHold();
   WriteHold(const WriteHold&) = delete;
   WriteHold& operator=(const WriteHold&) = delete;
 
   // Between two writes: gives the locks back and takes them again when they
-  // have been held long enough.
+  // have been held long enough, or when much is kept.
   void breathe();
+  // Writes what is kept and gives the locks back for good.
+  void finish();
 
 private:
   void take();
   void give();
+  void writeKept();
+  void dropKept();
+  std::size_t keptBytes() const;
   std::vector<std::pair<TableCursor*, Table*>> held_;
   std::chrono::steady_clock::time_point since_;
+  bool keeps_ = false;
+  bool finished_ = false;
+  Kept kept_;
 };
 
 }  // namespace tarabuk

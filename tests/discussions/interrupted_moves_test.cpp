@@ -15,6 +15,7 @@
 #include "store/record_number.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
@@ -150,13 +151,60 @@ TEST(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
   EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
 }
 
+// Many new discussions go out together: the note of all of them, then the
+// copies counted by one header write, then the marks. A kill can stop that
+// between any two of these writes, also after some of the marks.
+TEST(InterruptedSortingRun, AKillWhileManyMovesAreWrittenIsFinished) {
+  SetShortDateFormat(DateFormat("d.M.yyyy"));
+  Tables clean;
+  ASSERT_TRUE(clean.sort().completed);
+  const auto expected = clean.contents();
+  struct Case {
+    bool noteWritten, copiesWritten, firstMarkWritten;
+  } cases[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.noteWritten << c.copiesWritten << c.firstMarkWritten);
+    Tables t;
+    const auto moveTo = [&](const char* subject) {
+      for (int p = 0; p < t.unsorted->recordCount(); ++p) {
+        t.unsorted->moveTo(p);
+        if (t.unsorted->fieldText("VEC") == W(subject)) return;
+      }
+      FAIL() << subject;
+    };
+    {
+      MoveJournal journal(*t.sorted, *t.unsorted);
+      journal.keepNotes(true);
+      WriteHold hold{{t.sorted.get(), t.unsorted.get()}, {}};
+      // What the first rule takes, as a run moves it.
+      for (const char* subject : {"Tlač faktúr", "Tlačiareň HP"}) {
+        moveTo(subject);
+        MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
+      }
+      if (c.noteWritten) journal.writeKeptNotes();
+      if (c.copiesWritten) t.sorted->table()->writeKept();
+      // The kill: the hold forgets what it still keeps.
+    }
+    if (c.firstMarkWritten) {
+      moveTo("Tlač faktúr");
+      MarkAttached(*t.unsorted);
+    }
+    t.restart();
+    ASSERT_TRUE(t.sort().completed);
+    EXPECT_EQ(t.contents(), expected);
+    EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
+  }
+}
+
 TEST(InterruptedSortingRun, AStaleOrDamagedNoteChangesNothing) {
   SetShortDateFormat(DateFormat("d.M.yyyy"));
   Tables clean;
   ASSERT_TRUE(clean.sort().completed);
   const auto expected = clean.contents();
   for (const std::string note : {"", "TARABUK-MOVE 999\nD1:0", "TARABUK-MOVE 5\nX1:0", "garbage",
-                                 "TARABUK-MOVE 20\nD1:03:abc1:53:xyz"}) {
+                                 "TARABUK-MOVE 20\nD1:03:abc1:53:xyz",
+                                 // many moves whose check sum does not fit them
+                                 "TARABUK-MOVE 26\nB1:71:07:Autor 01:55:Modem"}) {
     Tables t;
     ASSERT_TRUE(t.sort().completed);
     WriteFileBytes(MoveJournalPath(t.dir.path()), note);
