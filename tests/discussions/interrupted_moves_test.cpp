@@ -116,7 +116,11 @@ TEST(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
     } catch (const Crash&) {
       crashed = true;
     }
+    // What the program shows after the failure is what the files hold:
+    // writes it kept and never wrote are not shown as done.
+    const auto shown = t.contents();
     t.restart();
+    ASSERT_EQ(t.contents(), shown) << "crash at change " << at;
     ASSERT_TRUE(t.sort().completed) << "crash at change " << at;
     ASSERT_EQ(t.contents(), expected) << "crash at change " << at;
     EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
