@@ -27,16 +27,21 @@ constexpr std::size_t kStampAt = MemoFile::kBlockSize - 8;
 constexpr char kStampName[7] = {'T', 'A', 'R', 'A', 'B', 'U', 'K'};
 constexpr char kNoneUnused = 'C';   // compact: every block holds a live text
 constexpr char kMaybeUnused = 'U';
+constexpr char kCountedUnused = 'K';  // the four bytes before the stamp count them
+constexpr std::size_t kCountAt = kStampAt - 4;
 
 void putStampBytes(unsigned char* at, MemoFile::Unused state) {
   std::memcpy(at, kStampName, sizeof kStampName);
-  at[7] = static_cast<unsigned char>(state == MemoFile::Unused::None ? kNoneUnused : kMaybeUnused);
+  at[7] = static_cast<unsigned char>(state == MemoFile::Unused::None      ? kNoneUnused
+                                     : state == MemoFile::Unused::Counted ? kCountedUnused
+                                                                          : kMaybeUnused);
 }
 
 MemoFile::Unused stampOf(const unsigned char* at) {
   if (std::memcmp(at, kStampName, sizeof kStampName) != 0) return MemoFile::Unused::Unknown;
   if (at[7] == kNoneUnused) return MemoFile::Unused::None;
   if (at[7] == kMaybeUnused) return MemoFile::Unused::Maybe;
+  if (at[7] == kCountedUnused) return MemoFile::Unused::Counted;
   return MemoFile::Unused::Unknown;
 }
 
@@ -68,6 +73,7 @@ MemoFile::MemoFile(const std::string& path, bool dbase3, bool writable)
   const std::size_t got = file_.readAt(0, h, sizeof h);
   if (got < 24) damaged(path, "chýba hlavička");
   if (got == sizeof h) unused_ = stampOf(h + kStampAt);
+  if (unused_ == Unused::Counted) counted_ = GetU32(h + kCountAt);
   size_ = file_.size();
   // The next free block is where new texts go; a header that points before
   // the end of the data (an old tool, a crash after the data was written)
@@ -214,23 +220,47 @@ void MemoFile::sync() {
   file_.sync();
 }
 
-void MemoFile::putStamp(Unused state) {
-  unsigned char stamp[8];
-  putStampBytes(stamp, state);
-  file_.writeAt(kStampAt, stamp, sizeof stamp);
+void MemoFile::putStamp(Unused state, std::uint32_t counted) {
+  unsigned char stamp[12];
+  PutU32(stamp, counted);
+  putStampBytes(stamp + 4, state);
+  // The count goes with a Counted stamp only; another stamp leaves it stale.
+  if (state == Unused::Counted)
+    file_.writeAt(kCountAt, stamp, sizeof stamp);
+  else
+    file_.writeAt(kStampAt, stamp + 4, 8);
   unused_ = state;
+  counted_ = counted;
 }
 
 void MemoFile::markMaybeUnused() {
   // Unknown needs no mark: such a file is checked whole anyway.
-  if (unused_ == Unused::None) putStamp(Unused::Maybe);
+  if (unused_ == Unused::None || unused_ == Unused::Counted) putStamp(Unused::Maybe);
 }
 
 void MemoFile::stampNoneUnused() {
   if (unused_ != Unused::None) putStamp(Unused::None);
 }
 
-bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly) const {
+void MemoFile::stampCounted(std::uint32_t unused) {
+  if (unused_ != Unused::Counted || counted_ != unused) putStamp(Unused::Counted, unused);
+}
+
+void MemoFile::cutAt(std::uint32_t block) {
+  if (block >= nextFree_) return;
+  // The pointer first: a crash between the two leaves blocks past it that
+  // the next open takes as the end of the file, as after any crash.
+  nextFree_ = std::max<std::uint32_t>(block, 1);
+  unsigned char h[4];
+  PutU32(h, nextFree_);
+  file_.writeAt(0, h, 4);
+  pointerBehind_ = false;
+  size_ = std::min<std::uint64_t>(size_, std::uint64_t{nextFree_} * kBlockSize);
+  file_.truncate(size_);
+}
+
+MemoFile::UnusedBlocks MemoFile::unusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly) const {
+  UnusedBlocks out;
   // One read brings in the headers of every memo it covers.
   constexpr std::size_t kWindow = 1 << 20;
   std::vector<unsigned char> window;
@@ -243,7 +273,7 @@ bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool af
   }
   for (std::size_t i = from; i < blocks.size(); ++i) {
     const auto b = blocks[i];
-    if (b > next) return true;
+    if (b > next) out.between += b - next;
     const std::uint64_t offset = static_cast<std::uint64_t>(b) * kBlockSize;
     const std::uint64_t end =
         i + 1 < blocks.size() ? std::min<std::uint64_t>(size_, std::uint64_t{blocks[i + 1]} * kBlockSize) : size_;
@@ -265,12 +295,16 @@ bool MemoFile::hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool af
     if (bytes == 0) {  // a text ended by 0x1A 0x1A, or a damaged one
       std::string damage;
       bytes = lengthOf(b, end, nullptr, damage);
-      // A pack drops a damaged text.
-      if (bytes == 0) return true;
+      if (bytes == 0) {
+        out.damaged = true;
+        return out;
+      }
     }
     next = std::max(next, b + (bytes + kBlockSize - 1) / kBlockSize);
   }
-  return next < nextFree_;
+  out.liveEnd = static_cast<std::uint32_t>(next);
+  out.after = next < nextFree_ ? nextFree_ - next : 0;
+  return out;
 }
 
 MemoFileWriter::MemoFileWriter(const std::string& path, std::string_view baseName, bool dbase3)

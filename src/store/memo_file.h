@@ -5,8 +5,9 @@
 // New texts go to fresh blocks at the end, so a text that was stored before
 // is never overwritten by a later post; the one exception is a text that only
 // grows at its end while it is the last one in the file (see grow()). The
-// header's last eight bytes are our stamp of whether blocks may lie unused
-// (see unusedStamp()).
+// header's last eight bytes are our stamp of whether blocks may lie unused,
+// the four before them how many when the stamp says it counted them (see
+// unusedStamp()).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,25 +60,36 @@ public:
   // Takes in what another program appended: new texts go after its blocks.
   void refresh();
 
-  // Whether some block before the next free one holds none of the memos
-  // that start at blocks (ascending, distinct, none 0): a text that was
-  // replaced, or one whose record went. The block headers are read in large
-  // pieces, in file order, up to the first such gap. afterLastOnly looks
-  // only past the end of the last of them, which costs one read.
-  bool hasUnusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly = false) const;
+  // The blocks before the next free one that hold none of the memos that
+  // start at blocks (ascending, distinct, none 0): texts that were
+  // replaced, or whose records went. The block headers are read in large
+  // pieces, in file order. afterLastOnly looks only past the end of the
+  // last of them, which costs one read.
+  struct UnusedBlocks {
+    std::uint64_t between = 0;  // before the end of the last memo
+    std::uint32_t liveEnd = 1;  // the block after the last memo
+    std::uint64_t after = 0;    // from there to the next free block
+    bool damaged = false;       // a memo whose length cannot be told; counting stopped
+  };
+  UnusedBlocks unusedBlocks(const std::vector<std::uint32_t>& blocks, bool afterLastOnly) const;
+  // Drops the blocks from block on; only in sole use.
+  void cutAt(std::uint32_t block);
 
   // Our stamp in the reserved part of the header (other dBASE tools leave
   // it alone): whether a block may have been left unused since the file was
-  // last packed. Unknown where the stamp is missing (a file from another
-  // tool or an older version of ours).
-  enum class Unused { Unknown, None, Maybe };
+  // last checked in sole use. Unknown where the stamp is missing (a file
+  // from another tool or an older version of ours); Counted when that check
+  // counted countedUnused() blocks before the last memo's end.
+  enum class Unused { Unknown, None, Maybe, Counted };
   Unused unusedStamp() const { return unused_; }
+  std::uint32_t countedUnused() const { return counted_; }
   // Called before anything leaves a block unused. Writes the stamp only
-  // when it says None: nothing but a pack in sole use says None again, so
-  // while the file is open here a Maybe stays, whoever wrote it.
+  // when it says None or Counted: nothing but a check in sole use says so
+  // again, so while the file is open here a Maybe stays, whoever wrote it.
   void markMaybeUnused();
-  // After a check of the whole file found no unused block; only in sole use.
+  // After a check of the whole file; only in sole use.
   void stampNoneUnused();
+  void stampCounted(std::uint32_t unused);
 
   // While the table's header lock is held for many writes nobody else
   // appends, so the header's next-free pointer is written once when the
@@ -107,7 +119,8 @@ private:
   bool pointerHeld_ = false;
   bool pointerBehind_ = false;  // nextFree_ not yet in the header
   Unused unused_ = Unused::Unknown;
-  void putStamp(Unused state);
+  std::uint32_t counted_ = 0;
+  void putStamp(Unused state, std::uint32_t counted = 0);
   std::uint32_t nextFree_ = 1;
   std::uint64_t size_ = 0;
 };

@@ -1080,14 +1080,32 @@ void Table::pack() {
   }
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-  // A file stamped as having no unused block needs no walk through every
+  // A file whose stamp tells its unused blocks needs no walk through every
   // text: only what a crash leaves, texts whose records never came, could
-  // lie unused, and that lies after the last text.
-  const bool stampedCompact = dbt_.isOpen() && dbt_.unusedStamp() == MemoFile::Unused::None;
-  const bool memoWaste = dbt_.isOpen() && dbt_.hasUnusedBlocks(blocks, stampedCompact);
-  if (live == n && !memoWaste) {
+  // lie unused besides, and that lies after the last text. Those are cut
+  // off; texts left between the others are copied out of a large file only
+  // once they take a third of it, as a rewrite costs writing every text
+  // anew (the first start after a sorting run that grew every discussion).
+  MemoFile::UnusedBlocks unused;
+  std::uint64_t between = 0;
+  if (dbt_.isOpen()) {
+    const auto stamp = dbt_.unusedStamp();
+    const bool counted = stamp == MemoFile::Unused::None || stamp == MemoFile::Unused::Counted;
+    unused = dbt_.unusedBlocks(blocks, counted);
+    between = unused.between + (stamp == MemoFile::Unused::Counted ? dbt_.countedUnused() : 0);
+  }
+  constexpr std::uint32_t kSmallMemoBlocks = (16u << 20) / MemoFile::kBlockSize;
+  const bool rewriteMemo =
+      unused.damaged || (between > 0 && (unused.liveEnd <= kSmallMemoBlocks || between * 3 >= unused.liveEnd));
+  if (live == n && !rewriteMemo) {
     mendLostMemos();
-    if (dbt_.isOpen() && exclusive_) dbt_.stampNoneUnused();
+    if (dbt_.isOpen() && exclusive_) {
+      if (unused.after > 0) dbt_.cutAt(unused.liveEnd);
+      if (between == 0)
+        dbt_.stampNoneUnused();
+      else
+        dbt_.stampCounted(static_cast<std::uint32_t>(std::min<std::uint64_t>(between, UINT32_MAX)));
+    }
     return;
   }
   const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);

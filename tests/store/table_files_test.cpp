@@ -264,6 +264,59 @@ TEST_F(PostTablesTest, TheMemoStampSaysWhetherTheStartUpLooksForUnusedBlocks) {
   }
 }
 
+// A large memo file is written anew only once its unused blocks take a third
+// of it, as a rewrite copies every text. Until then the start-up counts
+// them into the stamp ("TARABUKK" after the count), so the next start need
+// not look through the texts, and cuts off what lies after the last text.
+TEST_F(PostTablesTest, ALargeMemoFileIsWrittenAnewOnlyWhenAThirdIsUnused) {
+  constexpr int kTexts = 40;
+  constexpr std::size_t kBlocksEach = 1000;  // over 16 MB in all
+  const auto text = [](int n) { return std::string(kBlocksEach * 512 - 9, static_cast<char>('a' + n % 26)); };
+  for (int i = 0; i < kTexts; ++i) add(*sorted, {"od", "", "1.1.2003", "vec " + std::to_string(i), text(i)});
+  const auto replace = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      sorted->moveTo(i);
+      sorted->edit();
+      sorted->setFieldText("SPRAVA", text(i + 1));
+      sorted->post();
+    }
+  };
+  const auto dbt = dir / "zaradene.dbt";
+  const auto stampOf = [&] { return ReadFileBytes(dbt).substr(500, 12); };
+  const std::string counted3000 = std::string("\xB8\x0B\0\0", 4) + "TARABUKK";
+  replace(0, 3);
+  closeAll();
+  auto inode = inodeOf(dbt);
+  const auto size = fs::file_size(dbt);
+  reopen();
+  EXPECT_EQ(inodeOf(dbt), inode);
+  EXPECT_EQ(fs::file_size(dbt), size);
+  EXPECT_EQ(stampOf(), counted3000);
+  // A text whose record never came, after the last one: cut off.
+  closeAll();
+  {
+    std::string bytes = ReadFileBytes(dbt);
+    bytes += std::string("\xFF\xFF\x08\x00\x0E\x00\x00\x00sirota\x1F", 15) + std::string(512 - 15, '\0');
+    WriteFileBytes(dbt, bytes);
+  }
+  inode = inodeOf(dbt);
+  reopen();
+  EXPECT_EQ(inodeOf(dbt), inode);
+  EXPECT_EQ(fs::file_size(dbt), size);
+  EXPECT_EQ(stampOf(), counted3000);
+  // Once a third is unused, every text is copied anew.
+  replace(3, 23);
+  closeAll();
+  reopen();
+  EXPECT_NE(inodeOf(dbt), inode);
+  EXPECT_EQ(fs::file_size(dbt), (1 + kTexts * kBlocksEach) * 512);
+  EXPECT_EQ(stampOf().substr(4), "TARABUKC");
+  for (int i = 0; i < kTexts; ++i) {
+    sorted->moveTo(i);
+    ASSERT_EQ(sorted->fieldText("SPRAVA"), i < 23 ? text(i + 1) : text(i)) << i;
+  }
+}
+
 TEST_F(PostTablesTest, PackNeedsAnOpenExclusiveTable) {
   try {
     sorted->PackTable();
