@@ -57,7 +57,8 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
   pause();
   // A pack that fails (a full disk) leaves the table as it was: the program
   // goes on with it, and says why it was not packed.
-  if (sorted.ExclusiveTable()) {
+  const bool packing = sorted.ExclusiveTable();
+  if (packing) {
     try {
       sorted.PackTable();
     } catch (const StoreError& e) {
@@ -65,8 +66,10 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
     }
   }
   pause();
-  sorted.close();
-  sorted.open();
+  if (packing)
+    sorted.shareTable();
+  else
+    sorted.open();
   pause();
   unsorted.setFolder(folder);
   unsorted.setTableName(kUnsortedTableName);

@@ -133,6 +133,13 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
   indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
 }
 
+bool Table::share() {
+  if (!exclusive_) return true;
+  if (!dbf_.tryLock(false)) return false;
+  exclusive_ = false;
+  return true;
+}
+
 void Table::refuseIfReadOnly() const {
   if (readOnly_)
     throw StoreError(W("Do tabuľky ") + PathText(files_.dbf.string()) +
@@ -1176,6 +1183,11 @@ void Table::pack() {
   // Only the texts moved: every record keeps its number and its fields, so
   // what is in memory stays, and so does an index file that was current.
   for (std::size_t i = 0; i < memoFields.size(); ++i) columns_[memoFields[i]].memo = std::move(newBlocks[i]);
+  // The texts' new places: where each ends, and no text lost any more. The
+  // records held came from the file that was replaced.
+  records_.clear();
+  lostMemos_.clear();
+  findLostMemos();
   if (!indexFileCurrent_ || !MarkModified(files_.mdx.string())) writeIndexFile();
 }
 

@@ -56,6 +56,11 @@ public:
   };
 
   bool exclusive() const { return exclusive_; }
+  // Gives up sole use and keeps the table open, shared, as an open for
+  // sharing would leave it, without reading it again. False when the lock
+  // could not be turned (another program took the table in between): the
+  // table then holds no lock and must be opened anew.
+  bool share();
   // The table's files, folder or medium allow no writes: it opens for
   // reading, with a notice, and every write is refused with a StoreError.
   bool readOnly() const { return readOnly_; }

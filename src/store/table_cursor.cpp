@@ -118,6 +118,12 @@ void TableCursor::PackTable() {
   notify(CursorChange::Reset);
 }
 
+void TableCursor::shareTable() {
+  if (table_ && table_->share()) return;
+  close();
+  open();
+}
+
 void TableCursor::close() {
   if (!table_) return;
   // A pending change is posted first; when that fails the table still

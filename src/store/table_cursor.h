@@ -58,6 +58,10 @@ public:
   bool ExclusiveTable();
   // Removes deleted records and rebuilds the indexes; the table stays open.
   void PackTable();
+  // The table of ExclusiveTable, open for sharing now: what close() and
+  // open() leave, without reading the files again where the lock can be
+  // turned.
+  void shareTable();
 
   void setFilterText(std::string text);
   // A filter made without its text (Filter::AllEqual), with the text that

@@ -333,6 +333,23 @@ TEST_F(PostTablesTest, PackNeedsAnOpenExclusiveTable) {
   }
 }
 
+// After the start-up pack the sorted table is shared again: another program
+// opens it and sees what this one writes, and cannot have it alone.
+TEST_F(PostTablesTest, AfterTheStartUpPackTheSortedTableIsShared) {
+  add(*sorted, {"a", "b", "1.1.2003", "x", "y"});
+  reopen();
+  ASSERT_FALSE(sorted->exclusive());
+  TableCursor other(SortedTableDef());
+  other.setFolder(dir.path());
+  other.setTableName(kSortedTableName);
+  EXPECT_FALSE(other.ExclusiveTable());
+  other.setSharedOpenWait(0.1);
+  ASSERT_NO_THROW(other.open());
+  add(*sorted, {"c", "d", "2.1.2003", "z", "w"});
+  other.setIndexName("VEC");  // a new set takes in what others appended
+  EXPECT_EQ(other.recordCount(), 2);
+}
+
 TEST_F(PostTablesTest, ATableHeldByAnotherProgramIsNotPackedAndStartUpGoesOn) {
   add(*sorted, {"a", "b", "1.1.2003", "x", "y"});
   closeAll();
