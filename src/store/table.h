@@ -21,6 +21,7 @@
 #include "store/number_column.h"
 #include "store/record_cache.h"
 #include "store/store_error.h"
+#include "store/text_test.h"
 
 namespace tarabuk {
 
@@ -104,6 +105,29 @@ public:
   // Whether the header counts more records than this table holds, without
   // a system call: the views look for others' posts before every new set.
   bool othersAppended() const;
+
+  // Whether another program has changed records since this table last
+  // looked, by the count of edits every writer keeps in the header; read
+  // without a system call, as othersAppended() is. Taking in others' edits
+  // forgets what this table kept of the records' texts.
+  bool othersEdited() const;
+  void takeInOthersEdits();
+
+  // Text comparisons of the filters (equality, prefix) kept as one bit per
+  // row, so that a view testing every row reads no text: made in one pass
+  // when first asked for, kept current on this program's writes and on
+  // others' appends, forgotten when others edit. At most kKeptTests are
+  // kept; the one asked for least recently goes first.
+  static constexpr std::size_t kKeptTests = 8;
+  void keepTextTests(const std::vector<TextTest>& tests);
+  // The slot of a kept test; -1 when it is not kept.
+  int keptTest(const TextTest& test) const;
+  bool keptTestBit(int slot, std::uint32_t row) const {
+    return (keptTests_[static_cast<std::size_t>(slot)].bits[row >> 6] >> (row & 63)) & 1;
+  }
+  // Changes whenever a slot stops holding its test: a slot found under one
+  // version holds the same test while the version stays.
+  std::uint64_t keptTestsVersion() const { return keptVersion_; }
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
@@ -190,6 +214,12 @@ private:
   // stale, damaged or does not hold every live row once.
   bool adoptIndexFile();
   void checkFields(const std::vector<FieldDef>& expected) const;
+  void forgetKeptTests();
+  // The kept tests' bits of row from its values, the row's words there.
+  void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
+  // Tells other programs that this one changed records: run under the
+  // header lock, after the records are written.
+  void countOwnEdits();
   void finishInterruptedPack();
 
   std::filesystem::path folder_;
@@ -224,6 +254,17 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
+  struct KeptTest {
+    TextTest test;
+    std::vector<std::uint64_t> bits;
+    std::uint64_t asked = 0;
+  };
+  std::vector<KeptTest> keptTests_;
+  std::uint64_t keptVersion_ = 0;
+  std::uint64_t keptClock_ = 0;
+  // The header's count of edits as this table last knew it.
+  std::uint32_t editsSeen_ = 0;
+  bool editedInHold_ = false;
   bool writesHeld_ = false;
   bool indexFileCurrent_ = false;
   bool dirty_ = false;
