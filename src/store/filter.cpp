@@ -416,24 +416,21 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   return false;
 }
 
-std::optional<TextTest> Filter::keepableTest(const Node& n) {
-  if (n.kind != Node::Kind::Compare || n.type != FieldType::Character || (n.op != Op::Eq && n.op != Op::Ne))
-    return std::nullopt;
-  return TextTest{n.field, n.text, n.prefix};
+bool Filter::keepable(const Node& n) {
+  return n.kind == Node::Kind::Compare && n.type == FieldType::Character && (n.op == Op::Eq || n.op == Op::Ne);
 }
 
 void Filter::useKeptTests(Table& table, bool make) const {
   if (make) {
     std::vector<TextTest> tests;
     for (const Node& n : nodes_)
-      if (auto t = keepableTest(n)) tests.push_back(std::move(*t));
+      if (keepable(n)) tests.push_back({n.field, n.text, n.prefix});
     if (!tests.empty()) table.keepTextTests(tests);
   }
   // Asked for after every test is made: making one may put out another.
   for (const Node& n : nodes_) {
-    const auto t = keepableTest(n);
-    if (!t) continue;
-    n.keptSlot = table.keptTest(*t);
+    if (!keepable(n)) continue;
+    n.keptSlot = table.keptTest(n.field, n.text, n.prefix);
     n.keptVersion = table.keptTestsVersion();
   }
 }

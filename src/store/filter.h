@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "store/field.h"
-#include "store/text_test.h"
 
 namespace tarabuk {
 
@@ -83,8 +82,8 @@ private:
   bool eval(int node, const Table& table, std::uint32_t row) const;
   std::optional<std::vector<std::uint32_t>> candidatesOf(int node, Table& table) const;
   std::optional<std::size_t> candidateCount(int node, Table& table) const;
-  // The comparison as a test the table can keep, when it is one.
-  static std::optional<TextTest> keepableTest(const Node& n);
+  // The comparison is one the table can keep as a test.
+  static bool keepable(const Node& n);
   // The lookup key of an equality that the hash indexes answer.
   static std::optional<std::uint64_t> equalityKey(const Node& n);
   void indexNumberSets();

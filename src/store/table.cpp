@@ -281,9 +281,11 @@ void Table::countOwnEdits() {
   dbf_.writeAt(kDbfEditCountOffset, count, sizeof count);
 }
 
-int Table::keptTest(const TextTest& test) const {
-  for (std::size_t i = 0; i < keptTests_.size(); ++i)
-    if (keptTests_[i].test == test) return static_cast<int>(i);
+int Table::keptTest(int field, std::string_view upper, bool prefix) const {
+  for (std::size_t i = 0; i < keptTests_.size(); ++i) {
+    const TextTest& t = keptTests_[i].test;
+    if (t.field == field && t.prefix == prefix && t.upper == upper) return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -294,7 +296,7 @@ void Table::keepTextTests(const std::vector<TextTest>& tests) {
     if (test.field < 0 || static_cast<std::size_t>(test.field) >= layout_.fields.size() ||
         layout_.fields[static_cast<std::size_t>(test.field)].type != FieldType::Character)
       continue;
-    if (const int slot = keptTest(test); slot >= 0) {
+    if (const int slot = keptTest(test.field, test.upper, test.prefix); slot >= 0) {
       keptTests_[static_cast<std::size_t>(slot)].asked = asked;
       continue;
     }

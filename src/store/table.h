@@ -121,7 +121,7 @@ public:
   static constexpr std::size_t kKeptTests = 8;
   void keepTextTests(const std::vector<TextTest>& tests);
   // The slot of a kept test; -1 when it is not kept.
-  int keptTest(const TextTest& test) const;
+  int keptTest(int field, std::string_view upper, bool prefix) const;
   bool keptTestBit(int slot, std::uint32_t row) const {
     return (keptTests_[static_cast<std::size_t>(slot)].bits[row >> 6] >> (row & 63)) & 1;
   }

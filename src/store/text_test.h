@@ -48,7 +48,6 @@ struct TextTest {
   bool matches(std::string_view value) const {
     return prefix ? PrefixEquals(value, upper) : CompareUpper(TrimBlanksRight(value), upper) == 0;
   }
-  bool operator==(const TextTest&) const = default;
 };
 
 }  // namespace tarabuk
