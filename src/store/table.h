@@ -91,9 +91,10 @@ public:
   void setNoticeHandler(NoticeHandler handler);
   const MemoFile& memoFile() const { return dbt_; }
 
-  // Takes in the records that another program has appended since, as every
-  // write does first under the table's header lock; cheap when there are
-  // none. Rows and record numbers already known stay as they are.
+  // Takes in the records that another program has appended since, and
+  // its edits, as every write does first under the table's header lock;
+  // cheap when there are none. Rows and record numbers already known stay
+  // as they are.
   void takeInAppended();
   // Holds the table's header lock from here to releaseWrites(), taking in
   // first what others appended: the writes between then skip taking and
@@ -107,11 +108,10 @@ public:
   bool othersAppended() const;
 
   // Whether another program has changed records since this table last
-  // looked, by the count of edits every writer keeps in the header; read
-  // without a system call, as othersAppended() is. Taking in others' edits
-  // forgets what this table kept of the records' texts.
+  // looked, by the count of edits every writer raises in the header; read
+  // without a system call, as othersAppended() is. takeInAppended() takes
+  // them in: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
-  void takeInOthersEdits();
 
   // Text comparisons of the filters (equality, prefix) kept as one bit per
   // row, so that a view testing every row reads no text: made in one pass
@@ -215,7 +215,9 @@ private:
   bool adoptIndexFile();
   void checkFields(const std::vector<FieldDef>& expected) const;
   void forgetKeptTests();
-  // The kept tests' bits of row from its values, the row's words there.
+  void takeInOthersEdits();
+  // Sets the kept tests' bits of row from its values; each test has the
+  // row's word of bits already.
   void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.

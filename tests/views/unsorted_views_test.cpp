@@ -77,7 +77,11 @@ TEST_F(UnsortedViewsTest, ViewsFollowEveryWriteOfEitherProgram) {
   expectViewsRight("start");
 
   const std::vector<std::pair<std::string, std::function<void()>>> steps = {
-      {"this program marks a question attached", [&] { editRecord(*unsorted, 5, "REPLY_TO", "*"); }},
+      {"this program marks a question attached, then appends",
+       [&] {
+         editRecord(*unsorted, 5, "REPLY_TO", "*");
+         add(*unsorted, {"od", "", "2.2.2003", "otázka", ""});
+       }},
       {"this program unmarks a post", [&] { editRecord(*unsorted, 3, "REPLY_TO", "x@y.sk"); }},
       {"this program makes a question a reply", [&] { editRecord(*unsorted, 7, "VEC", "RE: Otázka 6"); }},
       {"this program makes a reply a question", [&] { editRecord(*unsorted, 1, "VEC", "tlač"); }},
