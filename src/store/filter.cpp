@@ -398,7 +398,7 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   switch (n.type) {
     case FieldType::Character: {
       if (n.keptSlot >= 0 && n.keptVersion == table.keptTestsVersion())
-        return table.keptTestBit(n.keptSlot, row) == (n.op == Op::Eq);
+        return table.keptTestMatches(n.keptSlot, row) == (n.op == Op::Eq);
       const std::string_view value = table.text(row, n.field);
       if (n.prefix) return PrefixEquals(value, n.text) == (n.op == Op::Eq);
       return compareOrdered(n.op, CompareUpper(TrimBlanksRight(value), n.text), 0);

@@ -113,17 +113,22 @@ public:
   // them in: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
 
-  // Text comparisons of the filters (equality, prefix) kept as one bit per
-  // row, so that a view testing every row reads no text: made in one pass
-  // when first asked for, kept current on this program's writes and on
-  // others' appends, forgotten when others edit. At most kKeptTests are
-  // kept; the one asked for least recently goes first.
+  // Text comparisons of the filters (equality, prefix) kept per row as two
+  // bits, whether the result is known and what it is, so that a view that
+  // tests every row reads no text the next time: learnt as the rows are
+  // tested, kept current on this program's writes and on others' appends,
+  // forgotten when others edit. At most kKeptTests are kept; the one asked
+  // for least recently goes first.
   static constexpr std::size_t kKeptTests = 8;
+  // Makes room for the tests that are not kept yet; it reads no text.
   void keepTextTests(const std::vector<TextTest>& tests);
   // The slot of a kept test; -1 when it is not kept.
   int keptTest(int field, std::string_view upper, bool prefix) const;
-  bool keptTestBit(int slot, std::uint32_t row) const {
-    return (keptTests_[static_cast<std::size_t>(slot)].bits[row >> 6] >> (row & 63)) & 1;
+  bool keptTestMatches(int slot, std::uint32_t row) const {
+    const KeptTest& kept = keptTests_[static_cast<std::size_t>(slot)];
+    const std::uint64_t bit = std::uint64_t{1} << (row & 63);
+    if (kept.known[row >> 6] & bit) return (kept.matches[row >> 6] & bit) != 0;
+    return learnKeptTest(slot, row);
   }
   // Changes whenever a slot stops holding its test: a slot found under one
   // version holds the same test while the version stays.
@@ -171,6 +176,12 @@ public:
   bool indexFileCurrent() const { return indexFileCurrent_; }
 
 private:
+  struct KeptTest {
+    TextTest test;
+    std::vector<std::uint64_t> known, matches;
+    std::uint64_t asked = 0;
+  };
+  bool learnKeptTest(int slot, std::uint32_t row) const;
   struct Column {
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
@@ -216,8 +227,8 @@ private:
   void checkFields(const std::vector<FieldDef>& expected) const;
   void forgetKeptTests();
   void takeInOthersEdits();
-  // Sets the kept tests' bits of row from its values; each test has the
-  // row's word of bits already.
+  // Sets the kept tests' results of row from its values; each test has
+  // the row's words of bits already.
   void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.
@@ -256,12 +267,9 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
-  struct KeptTest {
-    TextTest test;
-    std::vector<std::uint64_t> bits;
-    std::uint64_t asked = 0;
-  };
-  std::vector<KeptTest> keptTests_;
+  // Learning a row's result is reading: the bits are filled in by const
+  // reads, as the record cache is.
+  mutable std::vector<KeptTest> keptTests_;
   std::uint64_t keptVersion_ = 0;
   std::uint64_t keptClock_ = 0;
   // The header's count of edits as this table last knew it.
