@@ -420,8 +420,20 @@ bool Filter::keepable(const Node& n) {
   return n.kind == Node::Kind::Compare && n.type == FieldType::Character && (n.op == Op::Eq || n.op == Op::Ne);
 }
 
-void Filter::useKeptTests(Table& table, bool make) const {
-  if (make) {
+bool Filter::readsEveryRecord() const {
+  // The first comparison of the tree is evaluated for every row; the parts
+  // of a conjunction that read no text stand first.
+  if (root_ < 0) return false;
+  const Node* n = &nodes_[static_cast<std::size_t>(root_)];
+  while (n->kind != Node::Kind::Compare) n = &nodes_[static_cast<std::size_t>(n->children.front())];
+  return n->type == FieldType::Character;
+}
+
+void Filter::useKeptTests(Table& table, bool wholePass) const {
+  // Making the tests reads the texts of every record, which costs little
+  // more than the pass when that reads a text of every record too; a filter
+  // that reads few (a range of days first) only uses those kept already.
+  if (wholePass && readsEveryRecord()) {
     std::vector<TextTest> tests;
     for (const Node& n : nodes_)
       if (keepable(n)) tests.push_back({n.field, n.text, n.prefix});

@@ -43,10 +43,10 @@ public:
   bool selectsAll() const { return nodes_.empty(); }
   bool matches(const Table& table, std::uint32_t row) const;
   // Lets the evaluation take the text comparisons of equality and prefix
-  // from the table's kept tests instead of reading the texts; make: the
-  // caller is about to test every row, which is the pass that makes the
+  // from the table's kept tests instead of reading the texts each time;
+  // wholePass: the caller is about to test every row, which may make the
   // tests the table does not keep yet.
-  void useKeptTests(Table& table, bool make) const;
+  void useKeptTests(Table& table, bool wholePass) const;
   // The rows that can match, in record order, when lookups can tell; empty
   // when every row must be tested.
   std::optional<std::vector<std::uint32_t>> candidates(Table& table) const;
@@ -84,6 +84,8 @@ private:
   std::optional<std::size_t> candidateCount(int node, Table& table) const;
   // The comparison is one the table can keep as a test.
   static bool keepable(const Node& n);
+  // Testing a row reads one of its texts whatever the other fields hold.
+  bool readsEveryRecord() const;
   // The lookup key of an equality that the hash indexes answer.
   static std::optional<std::uint64_t> equalityKey(const Node& n);
   void indexNumberSets();

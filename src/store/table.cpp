@@ -269,8 +269,8 @@ bool Table::othersEdited() const {
 void Table::takeInOthersEdits() {
   if (!othersEdited()) return;
   editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
-  // Any record may have changed: the kept tests learn every row anew, and
-  // the blocks held are read again.
+  // Any record may have changed: the kept tests are made anew when next
+  // asked for, and the blocks held are read again.
   forgetKeptTests();
   records_.clear();
 }
@@ -291,6 +291,7 @@ int Table::keptTest(int field, std::string_view upper, bool prefix) const {
 
 void Table::keepTextTests(const std::vector<TextTest>& tests) {
   const std::uint64_t asked = ++keptClock_;
+  std::vector<std::size_t> made;
   for (const auto& test : tests) {
     if (test.field < 0 || static_cast<std::size_t>(test.field) >= layout_.fields.size() ||
         layout_.fields[static_cast<std::size_t>(test.field)].type != FieldType::Character)
@@ -313,19 +314,16 @@ void Table::keepTextTests(const std::vector<TextTest>& tests) {
     KeptTest& kept = keptTests_[slot];
     kept.test = test;
     kept.asked = asked;
-    const std::size_t words = (static_cast<std::size_t>(rowCount()) + 63) / 64;
-    kept.known.assign(words, 0);
-    kept.matches.assign(words, 0);
+    kept.matches.assign((static_cast<std::size_t>(rowCount()) + 63) / 64, 0);
+    made.push_back(slot);
   }
-}
-
-bool Table::learnKeptTest(int slot, std::uint32_t row) const {
-  KeptTest& kept = keptTests_[static_cast<std::size_t>(slot)];
-  const bool matches = kept.test.matches(text(row, kept.test.field));
-  const std::uint64_t bit = std::uint64_t{1} << (row & 63);
-  kept.known[row >> 6] |= bit;
-  if (matches) kept.matches[row >> 6] |= bit;
-  return matches;
+  if (made.empty()) return;
+  // One pass in record order for every new test.
+  for (std::uint32_t r = 0; r < rowCount(); ++r)
+    for (const std::size_t slot : made) {
+      KeptTest& kept = keptTests_[slot];
+      if (kept.test.matches(text(r, kept.test.field))) kept.matches[r >> 6] |= std::uint64_t{1} << (r & 63);
+    }
 }
 
 void Table::setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values) {
@@ -334,7 +332,6 @@ void Table::setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values
     if (f >= values.size()) continue;
     const auto width = static_cast<std::size_t>(layout_.fields[f].width);
     const std::uint64_t bit = std::uint64_t{1} << (row & 63);
-    kept.known[row >> 6] |= bit;
     if (kept.test.matches(StoredText(values[f].text, width)))
       kept.matches[row >> 6] |= bit;
     else
@@ -953,10 +950,7 @@ void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
   const std::uint32_t row = rowCount();
   deleted_.push_back(deleted ? 1 : 0);
   if ((row & 63) == 0)
-    for (KeptTest& kept : keptTests_) {
-      kept.known.push_back(0);
-      kept.matches.push_back(0);
-    }
+    for (KeptTest& kept : keptTests_) kept.matches.push_back(0);
   for (std::size_t f = 0; f < columns_.size(); ++f) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {

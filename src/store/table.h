@@ -113,22 +113,18 @@ public:
   // them in: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
 
-  // Text comparisons of the filters (equality, prefix) kept per row as two
-  // bits, whether the result is known and what it is, so that a view that
-  // tests every row reads no text the next time: learnt as the rows are
-  // tested, kept current on this program's writes and on others' appends,
-  // forgotten when others edit. At most kKeptTests are kept; the one asked
-  // for least recently goes first.
+  // Text comparisons of the filters (equality, prefix) kept as one bit per
+  // row, so that a view that tests every row reads no text the next time:
+  // made in one pass, kept current on this program's writes and on others'
+  // appends, forgotten when others edit. At most kKeptTests are kept, a
+  // byte per row; the one asked for least recently goes first.
   static constexpr std::size_t kKeptTests = 8;
-  // Makes room for the tests that are not kept yet; it reads no text.
+  // Makes the tests that are not kept yet, in one pass over the records.
   void keepTextTests(const std::vector<TextTest>& tests);
   // The slot of a kept test; -1 when it is not kept.
   int keptTest(int field, std::string_view upper, bool prefix) const;
   bool keptTestMatches(int slot, std::uint32_t row) const {
-    const KeptTest& kept = keptTests_[static_cast<std::size_t>(slot)];
-    const std::uint64_t bit = std::uint64_t{1} << (row & 63);
-    if (kept.known[row >> 6] & bit) return (kept.matches[row >> 6] & bit) != 0;
-    return learnKeptTest(slot, row);
+    return (keptTests_[static_cast<std::size_t>(slot)].matches[row >> 6] >> (row & 63)) & 1;
   }
   // Changes whenever a slot stops holding its test: a slot found under one
   // version holds the same test while the version stays.
@@ -178,10 +174,9 @@ public:
 private:
   struct KeptTest {
     TextTest test;
-    std::vector<std::uint64_t> known, matches;
+    std::vector<std::uint64_t> matches;
     std::uint64_t asked = 0;
   };
-  bool learnKeptTest(int slot, std::uint32_t row) const;
   struct Column {
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
@@ -227,8 +222,8 @@ private:
   void checkFields(const std::vector<FieldDef>& expected) const;
   void forgetKeptTests();
   void takeInOthersEdits();
-  // Sets the kept tests' results of row from its values; each test has
-  // the row's words of bits already.
+  // Sets the kept tests' bits of row from its values; each test has the
+  // row's word of bits already.
   void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.
@@ -267,9 +262,7 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
-  // Learning a row's result is reading: the bits are filled in by const
-  // reads, as the record cache is.
-  mutable std::vector<KeptTest> keptTests_;
+  std::vector<KeptTest> keptTests_;
   std::uint64_t keptVersion_ = 0;
   std::uint64_t keptClock_ = 0;
   // The header's count of edits as this table last knew it.
