@@ -1,8 +1,9 @@
 #pragma once
 // One open dBASE table: dates, numbers, logicals and memo blocks of every
 // record held in memory by column, character fields and memo texts read from
-// the files on demand, working indexes and equality lookups built when first
-// needed and kept current on every write.
+// the files on demand, working indexes, equality lookups and the filters'
+// text tests (a bit per row) built when first needed and kept current on
+// every write.
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
