@@ -41,6 +41,14 @@ DbfLayout NewDbfLayout(const std::vector<FieldDef>& fields, bool productionIndex
 // not a dBASE table or is cut short.
 DbfLayout ReadDbfLayout(const File& file);
 
+// Where the header holds the count of edits that every writer of this
+// program raises after changing records, so that the others see it: four
+// of the bytes that dBASE IV leaves to multi-user use. New tables hold 0;
+// other dBASE tools neither read nor change it.
+constexpr std::size_t kDbfEditCountOffset = 24;
+// The header bytes an append rewrites: version, date, count and lengths.
+constexpr std::size_t kDbfAppendHeaderBytes = 12;
+
 // The 32-byte header block with the record count and today's date.
 std::vector<unsigned char> EncodeDbfHeader(const DbfLayout& layout);
 // Header, field descriptors and terminator: everything before the records.

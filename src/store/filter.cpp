@@ -8,41 +8,13 @@
 
 #include "store/store_error.h"
 #include "store/table.h"
+#include "store/text_test.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/text.h"
 
 namespace tarabuk {
 namespace {
-
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
-
-// -1, 0, 1 comparing a field value, upper-cased, with an upper-cased constant.
-int compareUpper(std::string_view value, std::string_view upperConst) {
-  const auto& up = kUpperCaseCE;
-  const std::size_t n = std::min(value.size(), upperConst.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char a = up[static_cast<unsigned char>(value[i])];
-    const unsigned char b = static_cast<unsigned char>(upperConst[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (value.size() == upperConst.size()) return 0;
-  return value.size() < upperConst.size() ? -1 : 1;
-}
-
-// The first characters of the field, padded with blanks as the record holds
-// it, equal the prefix.
-bool prefixEquals(std::string_view value, std::string_view upperPrefix) {
-  const auto& up = kUpperCaseCE;
-  for (std::size_t i = 0; i < upperPrefix.size(); ++i) {
-    const unsigned char a = i < value.size() ? up[static_cast<unsigned char>(value[i])] : ' ';
-    if (a != static_cast<unsigned char>(upperPrefix[i])) return false;
-  }
-  return true;
-}
 
 template <class T>
 bool compareOrdered(Filter::Op op, const T& a, const T& b) {
@@ -97,7 +69,7 @@ std::string SetTextConstant(Filter::Node& n, std::string value, const std::vecto
         n.prefix = true;
         value.pop_back();
       } else {
-        value.resize(trimRight(value).size());
+        value.resize(TrimBlanksRight(value).size());
       }
       // Upper-cased in place: the constant is the caller's own copy.
       for (char& c : value) c = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(c)]);
@@ -105,7 +77,7 @@ std::string SetTextConstant(Filter::Node& n, std::string value, const std::vecto
       return {};
     }
     case FieldType::Date: {
-      if (!trimRight(value).empty()) {
+      if (!TrimBlanksRight(value).empty()) {
         const auto d = dates.parse(value);
         if (!d) return "„" + cp1250ToUtf8(value) + "“ nie je dátum";
         n.day = d->dayNumber();
@@ -425,9 +397,11 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   }
   switch (n.type) {
     case FieldType::Character: {
+      if (n.keptSlot >= 0 && n.keptVersion == table.keptTestsVersion())
+        return table.keptTestMatches(n.keptSlot, row) == (n.op == Op::Eq);
       const std::string_view value = table.text(row, n.field);
-      if (n.prefix) return prefixEquals(value, n.text) == (n.op == Op::Eq);
-      return compareOrdered(n.op, compareUpper(trimRight(value), n.text), 0);
+      if (n.prefix) return PrefixEquals(value, n.text) == (n.op == Op::Eq);
+      return compareOrdered(n.op, CompareUpper(TrimBlanksRight(value), n.text), 0);
     }
     case FieldType::Date: return compareOrdered(n.op, table.day(row, n.field), n.day);
     case FieldType::Logical: return (table.logical(row, n.field) == 1) == n.truth ? n.op == Op::Eq : n.op == Op::Ne;
@@ -440,6 +414,37 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
     case FieldType::Memo: return false;
   }
   return false;
+}
+
+bool Filter::keepable(const Node& n) {
+  return n.kind == Node::Kind::Compare && n.type == FieldType::Character && (n.op == Op::Eq || n.op == Op::Ne);
+}
+
+bool Filter::readsEveryRecord() const {
+  // The first comparison of the tree is evaluated for every row; the parts
+  // of a conjunction that read no text stand first.
+  if (root_ < 0) return false;
+  const Node* n = &nodes_[static_cast<std::size_t>(root_)];
+  while (n->kind != Node::Kind::Compare) n = &nodes_[static_cast<std::size_t>(n->children.front())];
+  return n->type == FieldType::Character;
+}
+
+void Filter::useKeptTests(Table& table, bool wholePass) const {
+  // Making the tests reads the texts of every record, which costs little
+  // more than the pass when that reads a text of every record too; a filter
+  // that reads few (a range of days first) only uses those kept already.
+  if (wholePass && readsEveryRecord()) {
+    std::vector<TextTest> tests;
+    for (const Node& n : nodes_)
+      if (keepable(n)) tests.push_back({n.field, n.text, n.prefix});
+    if (!tests.empty()) table.keepTextTests(tests);
+  }
+  // Asked for after every test is made: making one may put out another.
+  for (const Node& n : nodes_) {
+    if (!keepable(n)) continue;
+    n.keptSlot = table.keptTest(n.field, n.text, n.prefix);
+    n.keptVersion = table.keptTestsVersion();
+  }
 }
 
 std::optional<std::vector<std::uint32_t>> Filter::candidates(Table& table) const {

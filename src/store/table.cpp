@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -41,6 +42,13 @@ fs::path packMarker(const fs::path& folder, const std::string& base) {
 }
 
 fs::path tempOf(const fs::path& p) { return fs::path(p.string() + ".tmp"); }
+
+// Unique over every table of the process, so that a filter never takes a
+// slot of one table for a slot of another opened at the same address.
+std::uint64_t newKeptVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 }  // namespace
 
@@ -261,6 +269,90 @@ void Table::load() {
   sortKeyMade_.assign(nf, {});
   orders_.assign(indexes_.size() + 1, std::nullopt);
   moved_.assign(indexes_.size() + 1, {});
+  forgetKeptTests();
+  editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
+}
+
+void Table::forgetKeptTests() {
+  keptTests_.clear();
+  keptVersion_ = newKeptVersion();
+}
+
+bool Table::othersEdited() const {
+  return dbf_.isOpen() && dbf_.currentU32(kDbfEditCountOffset) != editsSeen_;
+}
+
+void Table::takeInOthersEdits() {
+  if (!othersEdited()) return;
+  editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
+  // Any record may have changed: the kept tests are made anew when next
+  // asked for, and the blocks held are read again.
+  forgetKeptTests();
+  records_.clear();
+}
+
+void Table::countOwnEdits() {
+  unsigned char count[4];
+  PutU32(count, ++editsSeen_);
+  dbf_.writeAt(kDbfEditCountOffset, count, sizeof count);
+}
+
+int Table::keptTest(int field, std::string_view upper, bool prefix) const {
+  for (std::size_t i = 0; i < keptTests_.size(); ++i) {
+    const TextTest& t = keptTests_[i].test;
+    if (t.field == field && t.prefix == prefix && t.upper == upper) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Table::keepTextTests(const std::vector<TextTest>& tests) {
+  const std::uint64_t asked = ++keptClock_;
+  std::vector<std::size_t> made;
+  for (const auto& test : tests) {
+    if (test.field < 0 || static_cast<std::size_t>(test.field) >= layout_.fields.size() ||
+        layout_.fields[static_cast<std::size_t>(test.field)].type != FieldType::Character)
+      continue;
+    if (const int slot = keptTest(test.field, test.upper, test.prefix); slot >= 0) {
+      keptTests_[static_cast<std::size_t>(slot)].asked = asked;
+      continue;
+    }
+    std::size_t slot = keptTests_.size();
+    if (slot == kKeptTests) {
+      // The one asked for least recently, not by this filter.
+      slot = 0;
+      for (std::size_t i = 1; i < keptTests_.size(); ++i)
+        if (keptTests_[i].asked < keptTests_[slot].asked) slot = i;
+      if (keptTests_[slot].asked == asked) break;
+      keptVersion_ = newKeptVersion();
+    } else {
+      keptTests_.emplace_back();
+    }
+    KeptTest& kept = keptTests_[slot];
+    kept.test = test;
+    kept.asked = asked;
+    kept.matches.assign((static_cast<std::size_t>(rowCount()) + 63) / 64, 0);
+    made.push_back(slot);
+  }
+  if (made.empty()) return;
+  // One pass in record order for every new test.
+  for (std::uint32_t r = 0; r < rowCount(); ++r)
+    for (const std::size_t slot : made) {
+      KeptTest& kept = keptTests_[slot];
+      if (kept.test.matches(text(r, kept.test.field))) kept.matches[r >> 6] |= std::uint64_t{1} << (r & 63);
+    }
+}
+
+void Table::setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values) {
+  for (KeptTest& kept : keptTests_) {
+    const auto f = static_cast<std::size_t>(kept.test.field);
+    if (f >= values.size()) continue;
+    const auto width = static_cast<std::size_t>(layout_.fields[f].width);
+    const std::uint64_t bit = std::uint64_t{1} << (row & 63);
+    if (kept.test.matches(StoredText(values[f].text, width)))
+      kept.matches[row >> 6] |= bit;
+    else
+      kept.matches[row >> 6] &= ~bit;
+  }
 }
 
 std::string_view Table::text(std::uint32_t row, int field) const {
@@ -717,6 +809,7 @@ void Table::sortRows(int index, std::vector<std::uint32_t>& rows) {
 }
 
 void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
+  setKeptBits(row, values);
   for (std::size_t f = 0; f < values.size(); ++f) {
     auto& c = columns_[f];
     const auto& v = values[f];
@@ -788,6 +881,7 @@ private:
 
 void Table::takeInAppended() {
   if (!dbf_.isOpen()) return;
+  takeInOthersEdits();
   if (dbt_.isOpen()) dbt_.refresh();
   const std::uint32_t from = rowCount();
   // The count is read through the mapped header, which costs no system
@@ -827,6 +921,10 @@ void Table::holdWrites() {
 void Table::releaseWrites() {
   if (!writesHeld_) return;
   writesHeld_ = false;
+  if (editedInHold_) {
+    editedInHold_ = false;
+    countOwnEdits();
+  }
   // Others take the memo file's end from its size, but its header is put
   // right before they may write.
   if (dbt_.isOpen()) dbt_.releasePointer();
@@ -881,8 +979,10 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
   writeRecord(row, values);
   // The count last: until it is written the new record does not exist.
   layout_.recordCount = row + 1;
+  // The rest of the header stays as it is: the count of edits belongs to
+  // every writer, not to what this table last read.
   const auto header = EncodeDbfHeader(layout_);
-  dbf_.writeAt(0, header.data(), header.size());
+  dbf_.writeAt(0, header.data(), kDbfAppendHeaderBytes);
   addRow(values, false);
   return row;
 }
@@ -890,6 +990,8 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
 void Table::addRow(const std::vector<FieldValue>& values, bool deleted) {
   const std::uint32_t row = rowCount();
   deleted_.push_back(deleted ? 1 : 0);
+  if ((row & 63) == 0)
+    for (KeptTest& kept : keptTests_) kept.matches.push_back(0);
   for (std::size_t f = 0; f < columns_.size(); ++f) {
     auto& c = columns_[f];
     switch (layout_.fields[f].type) {
@@ -992,6 +1094,10 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values, const 
     auto& into = (*hashes_[f])[newKey];
     into.insert(std::lower_bound(into.begin(), into.end(), row), row);
   }
+  if (writesHeld_)
+    editedInHold_ = true;
+  else
+    countOwnEdits();
 }
 
 void Table::flush() {
@@ -1174,6 +1280,7 @@ void Table::pack() {
   if (writesHeld_) dbf_.lockHeader();
   dbf_.tryLock(exclusive_);
   layout_ = ReadDbfLayout(dbf_);
+  editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
   if (layout_.hasMemo()) dbt_ = MemoFile(files_.dbt.string(), layout_.dbase3Memo(), true);
   if (live != n) {
     load();

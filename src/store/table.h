@@ -1,8 +1,9 @@
 #pragma once
 // One open dBASE table: dates, numbers, logicals and memo blocks of every
 // record held in memory by column, character fields and memo texts read from
-// the files on demand, working indexes and equality lookups built when first
-// needed and kept current on every write.
+// the files on demand, working indexes, equality lookups and the filters'
+// text tests (a bit per row) built when first needed and kept current on
+// every write.
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "store/number_column.h"
 #include "store/record_cache.h"
 #include "store/store_error.h"
+#include "store/text_test.h"
 
 namespace tarabuk {
 
@@ -95,9 +97,10 @@ public:
   void setNoticeHandler(NoticeHandler handler);
   const MemoFile& memoFile() const { return dbt_; }
 
-  // Takes in the records that another program has appended since, as every
-  // write does first under the table's header lock; cheap when there are
-  // none. Rows and record numbers already known stay as they are.
+  // Takes in the records that another program has appended since, and
+  // its edits, as every write does first under the table's header lock;
+  // cheap when there are none. Rows and record numbers already known stay
+  // as they are.
   void takeInAppended();
   // Holds the table's header lock from here to releaseWrites(), taking in
   // first what others appended: the writes between then skip taking and
@@ -122,6 +125,29 @@ public:
   // Whether the header counts more records than this table holds, without
   // a system call: the views look for others' posts before every new set.
   bool othersAppended() const;
+
+  // Whether another program has changed records since this table last
+  // looked, by the count of edits every writer raises in the header; read
+  // without a system call, as othersAppended() is. takeInAppended() takes
+  // them in: it forgets what this table kept of the records' texts.
+  bool othersEdited() const;
+
+  // Text comparisons of the filters (equality, prefix) kept as one bit per
+  // row, so that a view that tests every row reads no text the next time:
+  // made in one pass, kept current on this program's writes and on others'
+  // appends, forgotten when others edit. At most kKeptTests are kept, a
+  // byte per row; the one asked for least recently goes first.
+  static constexpr std::size_t kKeptTests = 8;
+  // Makes the tests that are not kept yet, in one pass over the records.
+  void keepTextTests(const std::vector<TextTest>& tests);
+  // The slot of a kept test; -1 when it is not kept.
+  int keptTest(int field, std::string_view upper, bool prefix) const;
+  bool keptTestMatches(int slot, std::uint32_t row) const {
+    return (keptTests_[static_cast<std::size_t>(slot)].matches[row >> 6] >> (row & 63)) & 1;
+  }
+  // Changes whenever a slot stops holding its test: a slot found under one
+  // version holds the same test while the version stays.
+  std::uint64_t keptTestsVersion() const { return keptVersion_; }
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
@@ -165,6 +191,11 @@ public:
   bool indexFileCurrent() const { return indexFileCurrent_; }
 
 private:
+  struct KeptTest {
+    TextTest test;
+    std::vector<std::uint64_t> matches;
+    std::uint64_t asked = 0;
+  };
   struct Column {
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
@@ -208,6 +239,14 @@ private:
   // stale, damaged or does not hold every live row once.
   bool adoptIndexFile();
   void checkFields(const std::vector<FieldDef>& expected) const;
+  void forgetKeptTests();
+  void takeInOthersEdits();
+  // Sets the kept tests' bits of row from its values; each test has the
+  // row's word of bits already.
+  void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
+  // Tells other programs that this one changed records: run under the
+  // header lock, after the records are written.
+  void countOwnEdits();
   void finishInterruptedPack();
 
   std::filesystem::path folder_;
@@ -242,6 +281,12 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
+  std::vector<KeptTest> keptTests_;
+  std::uint64_t keptVersion_ = 0;
+  std::uint64_t keptClock_ = 0;
+  // The header's count of edits as this table last knew it.
+  std::uint32_t editsSeen_ = 0;
+  bool editedInHold_ = false;
   bool writesHeld_ = false;
   bool indexFileCurrent_ = false;
   bool dirty_ = false;

@@ -176,14 +176,19 @@ bool TableCursor::passes(std::uint32_t row) const {
 
 void TableCursor::rebuild() {
   if (!table_) return;
-  // A new set also holds what another program has appended meanwhile.
-  if (table_->othersAppended()) table_->takeInAppended();
+  // A new set also holds what another program has appended or changed
+  // meanwhile.
+  if (table_->othersAppended() || table_->othersEdited()) table_->takeInAppended();
   if (!filtered_ || filter_.selectsAll()) {
     selection_.assign(table_->order(index_));
     return;
   }
   std::vector<std::uint32_t> rows;
-  if (auto candidates = filter_.candidates(*table_)) {
+  auto candidates = filter_.candidates(*table_);
+  // Testing every row is the pass that makes the text tests kept for the
+  // next sets; a few candidates only use those kept already.
+  filter_.useKeptTests(*table_, !candidates);
+  if (candidates) {
     rows = std::move(*candidates);
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](std::uint32_t r) { return !passes(r); }), rows.end());
     // Candidates come in record order.
