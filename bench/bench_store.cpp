@@ -385,7 +385,12 @@ void viewSqlite(benchmark::State& state, const View& v, const std::string& index
 
 // The first choice of an index on a table just opened, with a view set:
 // the engine builds that order then.
-void firstIndexEngine(benchmark::State& state, const View& v, const std::string& index) {
+// withFilter: the view's filter is timed as well. Without it, the figure is
+// the index chosen for a view whose filter is set, as the window sets the
+// unsorted view at start-up before the user picks an order; the filter's
+// pass is then what later switches are spared (the texts it tests are
+// kept), so only both figures together tell the first view's cost.
+void firstIndexEngine(benchmark::State& state, const View& v, const std::string& index, bool withFilter) {
   int count = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -393,9 +398,10 @@ void firstIndexEngine(benchmark::State& state, const View& v, const std::string&
     c->setFolder(Sets().views);
     c->setTableName(v.sortedTable ? kSortedTableName : kUnsortedTableName);
     c->open();
+    if (withFilter) state.ResumeTiming();
     c->setFilterText(v.filter);
     c->setFiltered(true);
-    state.ResumeTiming();
+    if (!withFilter) state.ResumeTiming();
     c->setIndexName(index);
     count = c->recordCount();
     c->first();
@@ -607,10 +613,12 @@ void registerAll() {
                                  std::pair{views[3], std::string("VEC")}}) {
     const std::string base =
         std::string("first_index/") + (v.sortedTable ? "sorted/" : "unsorted/") + v.name + "/" + index;
-    AddRun(base + "/engine", [v, index](auto& st) { firstIndexEngine(st, v, index); }, 3);
+    AddRun(base + "/engine", [v, index](auto& st) { firstIndexEngine(st, v, index, false); }, 3);
+    AddRun(base + "/engine_with_filter", [v, index](auto& st) { firstIndexEngine(st, v, index, true); }, 3);
     AddRun(base + "/sqlite", [v, index](auto& st) { firstIndexSqlite(st, v, index); }, 3);
-    pairs.push_back({"first index " + index + " after open, " + (v.sortedTable ? "sorted " : "unsorted ") + v.name,
-                     base + "/engine", base + "/sqlite", "SQLite"});
+    const std::string what = index + " after open, " + (v.sortedTable ? "sorted " : "unsorted ") + v.name;
+    pairs.push_back({"first index " + what, base + "/engine", base + "/sqlite", "SQLite"});
+    pairs.push_back({"first view (filter and index) " + what, base + "/engine_with_filter", base + "/sqlite", "SQLite"});
   }
 
   AddRun("open/engine_clean", [](auto& st) { openEngine(st, false); }, 3);

@@ -452,6 +452,13 @@ std::optional<std::vector<std::uint32_t>> Filter::candidates(Table& table) const
   return candidatesOf(root_, table);
 }
 
+std::optional<TextTest> Filter::wholeTextEquality() const {
+  if (root_ < 0) return std::nullopt;
+  const Node& n = nodes_[static_cast<std::size_t>(root_)];
+  if (n.kind != Node::Kind::Compare || n.type != FieldType::Character || !n.lookupKey) return std::nullopt;
+  return TextTest{n.field, n.text, false};
+}
+
 std::optional<std::uint64_t> Filter::equalityKey(const Node& n) {
   if (n.kind != Node::Kind::Compare || n.op != Op::Eq || n.prefix) return std::nullopt;
   switch (n.type) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/field.h"
+#include "store/text_test.h"
 
 namespace tarabuk {
 
@@ -50,6 +51,9 @@ public:
   // The rows that can match, in record order, when lookups can tell; empty
   // when every row must be tested.
   std::optional<std::vector<std::uint32_t>> candidates(Table& table) const;
+  // The whole filter as one text equality that the lookups answer (a
+  // folder's view), whose candidates are its lookup list.
+  std::optional<TextTest> wholeTextEquality() const;
 
   enum class Op { Eq, Ne, Ge, Le, Gt, Lt };
   struct Node {

@@ -276,6 +276,32 @@ void Table::load() {
 void Table::forgetKeptTests() {
   keptTests_.clear();
   keptVersion_ = newKeptVersion();
+  exactLists_.clear();
+}
+
+bool Table::exactList(const TextTest& equality) const {
+  for (const auto& e : exactLists_)
+    if (e.field == equality.field && !e.prefix && !equality.prefix && e.upper == equality.upper) return true;
+  return false;
+}
+
+void Table::noteExactList(const TextTest& equality) {
+  if (equality.prefix || exactList(equality)) return;
+  constexpr std::size_t kExactLists = 8;
+  if (exactLists_.size() == kExactLists) exactLists_.erase(exactLists_.begin());
+  exactLists_.push_back(equality);
+}
+
+void Table::checkExactLists(const std::vector<FieldValue>& values) {
+  for (auto it = exactLists_.begin(); it != exactLists_.end();) {
+    const auto f = static_cast<std::size_t>(it->field);
+    bool breaks = false;
+    if (f < values.size()) {
+      const std::string_view text = StoredText(values[f].text, static_cast<std::size_t>(layout_.fields[f].width));
+      breaks = !it->matches(text) && TextKey(text) == TextKey(it->upper);
+    }
+    it = breaks ? exactLists_.erase(it) : it + 1;
+  }
 }
 
 bool Table::othersEdited() const {
@@ -285,9 +311,10 @@ bool Table::othersEdited() const {
 void Table::takeInOthersEdits() {
   if (!othersEdited()) return;
   editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
-  // Any record may have changed: the kept tests are made anew when next
-  // asked for, and the blocks held are read again.
+  // Any record may have changed: the kept tests and the equality lookups
+  // are made anew when next asked for, and the blocks held are read again.
   forgetKeptTests();
+  for (auto& lookup : hashes_) lookup.reset();
   records_.clear();
 }
 
@@ -810,6 +837,7 @@ void Table::sortRows(int index, std::vector<std::uint32_t>& rows) {
 
 void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
   setKeptBits(row, values);
+  if (!exactLists_.empty()) checkExactLists(values);
   for (std::size_t f = 0; f < values.size(); ++f) {
     auto& c = columns_[f];
     const auto& v = values[f];

@@ -149,6 +149,14 @@ public:
   // version holds the same test while the version stays.
   std::uint64_t keptTestsVersion() const { return keptVersion_; }
 
+  // Lookup lists known to hold only rows that pass a text equality (a
+  // folder's discussions, once a view has tested them all), so that a
+  // filter that is that equality takes its candidates without testing
+  // them. A list is forgotten when a row comes in with its key and another
+  // text (a hash collision), and, as the kept tests, when others edit.
+  bool exactList(const TextTest& equality) const;
+  void noteExactList(const TextTest& equality);
+
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
   // Writes a new record at the end; returns its row.
@@ -244,6 +252,8 @@ private:
   // Sets the kept tests' bits of row from its values; each test has the
   // row's word of bits already.
   void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
+  // Forgets the exact lists that row's new values would break.
+  void checkExactLists(const std::vector<FieldValue>& values);
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.
   void countOwnEdits();
@@ -282,6 +292,7 @@ private:
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
   std::vector<KeptTest> keptTests_;
+  std::vector<TextTest> exactLists_;  // the least recently noted first
   std::uint64_t keptVersion_ = 0;
   std::uint64_t keptClock_ = 0;
   // The header's count of edits as this table last knew it.
