@@ -549,13 +549,26 @@ std::uint64_t Table::keyOf(std::uint32_t row, int field) const {
   return 0;
 }
 
-const std::vector<std::uint32_t>& Table::rowsWithKey(int field, std::uint64_t key) {
+const std::vector<std::uint32_t>& Table::rowsWithKey(int field, std::uint64_t key, const TextTest* equality) {
   auto& h = hashes_[field];
   if (!h) {
     h.emplace();
     h->reserve(rowCount() + 16);
-    for (std::uint32_t r = 0; r < rowCount(); ++r)
-      if (!deleted_[r]) (*h)[keyOf(r, field)].push_back(r);
+    // The texts are at hand here: testing those with the key now spares
+    // the caller reading them again.
+    bool exact = equality && equality->field == field && layout_.fields[field].type == FieldType::Character;
+    for (std::uint32_t r = 0; r < rowCount(); ++r) {
+      if (deleted_[r]) continue;
+      if (!exact) {
+        (*h)[keyOf(r, field)].push_back(r);
+        continue;
+      }
+      const std::string_view t = text(r, field);
+      const std::uint64_t k = TextKey(t);
+      (*h)[k].push_back(r);
+      if (k == key && !equality->matches(t)) exact = false;
+    }
+    if (exact) noteExactList(*equality);
   }
   static const std::vector<std::uint32_t> none;
   const auto it = h->find(key);

@@ -170,7 +170,10 @@ public:
   // key is a hash of its upper-cased value without trailing blanks, made
   // without a copy, so a list holds every row with an equal value and, very
   // rarely, one with another: callers test the rows they take from it.
-  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key);
+  // equality: the text test the caller asks the list for; when the lookup
+  // is made here and every row with the key passes it, the list is noted
+  // as exact for it (see exactList()) in the same pass.
+  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key, const TextTest* equality = nullptr);
   static std::uint64_t TextKey(std::string_view text);
   static std::uint64_t DayKey(std::int32_t day) { return static_cast<std::uint32_t>(day); }
   static std::uint64_t NumberKey(double value);
