@@ -568,10 +568,6 @@ std::optional<std::vector<std::uint32_t>> Filter::candidatesOf(int index, Table&
     case Node::Kind::Compare: break;
   }
   if (!n.lookupKey) return std::nullopt;
-  if (n.type == FieldType::Character) {
-    const TextTest equality{n.field, n.text, false};
-    return table.rowsWithKey(n.field, *n.lookupKey, &equality);
-  }
   return table.rowsWithKey(n.field, *n.lookupKey);
 }
 

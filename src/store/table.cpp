@@ -271,36 +271,43 @@ void Table::load() {
   moved_.assign(indexes_.size() + 1, {});
   forgetKeptTests();
   editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
+  makeFewValueLookups();
 }
 
 void Table::forgetKeptTests() {
   keptTests_.clear();
   keptVersion_ = newKeptVersion();
-  exactLists_.clear();
+  exact_.assign(layout_.fields.size(), {});
 }
 
+namespace {
+
+// Exact lists noted per field at most: a folder name each, not a sender or
+// a subject each.
+constexpr std::size_t kExactLists = 4096;
+
+}  // namespace
+
 bool Table::exactList(const TextTest& equality) const {
-  for (const auto& e : exactLists_)
-    if (e.field == equality.field && !e.prefix && !equality.prefix && e.upper == equality.upper) return true;
-  return false;
+  if (equality.prefix || equality.field < 0 || static_cast<std::size_t>(equality.field) >= exact_.size()) return false;
+  const auto& lists = exact_[static_cast<std::size_t>(equality.field)];
+  const auto it = lists.find(TextKey(equality.upper));
+  return it != lists.end() && it->second == equality.upper;
 }
 
 void Table::noteExactList(const TextTest& equality) {
-  if (equality.prefix || exactList(equality)) return;
-  constexpr std::size_t kExactLists = 8;
-  if (exactLists_.size() == kExactLists) exactLists_.erase(exactLists_.begin());
-  exactLists_.push_back(equality);
+  if (equality.prefix || equality.field < 0 || static_cast<std::size_t>(equality.field) >= exact_.size()) return;
+  auto& lists = exact_[static_cast<std::size_t>(equality.field)];
+  if (lists.size() < kExactLists) lists.emplace(TextKey(equality.upper), equality.upper);
 }
 
 void Table::checkExactLists(const std::vector<FieldValue>& values) {
-  for (auto it = exactLists_.begin(); it != exactLists_.end();) {
-    const auto f = static_cast<std::size_t>(it->field);
-    bool breaks = false;
-    if (f < values.size()) {
-      const std::string_view text = StoredText(values[f].text, static_cast<std::size_t>(layout_.fields[f].width));
-      breaks = !it->matches(text) && TextKey(text) == TextKey(it->upper);
-    }
-    it = breaks ? exactLists_.erase(it) : it + 1;
+  for (std::size_t f = 0; f < exact_.size() && f < values.size(); ++f) {
+    auto& lists = exact_[f];
+    if (lists.empty()) continue;
+    const std::string_view text = StoredText(values[f].text, static_cast<std::size_t>(layout_.fields[f].width));
+    const auto it = lists.find(TextKey(text));
+    if (it != lists.end() && !TextTest{static_cast<int>(f), it->second, false}.matches(text)) lists.erase(it);
   }
 }
 
@@ -549,27 +556,65 @@ std::uint64_t Table::keyOf(std::uint32_t row, int field) const {
   return 0;
 }
 
-const std::vector<std::uint32_t>& Table::rowsWithKey(int field, std::uint64_t key, const TextTest* equality) {
+bool Table::makeLookup(int field, std::size_t mostValues) {
   auto& h = hashes_[field];
-  if (!h) {
-    h.emplace();
-    h->reserve(rowCount() + 16);
-    // The texts are at hand here: testing those with the key now spares
-    // the caller reading them again.
-    bool exact = equality && equality->field == field && layout_.fields[field].type == FieldType::Character;
-    for (std::uint32_t r = 0; r < rowCount(); ++r) {
-      if (deleted_[r]) continue;
-      if (!exact) {
-        (*h)[keyOf(r, field)].push_back(r);
-        continue;
-      }
-      const std::string_view t = text(r, field);
+  h.emplace();
+  h->reserve(mostValues ? mostValues : rowCount() + 16);
+  // A character field's lists whose rows all hold one text, letter case
+  // aside, are noted as exact while the values are few: the texts are at
+  // hand here, and a folder's view need not read them again.
+  const bool text = layout_.fields[field].type == FieldType::Character;
+  std::unordered_map<std::uint64_t, std::string> pure;
+  std::unordered_set<std::uint64_t> mixed;
+  bool tracking = text;
+  for (std::uint32_t r = 0; r < rowCount(); ++r) {
+    if (deleted_[r]) continue;
+    if (!tracking) {
+      (*h)[keyOf(r, field)].push_back(r);
+    } else {
+      const std::string_view t = this->text(r, field);
       const std::uint64_t k = TextKey(t);
       (*h)[k].push_back(r);
-      if (k == key && !equality->matches(t)) exact = false;
+      if (!mixed.count(k)) {
+        const auto [it, fresh] = pure.try_emplace(k);
+        if (fresh) {
+          it->second = UpperCaseCE(TrimBlanksRight(t));
+        } else if (!TextTest{field, it->second, false}.matches(t)) {
+          pure.erase(it);
+          mixed.insert(k);
+        }
+      }
+      if (h->size() > kExactLists) {
+        tracking = false;
+        pure.clear();
+      }
     }
-    if (exact) noteExactList(*equality);
+    if (mostValues && h->size() > mostValues) {
+      h.reset();
+      return false;
+    }
   }
+  for (auto& [k, upper] : pure) exact_[static_cast<std::size_t>(field)].emplace(k, std::move(upper));
+  return true;
+}
+
+void Table::makeFewValueLookups() {
+  // The fields an index leads with, such as the folder of a discussion:
+  // made while the file is read at the open, so that the first view of a
+  // folder reads no text. A field with many values (a subject) is left to
+  // the first filter that asks, and gives up early.
+  constexpr std::size_t kFewValues = 256;
+  for (const auto& fields : indexFields_) {
+    if (fields.empty()) continue;
+    const int f = fields.front();
+    if (layout_.fields[static_cast<std::size_t>(f)].type == FieldType::Character && !hashes_[f])
+      makeLookup(f, kFewValues);
+  }
+}
+
+const std::vector<std::uint32_t>& Table::rowsWithKey(int field, std::uint64_t key) {
+  auto& h = hashes_[field];
+  if (!h) makeLookup(field, 0);
   static const std::vector<std::uint32_t> none;
   const auto it = h->find(key);
   return it == h->end() ? none : it->second;
@@ -850,7 +895,7 @@ void Table::sortRows(int index, std::vector<std::uint32_t>& rows) {
 
 void Table::setRow(std::uint32_t row, const std::vector<FieldValue>& values) {
   setKeptBits(row, values);
-  if (!exactLists_.empty()) checkExactLists(values);
+  checkExactLists(values);
   for (std::size_t f = 0; f < values.size(); ++f) {
     auto& c = columns_[f];
     const auto& v = values[f];

@@ -170,10 +170,7 @@ public:
   // key is a hash of its upper-cased value without trailing blanks, made
   // without a copy, so a list holds every row with an equal value and, very
   // rarely, one with another: callers test the rows they take from it.
-  // equality: the text test the caller asks the list for; when the lookup
-  // is made here and every row with the key passes it, the list is noted
-  // as exact for it (see exactList()) in the same pass.
-  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key, const TextTest* equality = nullptr);
+  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key);
   static std::uint64_t TextKey(std::string_view text);
   static std::uint64_t DayKey(std::int32_t day) { return static_cast<std::uint32_t>(day); }
   static std::uint64_t NumberKey(double value);
@@ -257,6 +254,10 @@ private:
   void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
   // Forgets the exact lists that row's new values would break.
   void checkExactLists(const std::vector<FieldValue>& values);
+  // Makes the equality lookup of field in one pass, noting its exact lists;
+  // with mostValues, gives up (and keeps none) past that many values.
+  bool makeLookup(int field, std::size_t mostValues);
+  void makeFewValueLookups();
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.
   void countOwnEdits();
@@ -295,7 +296,9 @@ private:
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
   std::vector<KeptTest> keptTests_;
-  std::vector<TextTest> exactLists_;  // the least recently noted first
+  // Per field: lists known exact, by key, with the upper-cased text of
+  // their rows.
+  std::vector<std::unordered_map<std::uint64_t, std::string>> exact_;
   std::uint64_t keptVersion_ = 0;
   std::uint64_t keptClock_ = 0;
   // The header's count of edits as this table last knew it.
