@@ -307,7 +307,7 @@ void Table::checkExactLists(const std::vector<FieldValue>& values) {
     if (lists.empty()) continue;
     const std::string_view text = StoredText(values[f].text, static_cast<std::size_t>(layout_.fields[f].width));
     const auto it = lists.find(TextKey(text));
-    if (it != lists.end() && !TextTest{static_cast<int>(f), it->second, false}.matches(text)) lists.erase(it);
+    if (it != lists.end() && CompareUpper(TrimBlanksRight(text), it->second) != 0) lists.erase(it);
   }
 }
 
@@ -579,7 +579,7 @@ bool Table::makeLookup(int field, std::size_t mostValues) {
         const auto [it, fresh] = pure.try_emplace(k);
         if (fresh) {
           it->second = UpperCaseCE(TrimBlanksRight(t));
-        } else if (!TextTest{field, it->second, false}.matches(t)) {
+        } else if (CompareUpper(TrimBlanksRight(t), it->second) != 0) {
           pure.erase(it);
           mixed.insert(k);
         }
