@@ -282,8 +282,8 @@ void Table::forgetKeptTests() {
 
 namespace {
 
-// Exact lists noted per field at most: a folder name each, not a sender or
-// a subject each.
+// A lookup notes its exact lists while it has at most this many values: a
+// folder name each, not a sender or a subject each.
 constexpr std::size_t kExactLists = 4096;
 
 }  // namespace
@@ -293,12 +293,6 @@ bool Table::exactList(const TextTest& equality) const {
   const auto& lists = exact_[static_cast<std::size_t>(equality.field)];
   const auto it = lists.find(TextKey(equality.upper));
   return it != lists.end() && it->second == equality.upper;
-}
-
-void Table::noteExactList(const TextTest& equality) {
-  if (equality.prefix || equality.field < 0 || static_cast<std::size_t>(equality.field) >= exact_.size()) return;
-  auto& lists = exact_[static_cast<std::size_t>(equality.field)];
-  if (lists.size() < kExactLists) lists.emplace(TextKey(equality.upper), equality.upper);
 }
 
 void Table::checkExactLists(const std::vector<FieldValue>& values) {
@@ -600,8 +594,7 @@ bool Table::makeLookup(int field, std::size_t mostValues) {
 
 void Table::makeFewValueLookups() {
   // The fields an index leads with, such as the folder of a discussion:
-  // made while the file is read at the open, so that the first view of a
-  // folder reads no text. A field with many values (a subject) is left to
+  // made at the open, so that the first view of a folder reads no text. A field with many values (a subject) is left to
   // the first filter that asks, and gives up early.
   constexpr std::size_t kFewValues = 256;
   for (const auto& fields : indexFields_) {

@@ -149,13 +149,13 @@ public:
   // version holds the same test while the version stays.
   std::uint64_t keptTestsVersion() const { return keptVersion_; }
 
-  // Lookup lists known to hold only rows that pass a text equality (a
-  // folder's discussions, once a view has tested them all), so that a
-  // filter that is that equality takes its candidates without testing
-  // them. A list is forgotten when a row comes in with its key and another
-  // text (a hash collision), and, as the kept tests, when others edit.
+  // Whether the lookup list of a text equality holds only rows that pass
+  // it (a folder's discussions), so that a filter that is that equality
+  // takes its candidates without testing them. A lookup notes such lists
+  // as it is made; one is forgotten when a row comes in with its key and
+  // another text (a hash collision), and, as the kept tests, when others
+  // edit.
   bool exactList(const TextTest& equality) const;
-  void noteExactList(const TextTest& equality);
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;

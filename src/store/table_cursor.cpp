@@ -190,24 +190,13 @@ void TableCursor::rebuild() {
   filter_.useKeptTests(*table_, !candidates);
   if (candidates) {
     rows = std::move(*candidates);
-    // A list that every row passed before passes again: only deleted rows
-    // go (a folder's discussions, read from the file otherwise).
+    // A list whose rows all pass (a folder's discussions) loses only its
+    // deleted rows, without reading a text.
     const auto equality = filter_.wholeTextEquality();
-    if (equality && table_->exactList(*equality)) {
-      rows.erase(std::remove_if(rows.begin(), rows.end(), [&](std::uint32_t r) { return table_->deleted(r); }),
-                 rows.end());
-    } else {
-      bool allPassed = true;
-      rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                [&](std::uint32_t r) {
-                                  if (table_->deleted(r)) return true;
-                                  const bool pass = passes(r);
-                                  allPassed &= pass;
-                                  return !pass;
-                                }),
-                 rows.end());
-      if (equality && allPassed) table_->noteExactList(*equality);
-    }
+    const bool exact = equality && table_->exactList(*equality);
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](std::uint32_t r) { return exact ? table_->deleted(r) : !passes(r); }),
+               rows.end());
     // Candidates come in record order.
     if (index_ >= 0) table_->sortRows(index_, rows);
   } else {

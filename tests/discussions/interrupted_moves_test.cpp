@@ -98,11 +98,19 @@ struct Tables {
   }
 };
 
-TEST(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  Tables clean;
-  ASSERT_TRUE(clean.sort().completed);
-  const auto expected = clean.contents();
+// The tables one uninterrupted run gives, for every case to be held against.
+class InterruptedSortingRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetShortDateFormat(DateFormat("d.M.yyyy"));
+    Tables clean;
+    ASSERT_TRUE(clean.sort().completed);
+    expected = clean.contents();
+  }
+  std::vector<std::string> expected;
+};
+
+TEST_F(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
   ASSERT_GT(expected.size(), 20u);
 
   bool crashed = true;
@@ -130,11 +138,7 @@ TEST(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun) {
 // A kill can cut the write of a post's mark where the record crosses a page
 // of the file: the marker is written, the text is not emptied. The rerun
 // finishes that mark as it finishes a move cut short.
-TEST(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  Tables clean;
-  ASSERT_TRUE(clean.sort().completed);
-  const auto expected = clean.contents();
+TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
 
   Tables t;
   t.unsorted->first();  // the first question, which the first rule takes
@@ -158,11 +162,7 @@ TEST(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
 // Many new discussions go out together: the note of all of them, then the
 // copies counted by one header write, then the marks. A kill can stop that
 // between any two of these writes, also after some of the marks.
-TEST(InterruptedSortingRun, AKillWhileManyMovesAreWrittenIsFinished) {
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  Tables clean;
-  ASSERT_TRUE(clean.sort().completed);
-  const auto expected = clean.contents();
+TEST_F(InterruptedSortingRun, AKillWhileManyMovesAreWrittenIsFinished) {
   struct Case {
     bool noteWritten, copiesWritten, firstMarkWritten;
   } cases[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
@@ -200,11 +200,7 @@ TEST(InterruptedSortingRun, AKillWhileManyMovesAreWrittenIsFinished) {
   }
 }
 
-TEST(InterruptedSortingRun, AStaleOrDamagedNoteChangesNothing) {
-  SetShortDateFormat(DateFormat("d.M.yyyy"));
-  Tables clean;
-  ASSERT_TRUE(clean.sort().completed);
-  const auto expected = clean.contents();
+TEST_F(InterruptedSortingRun, AStaleOrDamagedNoteChangesNothing) {
   for (const std::string note : {"", "TARABUK-MOVE 999\nD1:0", "TARABUK-MOVE 5\nX1:0", "garbage",
                                  "TARABUK-MOVE 20\nD1:03:abc1:53:xyz",
                                  // many moves whose check sum does not fit them
