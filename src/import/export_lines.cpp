@@ -70,6 +70,17 @@ void ExportPostReader::takeHeaderLine(std::string_view line, ImportedPost& post)
   if (line.starts_with("Date:")) post.date = MailDateText(Trim(line.substr(std::min<std::size_t>(6, line.size()))));
   if (line.starts_with("From:")) fromLine_ = std::string(line);
   if (line.starts_with("Subject:")) subjectLine_ = std::string(line);
+  // The Message-ID tells the post apart from others with its sender, day
+  // and subject; the first one of the block counts, folded or not.
+  static constexpr std::string_view kMessageId = "MESSAGE-ID:";
+  if (messageIdPending_) {
+    messageIdPending_ = false;
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) post.messageId = Trim(line);
+  } else if (post.messageId.empty() && line.size() >= kMessageId.size() &&
+             UpperCaseCE(line.substr(0, kMessageId.size())) == kMessageId) {
+    post.messageId = Trim(line.substr(kMessageId.size()));
+    messageIdPending_ = post.messageId.empty();
+  }
 }
 
 namespace {
@@ -98,7 +109,7 @@ void ExportPostReader::finishHeader(ImportedPost& post) const {
     const std::string line = InDeclaredSet(*subjectLine_, charset);
     std::string_view subject = line;
     if (subject.starts_with("Subject: ")) subject.remove_prefix(9);
-    post.subject = ReVec(DecodeHeaderText(subject), replyPrefixes_);
+    SetImportedSubject(post, DecodeHeaderText(subject), replyPrefixes_);
   }
 }
 

@@ -39,6 +39,7 @@ public:
     mime_.clear();
     fromLine_.reset();
     subjectLine_.reset();
+    messageIdPending_ = false;
     for (;;) {
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
@@ -87,6 +88,7 @@ private:
   MimeHeaderScan mime_;
   std::optional<std::string> fromLine_;
   std::optional<std::string> subjectLine_;
+  bool messageIdPending_ = false;  // "Message-ID:" stood alone; its value is on the next line
 };
 
 }  // namespace tarabuk

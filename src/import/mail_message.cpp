@@ -358,6 +358,8 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
   } else {
     out.subject = headerText(g_mime_message_get_subject(message.get()));
   }
+  // The header's own text, as the other imports read it.
+  if (const char* id = g_mime_object_get_header(GMIME_OBJECT(message.get()), "Message-ID")) out.messageId = id;
   if (GDateTime* date = g_mime_message_get_date(message.get()))
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))
       out.day = Date::fromYmd(local->year, local->month, local->day);

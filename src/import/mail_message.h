@@ -16,6 +16,7 @@ struct MailMessage {
   std::string name;     // the sender's name; the address when the message gives none
   std::string address;  // the sender's address
   std::string subject;  // encoded words decoded, on one line
+  std::string messageId;  // the Message-ID header as it stands; "" when there is none
   std::optional<Date> day;  // the Date header's moment as a local day
   std::string text;     // lines end in CR LF
   TextSource textSource = TextSource::None;

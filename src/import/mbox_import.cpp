@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "import/file_import_steps.h"
-#include "import/list_tag.h"
 #include "import/mail_message.h"
 #include "import/post_record.h"
 #include "import/text_import.h"
@@ -17,6 +16,7 @@
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/end_steps.h"
+#include "util/fingerprint.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
 
@@ -44,7 +44,8 @@ ImportedPost PostOfMessage(MailMessage m, const std::vector<std::string>& replyP
   ImportedPost post;
   post.name = std::move(m.name);
   post.address = std::move(m.address);
-  post.subject = ReVec(WithoutListTag(m.subject, replyPrefixes), replyPrefixes);
+  SetImportedSubject(post, m.subject, replyPrefixes);
+  post.messageId = std::move(m.messageId);
   if (m.day) post.date = ShortDateFormat().format(*m.day);
   post.text = std::move(m.text);
   return post;
@@ -123,14 +124,15 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   while (reader.next(raw)) {
     ImportedPost post;
     std::string key;
-    bool stored = false;
+    DuplicateTest duplicates(unsorted_);
+    DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
     MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()), [&](const MailMessage& head) {
       if (!head.day || head.deleted) return false;
       post = PostOfMessage(head, prefixes);
       key = DuplicateKey(post);
       if (key.empty() || batchKeys.contains(key)) storeBatch();
-      stored = IsAlreadyStored(unsorted_, post);
-      return !stored;
+      verdict = duplicates.check(post);
+      return verdict != DuplicateTest::Verdict::Stored;
     });
     const std::uint64_t read = reader.fileBytesRead();
     const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
@@ -147,7 +149,8 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       ++result.withoutDate;
       continue;
     }
-    if (stored) {
+    if (verdict == DuplicateTest::Verdict::Stored ||
+        (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(m.text)))) {
       ++result.duplicates;
       continue;
     }

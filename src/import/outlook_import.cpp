@@ -14,6 +14,7 @@
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
+#include "util/fingerprint.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -126,17 +127,24 @@ OutlookImportResult OutlookImport::run() {
       ImportedPost post;
       post.name = m.senderName;
       post.address = m.senderAddress;
-      post.subject = ReVec(m.subject, settings_.replyPrefixes);
+      SetImportedSubject(post, m.subject, settings_.replyPrefixes);
+      post.messageId = m.messageId;
       post.date = dateText(m.receivedTime);
       if (post.date.empty()) {
         ++result.withoutDate;
         continue;
       }
-      if (IsAlreadyStored(unsorted_, post)) {
+      DuplicateTest duplicates(unsorted_);
+      const DuplicateTest::Verdict verdict = duplicates.check(post);
+      if (verdict == DuplicateTest::Verdict::Stored) {
         ++result.duplicates;
         continue;
       }
       post.text = ExtractStoredMessageBody(texts.read(m.textPosition));
+      if (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(post.text))) {
+        ++result.duplicates;
+        continue;
+      }
       StorePost(unsorted_, post);
       ++result.stored;
     }

@@ -1,7 +1,15 @@
 #pragma once
-// What both importers write into the unsorted table, and the duplicate test
-// that keeps a post from being stored twice: sender, day and subject.
+// What every import writes into the unsorted table, and the duplicate test
+// that keeps a post from being stored twice. A post is stored already when a
+// stored post has its sender, day and subject and either holds no
+// fingerprint (it was stored before fingerprints were kept: the key alone
+// decides for it, as it did then) or has the post's text fingerprint or its
+// Message-ID. So two replies of one sender to one thread on one day are two
+// posts, and one message read again, by any import, is one.
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "util/text.h"  // WithoutApostrophes: how the importers store texts
 
@@ -12,25 +20,55 @@ class TableCursor;
 struct ImportedPost {
   std::string name;     // sender's name
   std::string address;  // sender's address
-  std::string subject;  // canonical subject (ReVec applied)
+  std::string subject;  // canonical subject (ImportedSubject: list tag dropped, ReVec applied)
   std::string date;     // short date text
   std::string text;     // decoded message text
+  std::string messageId;  // as the header gives it; "" when there is none
+  // The subject as earlier versions stored it, list tag kept, where that
+  // differs from subject: the duplicate test looks for it too.
+  std::string earlierSubject;
 };
 
-// What the duplicate test compares, as one text: two posts with equal keys
-// select each other. Empty when the filter compares a prefix (a name or
-// subject cut to its width that ends in "*"), which no key stands for.
+// Sets subject (and earlierSubject) from the subject a message gives.
+void SetImportedSubject(ImportedPost& post, std::string_view subject, const std::vector<std::string>& replyPrefixes);
+
+// What the key of the duplicate test compares, as one text: two posts with
+// equal keys select each other. Empty when the filter compares a prefix (a
+// name or subject cut to its width that ends in "*"), which no key stands
+// for.
 std::string DuplicateKey(const ImportedPost& post);
 
-// Sets the duplicate filter on the unsorted cursor (filtering is on) and
-// tells whether it selects anything.
+// The duplicate test in two steps, so that an import decodes a message's
+// text only where the text decides.
+class DuplicateTest {
+public:
+  enum class Verdict { New, Stored, NeedsText };
+  explicit DuplicateTest(TableCursor& unsorted);
+
+  // Sets the key's filter on the unsorted cursor (filtering is on) and
+  // looks at the posts it selects: Stored when one holds no fingerprint or
+  // the post's Message-ID, New when none is left, NeedsText when only the
+  // fingerprint of the post's text can tell.
+  Verdict check(const ImportedPost& post);
+  // After NeedsText: whether one of those posts has this text fingerprint.
+  bool hasFingerprint(std::string_view fingerprint) const;
+
+private:
+  void look(const ImportedPost& post, const std::string& subject, const std::string& messageId, bool& stored);
+
+  TableCursor& unsorted_;
+  std::vector<std::string> fingerprints_;  // of the posts whose text decides
+};
+
+// Both steps with the post's text at hand.
 bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);
 
 // What the importers tell at their end when posts without a readable date
 // were left out.
 std::string DatelessPostsMessage(int count);
 
-// Inserts the post with its record number in EVCIS.
+// Inserts the post with its record number in EVCIS, its text's fingerprint
+// and its Message-ID's hash.
 void StorePost(TableCursor& unsorted, const ImportedPost& post);
 
 }  // namespace tarabuk

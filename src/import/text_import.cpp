@@ -12,6 +12,7 @@
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
+#include "util/fingerprint.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -125,13 +126,21 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
     ++result.withoutDate;
     return true;
   }
-  if (IsAlreadyStored(unsorted_, post)) {
+  // The text is decoded only for a post that is stored, or where the
+  // fingerprint of its text must tell it from a stored one.
+  DuplicateTest duplicates(unsorted_);
+  const DuplicateTest::Verdict verdict = duplicates.check(post);
+  if (verdict == DuplicateTest::Verdict::Stored) {
     ++result.duplicates;
     return true;
   }
   std::size_t cr = 0;
   while (cr < body.size() && body[cr] == '\r') ++cr;
   post.text = ExtractBody(std::string_view(body).substr(cr), file.posts.bodyDeclaration());
+  if (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(post.text))) {
+    ++result.duplicates;
+    return true;
+  }
   StorePost(unsorted_, post);
   ++result.stored;
   return true;

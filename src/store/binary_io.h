@@ -65,6 +65,8 @@ public:
   // the last sync costs no disk flush.
   void sync();
   void close();
+  // Whether path names this open file still (and not a file put in its place).
+  bool isNamedBy(const std::string& path) const;
   // flock: false when another process holds a conflicting lock.
   bool tryLock(bool exclusive);
   // flock, waiting up to seconds for a conflicting lock to go.

@@ -22,6 +22,10 @@ struct FieldDef {
   FieldType type;
   int width;
   int decimals = 0;
+  // A field this program added after its first tables were written, behind
+  // the first ones: a table file may lack it until its next open for sole
+  // use adds it, and works without it until then.
+  bool addedLater = false;
 };
 
 // A named index whose key joins fields in order; text parts order by the

@@ -1,8 +1,24 @@
 #include "store/post_tables.h"
 
+#include "store/added_fields.h"
 #include "store/store_error.h"
 
 namespace tarabuk {
+namespace {
+
+// A table written before fields were added gets them while no other program
+// has it open; until then it works without them. The cursor is closed.
+void addMissingFields(TableCursor& table) {
+  if (MissingAddedFields(table.folder(), table.tableName(), table.definition()).empty()) return;
+  table.close();
+  try {
+    AddMissingFields(table.folder(), table.tableName(), table.definition());
+  } catch (const StoreError& e) {
+    table.addNotice(e.what());
+  }
+}
+
+}  // namespace
 
 const TableDef& SortedTableDef() {
   static const TableDef def{
@@ -34,6 +50,8 @@ const TableDef& UnsortedTableDef() {
           {"VEC", FieldType::Character, 40},
           {"SPRAVA", FieldType::Memo, 10},
           {"EVCIS", FieldType::Float, 20},
+          {kFingerprintField, FieldType::Character, 16, 0, true},
+          {kMessageIdField, FieldType::Character, 16, 0, true},
       },
       {
           {"DATUM", {"DATUM", "VEC"}},
@@ -54,6 +72,7 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
     sorted.close();
     sorted.createTable();
   }
+  addMissingFields(sorted);
   pause();
   // A pack that fails (a full disk) leaves the table as it was: the program
   // goes on with it, and says why it was not packed.
@@ -77,6 +96,7 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
     unsorted.close();
     unsorted.createTable();
   }
+  addMissingFields(unsorted);
   pause();
   unsorted.open();
 }

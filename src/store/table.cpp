@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "store/collation.h"
+#include "store/file_swap.h"
 #include "store/production_index.h"
 #include "store/store_error.h"
 #include "util/cp1250.h"
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 namespace tarabuk {
 namespace {
 
-std::string baseNameOf(std::string_view name) {
-  std::string base(NativePath(name).filename().string());
-  const auto dot = base.rfind('.');
-  if (dot != std::string::npos) base.resize(dot);
-  return base;
-}
+std::string baseNameOf(std::string_view name) { return Table::BaseNameOf(name); }
 
 std::vector<std::string> indexedFieldNames(const std::vector<IndexDef>& indexes) {
   std::vector<std::string> names;
@@ -37,11 +33,6 @@ std::vector<std::string> indexedFieldNames(const std::vector<IndexDef>& indexes)
   return names;
 }
 
-fs::path packMarker(const fs::path& folder, const std::string& base) {
-  return folder / (base + ".pack");
-}
-
-fs::path tempOf(const fs::path& p) { return fs::path(p.string() + ".tmp"); }
 
 // Unique over every table of the process, so that a filter never takes a
 // slot of one table for a slot of another opened at the same address.
@@ -51,6 +42,13 @@ std::uint64_t newKeptVersion() {
 }
 
 }  // namespace
+
+std::string Table::BaseNameOf(std::string_view name) {
+  std::string base(NativePath(name).filename().string());
+  const auto dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base;
+}
 
 Table::Files Table::FilesOf(const fs::path& folder, std::string_view name) {
   const std::string base = baseNameOf(name);
@@ -88,20 +86,27 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
 
 Table::Table(const fs::path& folder, std::string_view name, const TableDef& def, bool exclusive, double sharedWait)
     : folder_(folder), name_(baseNameOf(name)), indexes_(def.indexes), exclusive_(exclusive) {
-  finishInterruptedPack();
-  files_ = FilesOf(folder_, name_);
-  if (!fs::exists(files_.dbf))
-    throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" neexistuje."));
-  dbf_ = File(files_.dbf.string(), File::Mode::ReadWhereWritable);
-  // A folder that takes no new files cannot take the index file either,
-  // which is replaced whole: such a table is one for reading too.
-  readOnly_ = !dbf_.writable() || ::access(folder_.empty() ? "." : folder_.c_str(), W_OK) != 0;
-  // Sole use is for packing, which a table that cannot be written never is.
-  if (readOnly_ && exclusive_)
-    throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
-  // Sole use is asked for only where doing without it is fine.
-  if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
-    throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
+  for (int attempt = 1;; ++attempt) {
+    finishInterruptedPack();
+    files_ = FilesOf(folder_, name_);
+    if (!fs::exists(files_.dbf))
+      throw StoreError(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" neexistuje."));
+    dbf_ = File(files_.dbf.string(), File::Mode::ReadWhereWritable);
+    // A folder that takes no new files cannot take the index file either,
+    // which is replaced whole: such a table is one for reading too.
+    readOnly_ = !dbf_.writable() || ::access(folder_.empty() ? "." : folder_.c_str(), W_OK) != 0;
+    // Sole use is for packing, which a table that cannot be written never is.
+    if (readOnly_ && exclusive_)
+      throw Locked(W("Tabuľka ") + PathText(files_.dbf.string()) + W(" sa dá len čítať."));
+    // Sole use is asked for only where doing without it is fine.
+    if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
+      throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
+    // A program that had the table alone (a pack, added fields) may have
+    // put a new file in its place while this one waited for the lock: the
+    // lock and every write would then go to a file nobody reads.
+    if (dbf_.isNamedBy(files_.dbf.string()) || attempt == 5) break;
+    dbf_.close();
+  }
   bool droppedRecords = false;
   if (readOnly_)
     layout_ = ReadDbfLayout(dbf_);
@@ -181,6 +186,7 @@ void Table::checkFields(const std::vector<FieldDef>& expected) const {
   auto isNumber = [](FieldType t) { return t == FieldType::Float || t == FieldType::Numeric; };
   for (const auto& want : expected) {
     const int i = fieldIndex(want.name);
+    if (i < 0 && want.addedLater) continue;  // added at the next open for sole use
     if (i < 0) damaged(W("chýba pole ") + want.name);
     const FieldDef& have = layout_.fields[static_cast<std::size_t>(i)];
     if (have.type != want.type && !(isNumber(have.type) && isNumber(want.type)))
@@ -1235,25 +1241,8 @@ bool Table::adoptIndexFile() {
 }
 
 void Table::finishInterruptedPack() {
-  // A pack writes both new files beside the old ones, leaves a marker, and
-  // only then renames them over: with the marker both renames are due, without
-  // it the new files are unfinished and go.
-  const fs::path marker = packMarker(folder_, name_);
-  std::error_code ec;
-  const fs::path dbf = FilesOf(folder_, name_).dbf, dbt = FilesOf(folder_, name_).dbt;
-  const bool commit = fs::exists(marker, ec);
-  for (const auto& p : {dbt, dbf}) {
-    const fs::path tmp = tempOf(p);
-    if (!fs::exists(tmp, ec)) continue;
-    if (commit)
-      fs::rename(tmp, p, ec);
-    else
-      fs::remove(tmp, ec);
-  }
-  if (commit) {
-    SyncFolder(folder_.string());
-    fs::remove(marker, ec);
-  }
+  const Files files = FilesOf(folder_, name_);
+  FinishInterruptedSwap(folder_, name_, files.dbf, files.dbt);
 }
 
 void Table::pack() {
@@ -1300,7 +1289,7 @@ void Table::pack() {
     }
     return;
   }
-  const fs::path newDbf = tempOf(files_.dbf), newDbt = tempOf(files_.dbt);
+  const fs::path newDbf = SwapTempOf(files_.dbf), newDbt = SwapTempOf(files_.dbt);
   // Per memo field, where each row's text went.
   std::vector<std::vector<std::uint32_t>> newBlocks(memoFields.size(), std::vector<std::uint32_t>(n, 0));
   // The new files are written beside the old ones; one that fails (a full
@@ -1346,14 +1335,10 @@ void Table::pack() {
     fs::remove(newDbt, ec);
     throw;
   }
-  {
-    File marker(packMarker(folder_, name_).string(), File::Mode::Create);
-    marker.sync();
-  }
-  SyncFolder(folder_.string());
+  CommitSwap(folder_, name_);
+  CompleteSwap(folder_, name_, files_.dbf, files_.dbt);
   dbt_.close();
   dbf_.close();
-  finishInterruptedPack();
   dbf_ = File(files_.dbf.string(), File::Mode::ReadWrite);
   // The lock went with the old file.
   if (writesHeld_) dbf_.lockHeader();

@@ -36,6 +36,9 @@ public:
     std::filesystem::path dbf, dbt, mdx;
   };
   static Files FilesOf(const std::filesystem::path& folder, std::string_view name);
+  // The name without its folder and extension, as the marker files of the
+  // table are named.
+  static std::string BaseNameOf(std::string_view name);
 
   // Opens an existing table. def gives the fields the program reads, each
   // with its type and width, and the named indexes it keeps; the file may

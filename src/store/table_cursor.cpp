@@ -422,6 +422,10 @@ void TableCursor::post() {
   notify(CursorChange::Current, position_);
 }
 
+bool TableCursor::hasField(std::string_view name) const {
+  return table_ ? table_->fieldIndex(name) >= 0 : FieldNamed(def_.fields, name) >= 0;
+}
+
 int TableCursor::fieldIndex(std::string_view name) const {
   int f = -1;
   if (table_) {

@@ -98,6 +98,9 @@ public:
   void cancel();
 
   int fieldIndex(std::string_view name) const;  // throws for an unknown field
+  // Whether the open table has the field: one added later may be missing
+  // until the table is next had alone.
+  bool hasField(std::string_view name) const;
   int fieldWidth(std::string_view name) const;
   std::string fieldText(std::string_view name) const;
   void setFieldText(std::string_view name, std::string_view text);
@@ -111,6 +114,7 @@ public:
   std::optional<double> fieldNumber(std::string_view name) const;
   void setFieldNumber(std::string_view name, double value);
 
+  const TableDef& definition() const { return def_; }
   // The fields of the open table, else those of the definition.
   const std::vector<FieldDef>& fields() const;
 

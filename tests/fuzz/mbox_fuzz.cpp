@@ -6,7 +6,7 @@
 
 #include "fuzz_target.h"
 #include "import/html_text.h"
-#include "import/list_tag.h"
+#include "util/list_tag.h"
 #include "import/mail_message.h"
 #include "import/mbox_reader.h"
 #include "util/date.h"

@@ -58,7 +58,8 @@ TEST_F(PostTablesTest, MissingTablesAreCreatedAsDbaseFourWithTheirFieldsAndTags)
         "OBLUBENE L 1", "EVCIS F 20"},
        {"VEC", "DATUM", "OD", "DISKUSIA"}},
       {"nezaradene",
-       {"OD C 20", "REPLY_TO C 25", "DATUM D 8", "VEC C 40", "SPRAVA M 10", "EVCIS F 20"},
+       {"OD C 20", "REPLY_TO C 25", "DATUM D 8", "VEC C 40", "SPRAVA M 10", "EVCIS F 20", "ODTLACOK C 16",
+        "ID_SPRAVY C 16"},
        {"DATUM", "VEC", "OD"}},
   };
   for (const auto& e : expected) {

@@ -1,5 +1,5 @@
 // The list's tag in front of a subject.
-#include "import/list_tag.h"
+#include "util/list_tag.h"
 
 #include <gtest/gtest.h>
 

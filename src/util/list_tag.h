@@ -15,3 +15,11 @@ namespace tarabuk {
 std::string WithoutListTag(std::string_view subject, const std::vector<std::string>& replyPrefixes);
 
 }  // namespace tarabuk
+
+namespace tarabuk {
+
+// The subject as every import stores it: the list's tag dropped, then a
+// leading reply marker made "RE: " (ReVec).
+std::string ImportedSubject(std::string_view subject, const std::vector<std::string>& replyPrefixes);
+
+}  // namespace tarabuk

@@ -1,4 +1,4 @@
-#include "import/list_tag.h"
+#include "util/list_tag.h"
 
 #include "util/text.h"
 
@@ -40,6 +40,14 @@ std::string WithoutListTag(std::string_view subject, const std::vector<std::stri
     at = skipBlanks(subject, at + marker);
   }
   return std::string(subject);
+}
+
+}  // namespace tarabuk
+
+namespace tarabuk {
+
+std::string ImportedSubject(std::string_view subject, const std::vector<std::string>& replyPrefixes) {
+  return ReVec(WithoutListTag(subject, replyPrefixes), replyPrefixes);
 }
 
 }  // namespace tarabuk
