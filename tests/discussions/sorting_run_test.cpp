@@ -212,6 +212,11 @@ TEST(DiscussionText, ReplyFilterAndBlock) {
             "AND not (REPLY_TO='*')");
   EXPECT_EQ(ReplyFilter("Bez", Date::fromYmd(2026, 1, 1)),
             "( (Vec='RE: Bez')  ) AND Datum>='1.1.2026' AND Datum<='11.1.2026' AND not (REPLY_TO='*')");
+  // A question an earlier version stored with the list's tag takes the
+  // replies the imports now store without it.
+  EXPECT_EQ(ReplyFilter("[linux-sk] Tlač", Date::fromYmd(2026, 1, 1)),
+            "( (Vec='RE: [linux-sk] Tlač') OR (Vec='RE: Tlač') ) AND Datum>='1.1.2026' AND Datum<='11.1.2026' "
+            "AND not (REPLY_TO='*')");
   EXPECT_EQ(ReplyBlock("Eva", "e@x", "t"), "\r" + kLine + "\rEva, e-mail:e@x\r" + kLine + "\r\rt");
 }
 

@@ -251,6 +251,23 @@ TEST_F(SamePostTest, TheSameMessagesFromTwoImportsAreStoredOnce) {
   }
 }
 
+TEST_F(SamePostTest, TheMessageIdTellsTheSameMessageWhoseTextDiffers) {
+  // The list's archive adds its footer; the export writes the header
+  // folded, in its own letter case.
+  Mail archived = kFirstReply;
+  archived.body += "\n-- \nlinux-sk mailing list\nhttps://lists.linux.sk/";
+  EXPECT_EQ(importMbox({archived}), (Counts{1, 0}));
+  std::string exported = textExport({withoutId(kFirstReply)});
+  const std::string subjectEnd = W("Tlač faktúr\r\n");
+  exported.insert(exported.find(subjectEnd) + subjectEnd.size(), "Message-Id:\r\n\t<r1@post.sk>\r\n");
+  WriteFileBytes(dir / "folded.txt", exported);
+  settings.reload();
+  TextImport t(*unsorted, settings, messages, progress, clock);
+  const auto r = t.run({dir / "folded.txt"});
+  EXPECT_EQ(r.stored, 0);
+  EXPECT_EQ(r.duplicates, 1);
+}
+
 TEST_F(SamePostTest, AnAttachedPostIsStillToldApart) {
   EXPECT_EQ(importText({kFirstReply}), (Counts{1, 0}));
   unsorted->setFiltered(false);
