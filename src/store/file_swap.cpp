@@ -16,6 +16,11 @@ fs::path markerOf(const fs::path& folder, const std::string& base) { return fold
 
 fs::path SwapTempOf(const fs::path& file) { return fs::path(file.string() + ".tmp"); }
 
+bool SwapCommitted(const fs::path& folder, const std::string& base) {
+  std::error_code ec;
+  return fs::exists(markerOf(folder, base), ec);
+}
+
 void CommitSwap(const fs::path& folder, const std::string& base) {
   {
     File marker(markerOf(folder, base).string(), File::Mode::Create);

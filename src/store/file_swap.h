@@ -11,6 +11,11 @@ namespace tarabuk {
 
 std::filesystem::path SwapTempOf(const std::filesystem::path& file);
 
+// Whether a swap was made durable and not yet completed: a program that
+// holds the table's lock and finds this found a swap whose program died
+// between the marker and the renames.
+bool SwapCommitted(const std::filesystem::path& folder, const std::string& base);
+
 // Makes the marker durable: from here on the .tmp files count.
 void CommitSwap(const std::filesystem::path& folder, const std::string& base);
 

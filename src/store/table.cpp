@@ -102,9 +102,11 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
     if (!(exclusive_ ? dbf_.tryLock(true) : dbf_.lockWaiting(false, sharedWait)))
       throw Locked(W("Tabuľku ") + PathText(files_.dbf.string()) + W(" používa iný program."));
     // A program that had the table alone (a pack, added fields) may have
-    // put a new file in its place while this one waited for the lock: the
-    // lock and every write would then go to a file nobody reads.
-    if (dbf_.isNamedBy(files_.dbf.string()) || attempt == 5) break;
+    // put a new file in its place while this one waited for the lock, or
+    // died after its new files counted and before they took the old ones'
+    // place: the lock and every write would then go to a file nobody reads.
+    // The next round takes the new file.
+    if ((dbf_.isNamedBy(files_.dbf.string()) && !SwapCommitted(folder_, name_)) || attempt == 5) break;
     dbf_.close();
   }
   bool droppedRecords = false;

@@ -224,10 +224,7 @@ TEST_F(EarlierUnsortedTableTest, InAReadOnlyFolderTheTableIsReadAsItIs) {
 // program's open waited for its lock: the open that then gets the lock must
 // take the new file, or what it stores goes to the file the next open
 // replaces.
-// Disabled while it fails: Table's open finishes a swap only before it
-// waits for its lock, and after the wait checks only that the file was not
-// renamed, so it works on the old file while the marker stands.
-TEST_F(EarlierUnsortedTableTest, DISABLED_AnOpenThatWaitedThroughAKilledSwapTakesTheNewFile) {
+TEST_F(EarlierUnsortedTableTest, AnOpenThatWaitedThroughAKilledSwapTakesTheNewFile) {
   // The swap as far as the kill let it come: the new file whole beside the old.
   reopen();
   closeAll();
