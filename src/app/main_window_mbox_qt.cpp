@@ -10,11 +10,12 @@
 namespace tarabuk {
 
 std::vector<std::filesystem::path> MainWindow::showMboxFileDialog() {
-  // A mail program's folder has no extension ("Inbox"), hence all files too.
+  // A mail program's folder has no extension ("Inbox"), hence all files
+  // too; programs that keep a file per message keep a folder of them.
   return ChooseFilesToOpen(this, QStringLiteral("Načítať mbox súbor"),
-                           {QStringLiteral("mbox súbory (*.mbox *.mbx *.txt *.gz mbox)"),
+                           {QStringLiteral("mbox súbory a správy (*.mbox *.mbx *.txt *.gz *.eml mbox)"),
                             QStringLiteral("Všetky súbory (*)")},
-                           importFolder_);
+                           importFolder_, QStringLiteral("Načítať celý priečinok"));
 }
 
 void MainWindow::importMboxFiles() {

@@ -7,6 +7,7 @@
 
 #include "import/file_import_steps.h"
 #include "import/mail_message.h"
+#include "import/message_reader.h"
 #include "import/post_record.h"
 #include "import/text_import.h"
 #include "platform/progress_panel.h"
@@ -91,15 +92,15 @@ void MboxImport::updateOverall(std::size_t index, std::size_t count, std::int32_
 
 bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index, std::size_t count,
                             std::int32_t start, MboxImportResult& result) {
+  const std::unique_ptr<MessageReader> reader = OpenMessages(path, quoting);
   progress_.item.position = 0;
-  progress_.item.maximum = std::max(FileSizeOf(path), 0);
+  progress_.item.maximum = static_cast<int>(std::min<std::uint64_t>(reader->totalBytes(), 0x7FFFFFFF));
   progress_.repaint(ProgressPart::ItemBar);
   progress_.caption = FileImportCaption(path);
   progress_.repaint(ProgressPart::Panel);
   unsorted_.setFiltered(true);
 
-  MboxReader reader(path, quoting);
-  if (!reader.isOpen()) {
+  if (!reader->isOpen()) {
     messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + pathText(path) + ")");
     return false;
   }
@@ -121,27 +122,28 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     batchKeys.clear();
   };
   std::string raw;
-  while (reader.next(raw)) {
+  while (reader->next(raw)) {
     ImportedPost post;
     std::string key;
     DuplicateTest duplicates(unsorted_);
     DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
-    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader.postmark()), [&](const MailMessage& head) {
-      if (!head.day || head.deleted) return false;
+    const bool trashed = reader->deleted();
+    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
+      if (!head.day || head.deleted || trashed) return false;
       post = PostOfMessage(head, prefixes);
       key = DuplicateKey(post);
       if (key.empty() || batchKeys.contains(key)) storeBatch();
       verdict = duplicates.check(post);
       return verdict != DuplicateTest::Verdict::Stored;
     });
-    const std::uint64_t read = reader.fileBytesRead();
+    const std::uint64_t read = reader->bytesRead();
     const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
     if (position != progress_.item.position) {
       progress_.item.position = position;
       progress_.repaint(ProgressPart::ItemBar);
     }
     updateOverall(index, count, start);
-    if (m.deleted) {
+    if (m.deleted || trashed) {
       ++result.deleted;
       continue;
     }
@@ -161,15 +163,24 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   }
   // Whatever was read before the end or a fault is stored before it is told.
   storeBatch();
-  switch (reader.status()) {
-    case MboxReader::Status::Reading:
+  switch (reader->status()) {
+    case MessageReader::Status::Reading:
       return true;
-    case MboxReader::Status::NotMbox:
-      messages_.error(W("Súbor nie je poštový archív vo formáte mbox!\r(") + pathText(path) + ")");
+    case MessageReader::Status::NotMail:
+      if (std::filesystem::is_directory(path))
+        messages_.error(W("V priečinku nie sú žiadne správy: nie je to priečinok Maildir ani v ňom nie sú súbory .eml!\r(") +
+                        pathText(path) + ")");
+      else
+        messages_.error(W("Súbor nie je poštový archív vo formáte mbox!\r(") + pathText(path) + ")");
       return false;
-    case MboxReader::Status::Damaged:
+    case MessageReader::Status::Damaged:
       messages_.error(W("Súbor je poškodený, nedá sa prečítať do konca!\r(") + pathText(path) + ")\r" +
                       W("Príspevky pred poškodeným miestom sú uložené."));
+      return false;
+    case MessageReader::Status::Unreadable:
+      messages_.error(W("Niektoré správy priečinka sa nepodarilo prečítať (") + IntToText(reader->unreadable()) +
+                      W(", prvá z nich: ") + pathText(reader->firstUnreadable()) + ")!\r(" + pathText(path) + ")\r" +
+                      W("Ostatné príspevky sú uložené."));
       return false;
   }
   return false;

@@ -88,6 +88,38 @@ class OpenFilesDialogTest : public QObject {
     QCOMPARE(opensIn, archive);
     QCOMPARE(folder, archive);  // a cancelled dialog keeps it
   }
+
+  // A mail program that keeps a file per message keeps a folder of them.
+  void theFolderButtonChoosesTheSelectedFolderOrTheOneShown() {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "Mail" / "linux-sk" / "cur");
+    const QString mail = QString::fromStdString((dir / "Mail").string());
+    const QString list = mail + "/linux-sk";
+    const struct {
+      QString shown, selected;
+      std::filesystem::path chosen;
+    } cases[] = {{list, {}, dir / "Mail" / "linux-sk"}, {mail, list, dir / "Mail" / "linux-sk"}};
+    for (const auto& c : cases) {
+      QString folder = c.shown;
+      whenDialogOpens([&](QFileDialog* dialog) {
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(kChooseFolderButtonName));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Načítať celý priečinok"));
+        if (!c.selected.isEmpty()) {
+          // As a click on the folder in the list selects it.
+          auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+          QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+          const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+          QCOMPARE(row.data().toString(), QStringLiteral("linux-sk"));
+          view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        button->click();
+      });
+      const auto chosen = ChooseFilesToOpen(nullptr, QStringLiteral("Načítať mbox súbor"), {}, folder,
+                                            QStringLiteral("Načítať celý priečinok"));
+      QCOMPARE(chosen, std::vector<std::filesystem::path>{c.chosen});
+    }
+  }
 };
 
 }  // namespace
