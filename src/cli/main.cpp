@@ -82,7 +82,7 @@ int importMbox(Session& s) {
     else
       files.emplace_back(a);
   }
-  if (files.empty()) return usage("import-mbox needs at least one file");
+  if (files.empty()) return usage("import-mbox needs at least one file or folder");
   s.settings.reload();
   MboxImport import(s.unsorted, s.settings, s.messages, s.progress);
   import.quoting = quoting;

@@ -31,6 +31,25 @@ std::string post(const std::string& sender, const std::string& date, const std::
          "\nContent-Type: text/plain; charset=utf-8\n\n" + body + "\n\n";
 }
 
+TEST_F(CliMboxTest, AMaildirFolderAndEmlFilesImportAsArchivesDo) {
+  // One file per message: no "From " line.
+  const auto message = [](const std::string& body) {
+    return "From: eva@post.sk\nDate: Tue, 5 Mar 2024 12:00:00 +0100\nSubject: Re: [linux-sk] Tlač faktúr\n"
+           "Content-Type: text/plain; charset=utf-8\n\n" + body + "\n";
+  };
+  std::filesystem::create_directories(dir / "Maildir" / "cur");
+  std::filesystem::create_directories(dir / "Maildir" / "new");
+  WriteFileBytes(dir / "Maildir" / "cur" / "1709636400.M1P1.host:2,S", message("Ctrl+P."));
+  WriteFileBytes(dir / "Maildir" / "new" / "1709640000.M2P1.host", message("A ešte duplex."));
+  WriteFileBytes(dir / "saved.eml", message("Ctrl+P."));
+  int code = -1;
+  run("import-mbox " + (dir / "Maildir").string() + " " + (dir / "saved.eml").string(), &code);
+  EXPECT_EQ(code, 0) << errors();
+  EXPECT_NE(errors().find("stored 2, already stored 1"), std::string::npos) << errors();
+  run("import-mbox " + (dir / "Maildir").string(), &code);
+  EXPECT_NE(errors().find("stored 0, already stored 2"), std::string::npos) << errors();
+}
+
 TEST_F(CliMboxTest, ArchivesImportOnceAndSortIntoDiscussions) {
   WriteFileBytes(dir / "Tarabuk.ini",
                  W("[Pravidlá]\r\nPočet=1\r\n1=Účtovníctvo\r\nNadpis 1=\"faktúr\"\r\nTreeView 1=Účtovníctvo\r\n"));
