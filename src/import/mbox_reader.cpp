@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1u << 20;
 constexpr std::string_view kFrom = "From ";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,6 +75,12 @@ bool IsFullPostmarkLine(std::string_view line) {
   return false;
 }
 
+bool IsHeaderLine(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] > 32 && line[i] < 127 && line[i] != ':') ++i;
+  return i > 0 && i < line.size() && line[i] == ':';
+}
+
 struct MboxReader::Stream {
   gzFile file = nullptr;
   ~Stream() {
@@ -123,6 +130,11 @@ bool MboxReader::fill() {
 }
 
 bool MboxReader::readLine(std::string_view& line) {
+  if (hasLookAhead_) {
+    hasLookAhead_ = false;
+    line = lookAhead_;
+    return true;
+  }
   carried_.clear();
   bool carrying = false;
   bool longLine = false;
@@ -156,13 +168,34 @@ bool MboxReader::readLine(std::string_view& line) {
   }
 }
 
+bool MboxReader::beginsMessage(std::string_view line) {
+  // The line read next may replace the buffer or carried_ under line.
+  nextPostmark_.assign(line);
+  std::string_view after;
+  const bool more = readLine(after);
+  if (more) {
+    lookAhead_.assign(after);
+    hasLookAhead_ = true;
+  }
+  if (more && IsHeaderLine(after)) {
+    pendingPostmark_ = true;
+    return true;
+  }
+  ++doubtfulPostmarks_;
+  return false;
+}
+
 bool MboxReader::next(std::string& message) {
   message.clear();
   cut_ = false;
   if (!stream_ || status_ != Status::Reading) return false;
   std::string_view line;
   if (!started_) {
+    bool atFileStart = true;
     while (readLine(line)) {
+      // Editors on Windows write a byte order mark before a UTF-8 text.
+      if (atFileStart && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+      atFileStart = false;
       if (line.empty()) continue;
       if (!line.starts_with(kFrom)) {
         status_ = Status::NotMbox;
@@ -184,10 +217,18 @@ bool MboxReader::next(std::string& message) {
   // the message (it belongs to the separator then).
   bool heldEmpty = false;
   while (readLine(line)) {
-    if (heldEmpty ? IsPostmarkLine(line) : IsFullPostmarkLine(line)) {
-      nextPostmark_.assign(line);
-      pendingPostmark_ = true;
-      break;
+    if (line.starts_with(kFrom)) {
+      if (heldEmpty ? IsPostmarkLine(line) : IsFullPostmarkLine(line)) {
+        nextPostmark_.assign(line);
+        pendingPostmark_ = true;
+        break;
+      }
+      // A postmark without a date tells itself from a body line only by the
+      // header that follows it.
+      if (heldEmpty) {
+        if (beginsMessage(line)) break;
+        line = nextPostmark_;
+      }
     }
     if (heldEmpty) appendCapped(message, "\n", 1, kMaxMessage, cut_);
     heldEmpty = line.empty();

@@ -1,5 +1,5 @@
-// Splitting mbox files into messages: separators, quoting, line ends,
-// compression and damage.
+// Splitting mbox files into messages: separators, postmarks without a date,
+// quoting, line ends, a byte order mark, compression and damage.
 #include "import/mbox_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ struct ReadBack {
   std::vector<std::string> messages;
   std::vector<std::string> postmarks;
   MboxReader::Status status;
+  std::uint64_t doubtful;
 };
 
 ReadBack readAll(const std::filesystem::path& path, MboxQuoting quoting = MboxQuoting::Mboxrd) {
@@ -29,6 +30,7 @@ ReadBack readAll(const std::filesystem::path& path, MboxQuoting quoting = MboxQu
     r.postmarks.push_back(reader.postmark());
   }
   r.status = reader.status();
+  r.doubtful = reader.doubtfulPostmarks();
   return r;
 }
 
@@ -37,20 +39,49 @@ struct SplitCase {
   std::string file;
   MboxQuoting quoting;
   std::vector<std::string> messages;
+  // "From " lines after an empty line left in the body for want of a date
+  // and of a header line after them.
+  std::uint64_t doubtful = 0;
 };
 
 class MboxSplit : public ::testing::TestWithParam<SplitCase> {};
 
+// Each file is read as it stands and compressed, as the stream gives it.
 TEST_P(MboxSplit, GivesTheMessages) {
   TempDir dir;
   WriteFileBytes(dir / "f", GetParam().file);
-  const ReadBack r = readAll(dir / "f", GetParam().quoting);
-  EXPECT_EQ(r.messages, GetParam().messages);
-  EXPECT_EQ(r.status, MboxReader::Status::Reading);
+  WriteFileBytes(dir / "f.gz", GzipBytes(GetParam().file));
+  for (const char* name : {"f", "f.gz"}) {
+    SCOPED_TRACE(name);
+    const ReadBack r = readAll(dir / name, GetParam().quoting);
+    EXPECT_EQ(r.messages, GetParam().messages);
+    EXPECT_EQ(r.status, MboxReader::Status::Reading);
+    EXPECT_EQ(r.doubtful, GetParam().doubtful);
+  }
 }
 
 const std::string kPostmark1 = "From jan@x.sk  Mon Mar  4 10:00:00 2024\n";
 const std::string kPostmark2 = "From eva at post.sk  Tue Mar  5 08:00:00 2024\n";
+
+// A long first message, then an empty line and `rest`, whose first line
+// begins `before` bytes ahead of the end of the reader's first read (1 MiB):
+// the "From " line or the line after it runs over the buffer's end.
+SplitCase overTheBufferEnd(const char* name, std::size_t before, const std::string& rest,
+                           std::vector<std::string> restMessages, std::uint64_t doubtful = 0) {
+  const std::string head = kPostmark1 + "Subject: big\n\n";
+  std::string filler;
+  const std::size_t size = (1u << 20) - before - 1 - head.size();
+  while (filler.size() + 100 < size) filler += std::string(99, 'x') + "\n";
+  filler += std::string(size - filler.size() - 1, 'y') + "\n";
+  std::vector<std::string> messages{"Subject: big\n\n" + filler};
+  if (restMessages.empty()) {
+    std::string merged = rest;
+    for (std::size_t at; (at = merged.find('\r')) != std::string::npos;) merged.erase(at, 1);
+    messages[0] += "\n" + merged;
+  }
+  messages.insert(messages.end(), restMessages.begin(), restMessages.end());
+  return SplitCase{name, head + filler + "\n" + rest, MboxQuoting::Mboxrd, messages, doubtful};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MboxSplit,
@@ -74,7 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "\nlast line without an end",
                   MboxQuoting::Mboxrd,
                   {"Subject: a\n\nFrom what I know\n\nFrom me to you\nFrom 10:00 on\n\n",
-                   "\nlast line without an end\n"}},
+                   "\nlast line without an end\n"},
+                  2},
+        // Writers that leave out the date: a "From " line after an empty line
+        // followed by a header line begins a message.
+        SplitCase{"PostmarksWithoutADate",
+                  "From -\nX-Mozilla-Status: 0001\nSubject: a\n\na\n\nFrom -\nSubject: b\n\nb\n\n"
+                  "From jan@x.sk\nFrom: jan@x.sk\n\nc\n\nFrom MAILER-DAEMON 1709542800\nSubject: d\n\nd\n",
+                  MboxQuoting::Mboxrd,
+                  {"X-Mozilla-Status: 0001\nSubject: a\n\na\n", "Subject: b\n\nb\n", "From: jan@x.sk\n\nc\n",
+                   "Subject: d\n\nd\n"}},
+        SplitCase{"PostmarksWithoutADateAndCrLf",
+                  "From -\r\nSubject: a\r\n\r\na\r\n\r\nFrom -\r\nSubject: b\r\n\r\nb\r\n", MboxQuoting::Mboxrd,
+                  {"Subject: a\n\na\n", "Subject: b\n\nb\n"}},
+        // Without a header line after it, a "From " line without a time of day
+        // stays in the body and is counted; a quoted one is no postmark at all.
+        SplitCase{"DoubtfulFromLinesStayInTheBody",
+                  kPostmark1 + "Subject: a\n\nFrom what I know, it works\nfine.\n\nFrom here on we go\n\n"
+                               ">From -\nSubject: quoted\n\nFrom -\n" + kPostmark2 + "Subject: b\n\nb\n\nFrom -\n",
+                  MboxQuoting::Mboxrd,
+                  {"Subject: a\n\nFrom what I know, it works\nfine.\n\nFrom here on we go\n\n"
+                   "From -\nSubject: quoted\n\nFrom -\n",
+                   "Subject: b\n\nb\n\nFrom -\n"},
+                  4},
+        SplitCase{"ByteOrderMark", "\xEF\xBB\xBF" + kPostmark1 + "Subject: a\n\nx\n", MboxQuoting::Mboxrd,
+                  {"Subject: a\n\nx\n"}},
+        SplitCase{"ByteOrderMarkBeforeEmptyLinesAndCrLf", "\xEF\xBB\xBF\r\nFrom -\r\nSubject: a\r\n\r\nx\r\n",
+                  MboxQuoting::Mboxrd, {"Subject: a\n\nx\n"}},
+        overTheBufferEnd("PostmarkOverTheBufferEnd", 3, "From -\nSubject: next\n\nsmall\n",
+                         {"Subject: next\n\nsmall\n"}),
+        overTheBufferEnd("HeaderLineOverTheBufferEnd", 11, "From -\nSubject: next\n\nsmall\n",
+                         {"Subject: next\n\nsmall\n"}),
+        overTheBufferEnd("CrOfThePostmarkAtTheBufferEnd", 7, "From -\r\nSubject: next\r\n\r\nsmall\r\n",
+                         {"Subject: next\n\nsmall\n"}),
+        overTheBufferEnd("BodyFromLineOverTheBufferEnd", 5, "From here on\nwe go\n", {}, 1),
         // Some writers leave out the empty line; a postmark with its whole
         // date still begins a message.
         SplitCase{"NoEmptyLineBeforeAFullPostmark",
@@ -88,16 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MboxReader, KeepsThePostmarkOfEachMessage) {
   TempDir dir;
-  WriteFileBytes(dir / "f", kPostmark1 + "a\n\n" + kPostmark2 + "b\n");
+  WriteFileBytes(dir / "f", "\xEF\xBB\xBF" + kPostmark1 + "a\n\n" + kPostmark2 + "b\n\nFrom jan@x.sk\nSubject: c\n");
   const ReadBack r = readAll(dir / "f");
-  ASSERT_EQ(r.postmarks.size(), 2u);
-  EXPECT_EQ(r.postmarks[1], "From eva at post.sk  Tue Mar  5 08:00:00 2024");
+  EXPECT_EQ(r.postmarks, (std::vector<std::string>{"From jan@x.sk  Mon Mar  4 10:00:00 2024",
+                                                   "From eva at post.sk  Tue Mar  5 08:00:00 2024", "From jan@x.sk"}));
 }
 
 TEST(MboxReader, RefusesWhatIsNoMbox) {
   TempDir dir;
+  // Only one UTF-8 byte order mark is passed over; UTF-16 is no mbox.
   for (const std::string& bytes : {std::string("Return-Path: <a@b.sk>\nFrom: a@b.sk\n\nx\n"),
-                                  std::string("From: a@b.sk\n"), std::string("\x89PNG\r\n\x1a\n\0\0", 10)}) {
+                                  std::string("From: a@b.sk\n"), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+                                  std::string("\xEF\xBB\xBF" "From: a@b.sk\n"),
+                                  std::string("\xEF\xBB\xBF\xEF\xBB\xBF" "From a\n"),
+                                  std::string("\xFF\xFE" "F\0r\0o\0m\0 \0a\0\n\0", 16),
+                                  std::string("\xFE\xFF\0F\0r\0o\0m\0 \0a\0\n", 16)}) {
     WriteFileBytes(dir / "f", bytes);
     const ReadBack r = readAll(dir / "f");
     EXPECT_TRUE(r.messages.empty());
