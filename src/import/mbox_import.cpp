@@ -36,6 +36,9 @@ std::string MboxImportSummary(const MboxImportResult& r) {
                      W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(r.withoutDate);
   if (r.deleted > 0)
     text += "\r" + W("Príspevky zmazané v poštovom programe (vynechané): ") + IntToText(r.deleted);
+  if (r.doubtfulPostmarks > 0)
+    text += "\r" + W("Riadky „From“ bez dátumu ponechané v texte príspevkov (možno neoddelené príspevky): ") +
+            IntToText(r.doubtfulPostmarks);
   if (r.filesFailed > 0)
     text += "\r" + W("Súbory, ktoré sa nepodarilo prečítať celé: ") + IntToText(r.filesFailed);
   return text;
@@ -163,6 +166,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   }
   // Whatever was read before the end or a fault is stored before it is told.
   storeBatch();
+  result.doubtfulPostmarks += static_cast<int>(std::min<std::uint64_t>(reader->doubtfulPostmarks(), 1u << 30));
   switch (reader->status()) {
     case MessageReader::Status::Reading:
       return true;

@@ -24,14 +24,6 @@ bool isDirectory(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
-// A header line, "Name: value": a field name of printable ASCII without
-// blanks and colons, then a colon (RFC 5322, 2.2).
-bool isHeaderLine(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] > 32 && line[i] < 127 && line[i] != ':') ++i;
-  return i > 0 && i < line.size() && line[i] == ':';
-}
-
 // What the first bytes of a file show it to be.
 MailPathKind kindOfFile(const fs::path& path) {
   if (endsWithIgnoringCase(path.filename().string(), ".eml")) return MailPathKind::Message;
@@ -44,7 +36,7 @@ MailPathKind kindOfFile(const fs::path& path) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.starts_with("From ")) return MailPathKind::Mbox;
   const std::string_view firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
-  return isHeaderLine(firstLine) ? MailPathKind::Message : MailPathKind::Mbox;
+  return IsHeaderLine(firstLine) ? MailPathKind::Message : MailPathKind::Mbox;
 }
 
 // Maildir keeps a message's flags after ":2," in its name; "T" is trashed,
@@ -73,6 +65,7 @@ public:
     return Status::Damaged;
   }
   std::string postmark() const override { return reader_.postmark(); }
+  std::uint64_t doubtfulPostmarks() const override { return reader_.doubtfulPostmarks(); }
   std::uint64_t bytesRead() const override { return reader_.fileBytesRead(); }
   std::uint64_t totalBytes() const override { return total_; }
 

@@ -152,5 +152,20 @@ TEST_F(MboxImportTest, BadFilesAreToldAndLoseNothing) {
   EXPECT_EQ(endCalls, 1);
 }
 
+// A "From " line that may begin a message the reader could not tell is
+// said at the end, not merged in silence.
+TEST_F(MboxImportTest, TheClosingMessageTellsTheFromLinesItCouldNotTell) {
+  WriteFileBytes(dir / "Inbox", message("jan@x.sk", "Mon, 4 Mar 2024 10:00:00 +0100", "Tlač",
+                                        "Ahoj,\n\nFrom what I know, it prints.\n"));
+  const auto r = import({dir / "Inbox"});
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(r.doubtfulPostmarks, 1);
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_NE(messages.shown.back().find("\rRiadky „From“ bez dátumu ponechané v texte príspevkov (možno neoddelené "
+                                       "príspevky): 1"),
+            std::string::npos)
+      << messages.shown.back();
+}
+
 }  // namespace
 }  // namespace tarabuk::test
