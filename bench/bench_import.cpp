@@ -1,11 +1,15 @@
 // The text import beside SQLite and beside one plain read of the file, on a
 // text export of 50 000 posts of about 2 KB (about 135 MB with the headers):
 // into empty tables, and the same file again into tables that already hold
-// every post (each one a duplicate). The peer reads the file with the same
-// line reader and header helpers and stores the same rows with the same
-// duplicate test and record numbering; the runs on posts already read tell
-// the storing apart from the reading. Set TARABUK_BENCH_SCALE to a percentage
-// to run on less data.
+// every post (each one a duplicate). Nine posts in ten carry a Message-ID, as
+// mail does: the duplicate test tells those by the Message-ID's hash before
+// the body is decoded, the others by the fingerprint of the decoded text. The
+// peer reads the file with the same line reader and header helpers and
+// stores the same rows, the two hashes among them, with the same duplicate
+// test (the rows with the post's key, then a blank fingerprint, the same
+// Message-ID hash or the same text fingerprint) and record numbering; the
+// runs on posts already read tell the storing apart from the reading. Set
+// TARABUK_BENCH_SCALE to a percentage to run on less data.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,9 +28,11 @@
 #include "support/bench_report.h"
 #include "support/bench_ui.h"
 #include "support/mail_text.h"
+#include "support/peer_import.h"
 #include "support/post_data.h"
 #include "support/sqlite_peer.h"
 #include "util/date.h"
+#include "util/fingerprint.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -59,88 +65,36 @@ TextImportResult engineImport(TableCursor& unsorted, const fs::path& file) {
   return r;
 }
 
-// The peer's columns of a post, cut and trimmed as the engine's fields keep them.
-struct PeerRow {
-  std::string od, replyTo, vec;
-  std::int64_t day = 0;
-};
-PeerRow peerRow(const ImportedPost& p) {
-  PeerRow r;
-  r.od = TrimRight(WithoutApostrophes(p.name).substr(0, 20));
-  r.replyTo = TrimRight(WithoutApostrophes(p.address).substr(0, 25));
-  r.vec = TrimRight(Trim(WithoutApostrophes(p.subject)).substr(0, 40));
-  const auto d = ShortDateFormat().parse(p.date);
-  r.day = d ? d->dayNumber() : 0;
-  return r;
-}
-
-// The peer's import: the duplicate test on (od, datum, vec), the insert, then
-// the record number, all in one transaction.
-class PeerImport {
-public:
-  explicit PeerImport(SqlDatabase& db)
-      : db_(db), find_(db.handle(), "SELECT rowid FROM nezaradene WHERE od = ?1 AND datum = ?2 AND vec = ?3"),
-        insert_(db.handle(), "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava) VALUES(?1, ?2, ?3, ?4, ?5)"),
-        number_(db.handle(), "UPDATE nezaradene SET evcis = ?1 WHERE rowid = ?2") {
-    db_.exec("BEGIN");
-  }
-  void commit() { db_.exec("COMMIT"); }
-
-  // False when the post is stored already.
-  bool isNew(const PeerRow& r) {
-    find_.bind(1, r.od).bind(2, r.day).bind(3, r.vec);
-    int found = 0;
-    while (find_.step()) ++found;
-    find_.reset();
-    return found == 0;
-  }
-  void store(const PeerRow& r, const std::string& sprava) {
-    insert_.bind(1, r.od).bind(2, r.replyTo).bind(3, r.day).bind(4, r.vec).bind(5, sprava);
-    insert_.step();
-    insert_.reset();
-    const std::int64_t row = sqlite3_last_insert_rowid(db_.handle());
-    number_.bind(1, static_cast<double>(row)).bind(2, row);
-    number_.step();
-    number_.reset();
-  }
-
-private:
-  SqlDatabase& db_;
-  SqlStatement find_, insert_, number_;
-};
-
 struct PeerCounts {
   int stored = 0, duplicates = 0;
   std::uint64_t textBytes = 0;
 };
 
+// The peer's import of the file: the same reader, the duplicate test on the
+// key's rows before the body is decoded, the body decoded only where the
+// test needs its fingerprint or the post is stored.
 PeerCounts peerImportFile(SqlDatabase& db, const Sets& s) {
   PeerCounts n;
   PeerImport imp(db);
   ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const RawBody& raw) {
-    const PeerRow r = peerRow(post);
-    if (!imp.isNew(r)) {
+    const PeerRow r = PeerRowOf(post);
+    const PeerImport::Verdict verdict = imp.check(r);
+    if (verdict == PeerImport::Verdict::Stored) {
       ++n.duplicates;
       return;
     }
     const std::string sprava = FinishBody(raw);
-    imp.store(r, sprava);
+    const std::string fingerprint = TextFingerprint(sprava);
+    if (verdict == PeerImport::Verdict::NeedsText && imp.hasFingerprint(fingerprint)) {
+      ++n.duplicates;
+      return;
+    }
+    imp.store(r, sprava, fingerprint);
     n.textBytes += sprava.size();
     ++n.stored;
   });
   imp.commit();
   return n;
-}
-
-std::unique_ptr<SqlDatabase> emptyPeer(const fs::path& file) {
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
-  auto db = std::make_unique<SqlDatabase>(file, true);
-  db->exec("PRAGMA journal_mode=WAL");
-  db->exec(kUnsortedSchema);
-  db->exec(kSortedSchema);
-  db->exec(kDuplicateIndex);
-  return db;
 }
 
 const Sets& Data() {
@@ -157,10 +111,14 @@ const Sets& Data() {
       settings.reload();
       s.replyPrefixes = settings.replyPrefixes;
     }
+    int withMessageId = 0;
     ReadTextExport(s.exportFile, s.replyPrefixes, [&](ImportedPost& post, const RawBody& raw) {
       post.text = FinishBody(raw);
+      if (!post.messageId.empty()) ++withMessageId;
       s.parsed.push_back(post);
     });
+    Note(FormatText("posts read: %.0f, %.0f of them with a Message-ID", static_cast<double>(s.parsed.size()),
+                    withMessageId));
     t = SteadyClock::now();
     s.engineFull = Scratch() / "engine-full";
     fs::create_directories(s.engineFull);
@@ -174,7 +132,7 @@ const Sets& Data() {
     t = SteadyClock::now();
     s.sqliteFull = Scratch() / "peer-full.sqlite";
     {
-      auto db = emptyPeer(s.sqliteFull);
+      auto db = NewPeerDatabase(s.sqliteFull);
       const PeerCounts n = peerImportFile(*db, s);
       db->exec("ANALYZE");
       Note(FormatText("peer database for the duplicate runs: %.0f posts stored, %.0f duplicates, in %.1f s", n.stored,
@@ -304,13 +262,9 @@ void peerRun(benchmark::State& state, bool intoFull) {
     state.PauseTiming();
     std::unique_ptr<SqlDatabase> db;
     if (intoFull) {
-      std::error_code ec;
-      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
-      fs::copy_file(s.sqliteFull, file);
-      db = std::make_unique<SqlDatabase>(file, false);
-      db->exec("PRAGMA journal_mode=WAL");
+      db = PeerDatabaseCopy(s.sqliteFull, file);
     } else {
-      db = emptyPeer(file);
+      db = NewPeerDatabase(file);
     }
     state.ResumeTiming();
     n = peerImportFile(*db, s);
@@ -324,8 +278,7 @@ void peerRun(benchmark::State& state, bool intoFull) {
   state.counters["duplicates"] = n.duplicates;
   state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(s.exportBytes) * state.iterations());
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+  RemovePeerDatabase(file);
 }
 
 void peerStoreOnly(benchmark::State& state, bool intoFull) {
@@ -336,25 +289,22 @@ void peerStoreOnly(benchmark::State& state, bool intoFull) {
     state.PauseTiming();
     std::unique_ptr<SqlDatabase> db;
     if (intoFull) {
-      std::error_code ec;
-      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
-      fs::copy_file(s.sqliteFull, file);
-      db = std::make_unique<SqlDatabase>(file, false);
-      db->exec("PRAGMA journal_mode=WAL");
+      db = PeerDatabaseCopy(s.sqliteFull, file);
     } else {
-      db = emptyPeer(file);
+      db = NewPeerDatabase(file);
     }
     stored = duplicates = 0;
     state.ResumeTiming();
     {
       PeerImport imp(*db);
+      std::string fingerprint;
       for (const auto& p : s.parsed) {
-        const PeerRow r = peerRow(p);
-        if (!imp.isNew(r)) {
+        const PeerRow r = PeerRowOf(p);
+        if (imp.isStored(r, p.text, fingerprint)) {
           ++duplicates;
           continue;
         }
-        imp.store(r, p.text);
+        imp.store(r, p.text, fingerprint.empty() ? TextFingerprint(p.text) : fingerprint);
         ++stored;
       }
       imp.commit();
@@ -365,8 +315,7 @@ void peerStoreOnly(benchmark::State& state, bool intoFull) {
   }
   state.counters["stored"] = stored;
   state.counters["duplicates"] = duplicates;
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
+  RemovePeerDatabase(file);
 }
 
 void registerAll(std::vector<RatioPair>& pairs) {

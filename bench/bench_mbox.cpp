@@ -1,14 +1,17 @@
-// The mbox import beside its two yardsticks, on an archive of 50 000
-// messages of about 2 KB: Python's standard mailbox and email packages
-// reading the same file and storing the same fields in SQLite (the peer, run
-// as a child process from this program), and GMime's bare parse of the file
-// (the floor: every message's headers and MIME structure, nothing decoded,
-// nothing stored). The archive mixes the forms a list's archive holds:
-// 8-bit UTF-8, quoted-printable ISO-8859-2, base64 UTF-8 and
-// multipart/alternative bodies, encoded-word senders and subjects, the
-// list's tag in every subject. Also: the same import into tables that
-// already hold every post, and from the gzip-compressed archive. Set
-// TARABUK_BENCH_SCALE to a percentage to run on less data.
+// The mbox import beside its yardsticks, on an archive of 50 000 messages of
+// about 2 KB: the same reading (the same mbox reader and MIME reading) storing
+// into SQLite in this process, with the same duplicate test (the peer); Python's
+// standard mailbox and email packages reading the same file and storing the
+// same fields in SQLite (run as a child process from this program); and
+// GMime's bare parse of the file (the floor: every message's headers and MIME
+// structure, nothing decoded, nothing stored). The archive mixes the forms a
+// list's archive holds: 8-bit UTF-8, quoted-printable ISO-8859-2, base64
+// UTF-8 and multipart/alternative bodies, encoded-word senders and subjects,
+// the list's tag in every subject, a Message-ID on nine messages in ten. Also:
+// the same import into tables that already hold every post (the duplicate
+// test decides most by the Message-ID's hash before the text is decoded, the
+// rest by the fingerprint of the decoded text), and from the gzip-compressed
+// archive. Set TARABUK_BENCH_SCALE to a percentage to run on less data.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
@@ -22,6 +25,7 @@
 #include "import/charset_conversion.h"
 #include "import/mail_message.h"
 #include "import/mbox_import.h"
+#include "import/message_reader.h"
 #include "import/post_record.h"
 #include "settings/settings_model.h"
 #include "store/post_tables.h"
@@ -31,9 +35,11 @@
 #include "support/bench_ui.h"
 #include "support/child_process.h"
 #include "support/mail_text.h"
+#include "support/peer_import.h"
 #include "support/post_data.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "util/fingerprint.h"
 
 #include <zlib.h>
 
@@ -143,7 +149,8 @@ std::string message(const BenchPost& p, std::size_t i) {
   m += "From: " + encodedWord(name, i % 2 == 0) + " <" + address + ">\n";
   m += "To: linux-sk@lists.sk\nDate: " + MailDate(p.datum, 12 * 3600 + static_cast<int>(i % 3600)) + "\n";
   m += "Subject: " + encodedWord(subject, i % 3 == 0) + "\n";
-  m += "Message-ID: <" + std::to_string(i) + "@lists.sk>\nList-Id: <linux-sk.lists.sk>\nMIME-Version: 1.0\n";
+  if (HasMessageId(i)) m += "Message-ID: <" + std::to_string(i) + "@lists.sk>\n";
+  m += "List-Id: <linux-sk.lists.sk>\nMIME-Version: 1.0\n";
   const std::string text = bodyText(p);
   switch (i % 4) {
     case 0:
@@ -175,6 +182,8 @@ struct Sets {
   std::uint64_t mboxBytes = 0, gzipBytes = 0;
   int messages = 0;
   fs::path engineFull;  // tables that hold every post of the archive
+  fs::path sqliteFull;  // the SQLite peer's database holding them
+  std::vector<std::string> replyPrefixes;  // the default settings' ones
 };
 
 fs::path settingsFile() { return Scratch() / "Tarabuk.ini"; }
@@ -188,6 +197,49 @@ MboxImportResult engineImport(TableCursor& unsorted, const fs::path& file) {
   const MboxImportResult r = import.run({file});
   unsorted.flush();
   return r;
+}
+
+struct PeerCounts {
+  int stored = 0, duplicates = 0, skipped = 0;
+};
+
+// The SQLite peer's import: the import's reader and MIME reading, the duplicate
+// test on the rows with the post's key when the header is read (the text is
+// decoded only for a post it stores or whose fingerprint decides), then the
+// insert with its record number, in one transaction.
+PeerCounts peerImportArchive(SqlDatabase& db, const Sets& s) {
+  PeerCounts n;
+  PeerImport imp(db);
+  const auto reader = OpenMessages(s.mbox, MboxQuoting::Mboxrd);
+  std::string raw;
+  while (reader->next(raw)) {
+    PeerRow row;
+    PeerImport::Verdict verdict = PeerImport::Verdict::New;
+    const bool trashed = reader->deleted();
+    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
+      if (!head.day || head.deleted || trashed) return false;
+      row = PeerRowOf(PostOfMessage(head, s.replyPrefixes));
+      verdict = imp.check(row);
+      return verdict != PeerImport::Verdict::Stored;
+    });
+    if (m.deleted || trashed || !m.day) {
+      ++n.skipped;
+      continue;
+    }
+    if (verdict == PeerImport::Verdict::Stored) {
+      ++n.duplicates;
+      continue;
+    }
+    const std::string fingerprint = TextFingerprint(m.text);
+    if (verdict == PeerImport::Verdict::NeedsText && imp.hasFingerprint(fingerprint)) {
+      ++n.duplicates;
+      continue;
+    }
+    imp.store(row, m.text, fingerprint);
+    ++n.stored;
+  }
+  imp.commit();
+  return n;
 }
 
 const Sets& Data() {
@@ -216,19 +268,39 @@ const Sets& Data() {
     {
       SettingsModel settings(settingsFile(), Scratch());
       settings.reload();
+      s.replyPrefixes = settings.replyPrefixes;
       MboxReader reader(s.mbox);
       std::string raw;
       while (reader.next(raw))
         s.posts.push_back(PostOfMessage(ParseMailMessage(raw, PostmarkSender(reader.postmark())),
                                         settings.replyPrefixes));
     }
+    int withMessageId = 0;
+    for (const auto& p : s.posts)
+      if (!p.messageId.empty()) ++withMessageId;
+    Note(FormatText("posts read: %.0f, %.0f of them with a Message-ID", static_cast<double>(s.posts.size()),
+                    withMessageId));
+    t = SteadyClock::now();
     s.engineFull = Scratch() / "engine-full";
     fs::create_directories(s.engineFull);
-    TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
-    OpenPostTables(sorted, unsorted, s.engineFull);
-    const auto r = engineImport(unsorted, s.mbox);
-    Note(FormatText("engine: %.0f posts stored, %.0f duplicates, %.0f without a date", r.stored, r.duplicates,
-                    r.withoutDate));
+    {
+      TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+      OpenPostTables(sorted, unsorted, s.engineFull);
+      const auto r = engineImport(unsorted, s.mbox);
+      Note(FormatText("engine tables for the duplicate runs: %.0f posts stored, %.0f duplicates, %.0f without a date",
+                      r.stored, r.duplicates, r.withoutDate) +
+           FormatText(", in %.1f s", SecondsSince(t)));
+    }
+    t = SteadyClock::now();
+    s.sqliteFull = Scratch() / "peer-full.sqlite";
+    {
+      auto db = NewPeerDatabase(s.sqliteFull);
+      const PeerCounts n = peerImportArchive(*db, s);
+      db->exec("ANALYZE");
+      Note(FormatText("peer database for the duplicate runs: %.0f posts stored, %.0f duplicates, %.0f left out",
+                      n.stored, n.duplicates, n.skipped) +
+           FormatText(", in %.1f s", SecondsSince(t)));
+    }
     return s;
   }();
   return sets;
@@ -345,6 +417,25 @@ void bareParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(s.mboxBytes) * state.iterations());
 }
 
+void sqlitePeer(benchmark::State& state, bool intoFull) {
+  const auto& s = Data();
+  const fs::path file = Scratch() / "peer-run.sqlite";
+  PeerCounts n;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = intoFull ? PeerDatabaseCopy(s.sqliteFull, file) : NewPeerDatabase(file);
+    state.ResumeTiming();
+    n = peerImportArchive(*db, s);
+    state.PauseTiming();
+    db.reset();  // checkpoints the write-ahead log into the database
+    state.ResumeTiming();
+  }
+  state.counters["stored"] = n.stored;
+  state.counters["duplicates"] = n.duplicates;
+  state.SetBytesProcessed(static_cast<std::int64_t>(s.mboxBytes) * state.iterations());
+  RemovePeerDatabase(file);
+}
+
 void pythonPeer(benchmark::State& state) {
   const auto& s = Data();
   const fs::path db = Scratch() / "python-peer.sqlite";
@@ -368,10 +459,15 @@ void registerAll(std::vector<RatioPair>& pairs) {
   AddRun("mbox/engine_empty", [](auto& st) { engineRun(st, false, false); }, 2);
   AddRun("mbox/engine_gzip_empty", [](auto& st) { engineRun(st, false, true); }, 2);
   AddRun("mbox/engine_all_duplicates", [](auto& st) { engineRun(st, true, false); }, 2);
+  AddRun("mbox/sqlite_empty", [](auto& st) { sqlitePeer(st, false); }, 2);
+  AddRun("mbox/sqlite_all_duplicates", [](auto& st) { sqlitePeer(st, true); }, 2);
   AddRun("mbox/python_mailbox_email_sqlite", pythonPeer, 1);
   pairs = {
       {"import into empty tables", "mbox/engine_empty", "mbox/python_mailbox_email_sqlite",
        "Python mailbox+email+SQLite"},
+      {"import into empty tables", "mbox/engine_empty", "mbox/sqlite_empty", "same reading, SQLite"},
+      {"import, every post a duplicate", "mbox/engine_all_duplicates", "mbox/sqlite_all_duplicates",
+       "same reading, SQLite"},
       {"import into empty tables", "mbox/engine_empty", "mbox/gmime_bare_parse", "GMime bare parse"},
       {"import of the gzip file", "mbox/engine_gzip_empty", "mbox/gmime_bare_parse", "GMime bare parse"},
       {"import, every post a duplicate", "mbox/engine_all_duplicates", "mbox/gmime_bare_parse", "GMime bare parse"},

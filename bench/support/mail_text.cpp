@@ -126,6 +126,8 @@ void appendBody(std::string& out, const BenchPost& p, Choices& c, std::size_t nu
 
 }  // namespace
 
+bool HasMessageId(std::size_t number) { return number % 10 != 9; }
+
 std::string MailDate(Date day, int secondOfDay) {
   char b[64];
   std::snprintf(b, sizeof b, "%s, %d %s %d %02d:%02d:%02d +0100", kDays[(day.dayNumber() - 1) % 7], day.day(),
@@ -146,7 +148,8 @@ std::uint64_t WriteTextExport(const std::filesystem::path& file, const std::vect
     block += "Date: " + MailDate(p.datum, c.below(86400)) + "\r\n";
     block += fromLine(p, c) + "\r\n";
     block += subjectLine(p, c) + "\r\n";
-    block += "To: konferencia@zoznam.sk\r\nMessage-ID: " + messageId(i) + "\r\n";
+    block += "To: konferencia@zoznam.sk\r\n";
+    if (HasMessageId(i)) block += "Message-ID: " + messageId(i) + "\r\n";
     appendBody(block, p, c, i);
     if (c.chance(10)) block += std::string(79, '=') + "\r\n";
     out.write(block.data(), static_cast<std::streamsize>(block.size()));

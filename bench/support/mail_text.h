@@ -1,10 +1,11 @@
 #pragma once
 // Mail as the conference's members send it, made from the benchmark posts:
-// the conference's text export (header blocks with "From:", "Date:" and
-// "Subject:", bodies in Windows-1250, now and then a multi-part message with
-// a quoted-printable first part or an encoded-word header), and the raw
-// message text an Outlook Express store keeps. Also the text import's own way
-// of reading an export, for the peer that stores the same posts elsewhere.
+// the conference's text export (header blocks with "From:", "Date:",
+// "Subject:" and, on most posts, "Message-ID:", bodies in Windows-1250, now
+// and then a multi-part message with a quoted-printable first part or an
+// encoded-word header), and the raw message text an Outlook Express store
+// keeps. Also the text import's own way of reading an export, for the peer
+// that stores the same posts elsewhere.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,10 @@
 #include "support/post_data.h"
 
 namespace tarabuk::bench {
+
+// Whether the export and the mbox archive give post number a Message-ID:
+// every one but one in ten (a few mail programs and gateways write none).
+bool HasMessageId(std::size_t number);
 
 // "Mon, 13 Jan 2003 09:15:02 +0100" for the day and a time of day.
 std::string MailDate(Date day, int secondOfDay);
