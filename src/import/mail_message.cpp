@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "import/charset_conversion.h"
+#include "import/encoded_words.h"
 #include "util/cp1250.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -121,20 +122,158 @@ bool hasEightBitBytes(const char* text) {
   return false;
 }
 
-void readSender(GMimeMessage* message, std::string_view fallbackSender, GMimeParserOptions* rawTextOptions,
-                MailMessage& out) {
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
-  GMimeHeader* from = headers ? g_mime_header_list_get_header(headers, "From") : nullptr;
-  const char* raw = from ? g_mime_header_get_raw_value(from) : nullptr;
+// The first header of each name among a few, and whether the name comes
+// again. A post reads the first of each; GMime keeps the last Subject, Date
+// and Content-* header and joins the lists of all From headers.
+template <std::size_t N>
+struct FirstHeaders {
+  std::array<GMimeHeader*, N> first{};
+  std::array<bool, N> again{};
+
+  FirstHeaders(GMimeObject* object, const std::array<const char*, N>& names) {
+    GMimeHeaderList* list = g_mime_object_get_header_list(object);
+    const int count = list ? g_mime_header_list_get_count(list) : 0;
+    for (int i = 0; i < count; ++i) {
+      GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+      const char* name = g_mime_header_get_name(header);
+      for (std::size_t n = 0; n < N; ++n)
+        if (g_ascii_strcasecmp(name, names[n]) == 0) {
+          if (first[n])
+            again[n] = true;
+          else
+            first[n] = header;
+          break;
+        }
+    }
+  }
+  const char* value(std::size_t n) const { return first[n] ? g_mime_header_get_value(first[n]) : nullptr; }
+  const char* raw(std::size_t n) const { return first[n] ? g_mime_header_get_raw_value(first[n]) : nullptr; }
+};
+
+enum MessageHeader : std::size_t { kFrom, kSubject, kDate };
+using MessageHeaders = FirstHeaders<3>;
+MessageHeaders messageHeaders(GMimeMessage* message) {
+  return MessageHeaders(GMIME_OBJECT(message), {"From", "Subject", "Date"});
+}
+
+bool isLinearBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// An encoded word (RFC 2047) beginning at text[at], which holds "=?":
+// "=?charset?B?payload?=", none of its parts holding "?" or a blank. Each
+// look ends at the next "?" or blank, so scanning a text costs time in
+// proportion to its length.
+struct EncodedWord {
+  std::string_view charset;
+  char encoding = 0;
+  std::string_view payload;
+  std::size_t end = 0;  // just past its "?="
+};
+
+std::optional<EncodedWord> encodedWordAt(std::string_view text, std::size_t at) {
+  std::size_t q = at + 2;
+  while (q < text.size() && text[q] != '?' && !isLinearBlank(text[q])) ++q;
+  if (q == at + 2 || q + 2 >= text.size() || text[q] != '?' || text[q + 2] != '?') return std::nullopt;
+  EncodedWord word;
+  word.charset = text.substr(at + 2, q - at - 2);
+  word.encoding = text[q + 1];
+  std::size_t e = q + 3;
+  while (e < text.size() && text[e] != '?' && !isLinearBlank(text[e])) ++e;
+  if (e + 1 >= text.size() || text[e] != '?' || text[e + 1] != '=') return std::nullopt;
+  word.payload = text.substr(q + 3, e - q - 3);
+  word.end = e + 2;
+  return word;
+}
+
+bool isBase64Word(const std::optional<EncodedWord>& w) { return w && (w->encoding == 'B' || w->encoding == 'b'); }
+
+// "UTF-8*sk" names UTF-8 with a language (RFC 2231).
+bool sameWordCharset(std::string_view a, std::string_view b) {
+  a = a.substr(0, a.find('*'));
+  b = b.substr(0, b.find('*'));
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Base64 that ends on a whole group of four, without padding.
+bool fillsWholeGroups(std::string_view payload) {
+  if (payload.size() % 4 != 0) return false;
+  for (char c : payload)
+    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
+  return true;
+}
+
+// Base64 encoded words in a row of one charset are each decoded on their own
+// (RFC 2047, 6.2); GMime decodes their joined text as one, which loses what
+// follows a word ending in padding ("=?UTF-8?B?TXlTdXJ2ZXk=?=
+// =?UTF-8?B?LmNvbQ==?=" reads "MySurvey") or in part of a group. Such a row
+// is written here as one word of the decoded bytes, for GMime to convert
+// from its charset as any other; nullopt when the text has no such row.
+std::optional<std::string> joinBase64Words(std::string_view text) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t at = text.find("=?");
+  if (at == npos) return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  bool joined = false;
+  while (at != npos) {
+    const std::optional<EncodedWord> word = encodedWordAt(text, at);
+    if (!isBase64Word(word)) {
+      at = text.find("=?", at + 2);
+      continue;
+    }
+    // The row: words of the word's charset with only blanks between them.
+    std::size_t end = word->end;
+    bool broken = false;
+    std::string_view last = word->payload;
+    for (;;) {
+      std::size_t next = end;
+      while (next < text.size() && isLinearBlank(text[next])) ++next;
+      if (text.compare(next, 2, "=?") != 0) break;
+      const std::optional<EncodedWord> more = encodedWordAt(text, next);
+      if (!isBase64Word(more) || !sameWordCharset(more->charset, word->charset)) break;
+      broken = broken || !fillsWholeGroups(last);
+      last = more->payload;
+      end = more->end;
+    }
+    if (broken) {
+      std::string bytes;
+      for (std::size_t w = at; w < end;) {
+        const std::optional<EncodedWord> each = encodedWordAt(text, w);
+        bytes += decodeBase64(each->payload);
+        w = each->end;
+        while (w < end && isLinearBlank(text[w])) ++w;
+      }
+      char* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+      out.append(text.substr(copied, at - copied)).append("=?").append(word->charset).append("?B?");
+      out.append(encoded).append("?=");
+      g_free(encoded);
+      copied = end;
+      joined = true;
+    }
+    at = text.find("=?", end);
+  }
+  if (!joined) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
+void readSender(GMimeMessage* message, const MessageHeaders& headers, std::string_view fallbackSender,
+                GMimeParserOptions* rawTextOptions, MailMessage& out) {
+  const char* raw = headers.raw(kFrom);
   if (raw) {
-    const std::string value = unhideAddress(raw);
-    // The message has parsed its From header already; only a hidden address,
-    // or raw 8-bit text in the message's own set, needs parsing again.
-    const bool reparse = value.size() != std::strlen(raw) || (rawTextOptions && hasEightBitBytes(raw));
+    std::string value = unhideAddress(raw);
+    bool rewritten = value.size() != std::strlen(raw);
+    if (auto joined = joinBase64Words(value)) {
+      value = std::move(*joined);
+      rewritten = true;
+    }
+    // The message has parsed its From header already; a hidden address, raw
+    // 8-bit text in the message's own set, encoded words GMime misreads, or
+    // a second From header (whose addresses GMime adds to the first's) needs
+    // the first header parsed again.
+    const bool reparse = rewritten || (rawTextOptions && hasEightBitBytes(raw)) || headers.again[kFrom];
     GMimeParserOptions* options = rawTextOptions ? rawTextOptions : Options();
     Owned<InternetAddressList> reparsed(reparse ? internet_address_list_parse(options, value.c_str()) : nullptr);
-    const bool unhidden = reparse;
-    InternetAddressList* list = unhidden ? reparsed.get() : g_mime_message_get_from(message);
+    InternetAddressList* list = reparse ? reparsed.get() : g_mime_message_get_from(message);
     if (InternetAddressMailbox* m = firstMailbox(list)) {
       out.address = headerText(internet_address_mailbox_get_addr(m));
       out.name = headerText(internet_address_get_name(INTERNET_ADDRESS(m)));
@@ -212,19 +351,24 @@ std::string guessToCp1250(std::string_view bytes) {
 }
 
 std::string toCp1250(std::string_view bytes, const char* charset) {
-  if (isAscii(bytes)) return std::string(bytes);
+  const char* name = nullptr;
   if (charset && *charset) {
-    const char* name = g_mime_charset_iconv_name(charset);
+    name = g_mime_charset_iconv_name(charset);
     if (!name) name = charset;
-    const bool utf8 = sameName(name, "UTF-8") || sameName(name, "utf8");
-    const bool ascii = sameName(name, "US-ASCII") || sameName(name, "ASCII") || sameName(name, "ANSI_X3.4-1968");
-    if (utf8) {
-      if (auto cp = utf8ToCp1250IfWellFormed(bytes)) return std::move(*cp);
-    } else if (!ascii) {
-      if (isSingleByteSet(name))
-        if (const ByteTable* t = byteTable(name)) return mapBytes(bytes, *t);
-      if (auto converted = convertCharset(bytes, name, "WINDOWS-1250")) return std::move(*converted);
-    }
+  }
+  const bool utf8 = name && (sameName(name, "UTF-8") || sameName(name, "utf8"));
+  const bool ascii =
+      name && (sameName(name, "US-ASCII") || sameName(name, "ASCII") || sameName(name, "ANSI_X3.4-1968"));
+  // ASCII bytes stand for themselves in the sets that extend ASCII; a set
+  // that writes its letters in ASCII bytes (UTF-7, ISO-2022-JP) is decoded
+  // like any other.
+  if (isAscii(bytes) && (!name || utf8 || ascii || isSingleByteSet(name))) return std::string(bytes);
+  if (utf8) {
+    if (auto cp = utf8ToCp1250IfWellFormed(bytes)) return std::move(*cp);
+  } else if (name && !ascii) {
+    if (isSingleByteSet(name))
+      if (const ByteTable* t = byteTable(name)) return mapBytes(bytes, *t);
+    if (auto converted = convertCharset(bytes, name, "WINDOWS-1250")) return std::move(*converted);
   }
   return guessToCp1250(bytes);
 }
@@ -260,26 +404,127 @@ std::string storedText(std::string_view cp) {
   return out;
 }
 
-GMimeObject* findPart(GMimeObject* object, const char* subtype, int depth = 0) {
-  if (!object || depth > 32) return nullptr;
+bool isTokenChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u > 0x20 && u < 0x7F && std::strchr("()<>@,;:\\\"/[]?=", c) == nullptr;
+}
+
+// A Content-Type value that names a type and a subtype (RFC 2045, 5.1).
+bool namesMediaType(std::string_view v) {
+  std::size_t i = 0;
+  const auto blanks = [&] {
+    while (i < v.size() && isLinearBlank(v[i])) ++i;
+  };
+  const auto token = [&] {
+    const std::size_t from = i;
+    while (i < v.size() && isTokenChar(v[i])) ++i;
+    return i > from;
+  };
+  blanks();
+  if (!token()) return false;
+  blanks();
+  if (i >= v.size() || v[i] != '/') return false;
+  ++i;
+  blanks();
+  if (!token()) return false;
+  blanks();
+  return i == v.size() || v[i] == ';' || v[i] == '(';
+}
+
+// How a part that is no container reads, each of its Content-* headers
+// taken from its first occurrence.
+struct Leaf {
+  enum class Kind { Other, Plain, Html } kind = Kind::Other;
+  bool attachment = false;
+  std::string charset;  // "" when it declares none
+  // Set when a first Content-Transfer-Encoding header differs from the last,
+  // which GMime decodes by.
+  std::optional<GMimeContentEncoding> encoding;
+};
+
+enum PartHeader : std::size_t { kContentType, kTransferEncoding, kDisposition };
+
+Leaf readLeaf(GMimeObject* part) {
+  const FirstHeaders<3> headers(part, {"Content-Type", "Content-Transfer-Encoding", "Content-Disposition"});
+  Leaf leaf;
+  if (headers.again[kDisposition]) {
+    Owned<GMimeContentDisposition> first(g_mime_content_disposition_parse(Options(), headers.value(kDisposition)));
+    leaf.attachment = first && g_mime_content_disposition_is_attachment(first.get());
+  } else {
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(part);
+    leaf.attachment = disposition && g_mime_content_disposition_is_attachment(disposition);
+  }
+  if (headers.again[kTransferEncoding])
+    leaf.encoding = g_mime_content_encoding_from_string(headers.value(kTransferEncoding));
+
+  GMimeContentType* type = g_mime_object_get_content_type(part);
+  Owned<GMimeContentType> first;
+  if (headers.again[kContentType]) {
+    first.reset(g_mime_content_type_parse(Options(), headers.value(kContentType)));
+    type = first.get();
+  }
+  // GMime turns a value it cannot read into application/octet-stream; one
+  // that names no type and subtype ("text; charset=us-ascii", an empty one)
+  // defaults to plain text (RFC 2045, 5.2), keeping a charset it gives.
+  const char* declared = headers.value(kContentType);
+  const auto empty = [](const char* s) { return !s || !*s; };
+  const bool doubtful = !type || empty(g_mime_content_type_get_media_type(type)) ||
+                        empty(g_mime_content_type_get_media_subtype(type)) ||
+                        g_mime_content_type_is_type(type, "application", "octet-stream");
+  if (declared && doubtful && !namesMediaType(declared)) {
+    leaf.kind = Leaf::Kind::Plain;
+    if (const char* semicolon = std::strchr(declared, ';')) {
+      Owned<GMimeParamList> params(g_mime_param_list_parse(Options(), semicolon + 1));
+      GMimeParam* charset = params ? g_mime_param_list_get_parameter(params.get(), "charset") : nullptr;
+      if (const char* value = charset ? g_mime_param_get_value(charset) : nullptr) leaf.charset = value;
+    }
+    return leaf;
+  }
+  if (!type) return leaf;
+  if (g_mime_content_type_is_type(type, "text", "plain"))
+    leaf.kind = Leaf::Kind::Plain;
+  else if (g_mime_content_type_is_type(type, "text", "html"))
+    leaf.kind = Leaf::Kind::Html;
+  if (const char* charset = g_mime_content_type_get_parameter(type, "charset")) leaf.charset = charset;
+  return leaf;
+}
+
+struct TextPart {
+  GMimeObject* part = nullptr;
+  Leaf leaf;
+};
+
+// Walks the parts in order until the first text/plain one that is no
+// attachment; the first such text/html one stands in when none follows.
+bool findText(GMimeObject* object, TextPart& plain, TextPart& html, int depth = 0) {
+  if (!object || depth > 32) return false;
   if (GMIME_IS_MULTIPART(object)) {
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
     const int n = g_mime_multipart_get_count(multipart);
     for (int i = 0; i < n; ++i)
-      if (GMimeObject* found = findPart(g_mime_multipart_get_part(multipart, i), subtype, depth + 1)) return found;
-    return nullptr;
+      if (findText(g_mime_multipart_get_part(multipart, i), plain, html, depth + 1)) return true;
+    return false;
   }
   // A forwarded message is an attachment of its own.
-  if (!GMIME_IS_PART(object)) return nullptr;
-  GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
-  if (disposition && g_mime_content_disposition_is_attachment(disposition)) return nullptr;
-  GMimeContentType* type = g_mime_object_get_content_type(object);
-  return type && g_mime_content_type_is_type(type, "text", subtype) ? object : nullptr;
+  if (!GMIME_IS_PART(object)) return false;
+  Leaf leaf = readLeaf(object);
+  if (leaf.attachment) return false;
+  if (leaf.kind == Leaf::Kind::Plain) {
+    plain = {object, std::move(leaf)};
+    return true;
+  }
+  if (leaf.kind == Leaf::Kind::Html && !html.part) html = {object, std::move(leaf)};
+  return false;
 }
 
-std::string decodedContent(GMimeObject* part) {
+std::string decodedContent(GMimeObject* part, std::optional<GMimeContentEncoding> encoding) {
   GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
   if (!content) return {};
+  Owned<GMimeDataWrapper> firstEncoding;
+  if (encoding && *encoding != g_mime_data_wrapper_get_encoding(content)) {
+    firstEncoding.reset(g_mime_data_wrapper_new_with_stream(g_mime_data_wrapper_get_stream(content), *encoding));
+    content = firstEncoding.get();
+  }
   Owned<GMimeStream> out(g_mime_stream_mem_new());
   g_mime_data_wrapper_write_to_stream(content, out.get());
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
@@ -287,19 +532,16 @@ std::string decodedContent(GMimeObject* part) {
 }
 
 void readText(GMimeMessage* message, MailMessage& out) {
-  GMimeObject* body = g_mime_message_get_mime_part(message);
-  GMimeObject* part = findPart(body, "plain");
-  bool html = false;
-  if (!part) {
-    part = findPart(body, "html");
-    html = part != nullptr;
-  }
-  if (!part) return;
-  std::string text = toCp1250(decodedContent(part), g_mime_object_get_content_type_parameter(part, "charset"));
+  TextPart plain, html;
+  findText(g_mime_message_get_mime_part(message), plain, html);
+  const bool isHtml = !plain.part;
+  const TextPart& found = isHtml ? html : plain;
+  if (!found.part) return;
+  std::string text = toCp1250(decodedContent(found.part, found.leaf.encoding), found.leaf.charset.c_str());
   // The entities of HTML name Unicode letters; they are decoded in UTF-8.
-  if (html) text = utf8ToCp1250(HtmlToText(cp1250ToUtf8(text)));
+  if (isHtml) text = utf8ToCp1250(HtmlToText(cp1250ToUtf8(text)));
   out.text = storedText(text);
-  out.textSource = html ? MailMessage::TextSource::Html : MailMessage::TextSource::Plain;
+  out.textSource = isHtml ? MailMessage::TextSource::Html : MailMessage::TextSource::Plain;
 }
 
 }  // namespace
@@ -341,26 +583,40 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
   // ASCII: raw 8-bit header text is read in it.
   GMimeParserOptions* rawTextOptions = nullptr;
   GMimeObject* body = g_mime_message_get_mime_part(message.get());
-  if (const char* declared = body ? g_mime_object_get_content_type_parameter(body, "charset") : nullptr)
-    if (*declared && !sameName(declared, "utf-8") && !sameName(declared, "us-ascii") &&
-        g_mime_charset_iconv_name(declared))
-      rawTextOptions = OptionsFor(declared);
-  readSender(message.get(), fallbackSender, rawTextOptions, out);
+  std::string declared;
+  if (body && GMIME_IS_PART(body))
+    declared = readLeaf(body).charset;
+  else if (const char* charset = body ? g_mime_object_get_content_type_parameter(body, "charset") : nullptr)
+    declared = charset;
+  if (!declared.empty() && !sameName(declared.c_str(), "utf-8") && !sameName(declared.c_str(), "us-ascii") &&
+      g_mime_charset_iconv_name(declared.c_str()))
+    rawTextOptions = OptionsFor(declared.c_str());
+  const MessageHeaders headers = messageHeaders(message.get());
+  readSender(message.get(), headers, fallbackSender, rawTextOptions, out);
   if (const char* status = g_mime_object_get_header(GMIME_OBJECT(message.get()), "X-Mozilla-Status"))
     out.deleted = (std::strtoul(status, nullptr, 16) & 0x0008) != 0;
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
-  GMimeHeader* subject = headers ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
-  const char* rawSubject = subject ? g_mime_header_get_raw_value(subject) : nullptr;
-  if (rawTextOptions && hasEightBitBytes(rawSubject)) {
-    char* decoded = g_mime_utils_header_decode_text(rawTextOptions, rawSubject);
+  const char* rawSubject = headers.raw(kSubject);
+  const std::optional<std::string> joined = rawSubject ? joinBase64Words(rawSubject) : std::nullopt;
+  const bool rawText = rawTextOptions && hasEightBitBytes(rawSubject);
+  if (rawText || joined) {
+    GMimeParserOptions* options = rawText ? rawTextOptions : Options();
+    char* decoded = g_mime_utils_header_decode_text(options, joined ? joined->c_str() : rawSubject);
     out.subject = headerText(decoded);
     g_free(decoded);
+  } else if (headers.again[kSubject]) {
+    out.subject = headerText(headers.value(kSubject));
   } else {
     out.subject = headerText(g_mime_message_get_subject(message.get()));
   }
   // The header's own text, as the other imports read it.
   if (const char* id = g_mime_object_get_header(GMIME_OBJECT(message.get()), "Message-ID")) out.messageId = id;
-  if (GDateTime* date = g_mime_message_get_date(message.get()))
+  GDateTime* date = g_mime_message_get_date(message.get());
+  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> firstDate(nullptr, g_date_time_unref);
+  if (headers.again[kDate]) {
+    firstDate.reset(g_mime_utils_header_decode_date(headers.value(kDate)));
+    date = firstDate.get();
+  }
+  if (date)
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))
       out.day = Date::fromYmd(local->year, local->month, local->day);
   if (!wantsText || wantsText(out)) readText(message.get(), out);

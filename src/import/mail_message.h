@@ -26,12 +26,15 @@ struct MailMessage {
 };
 
 // Reads a message (its header, an empty line, its body; lines end in LF or
-// CR LF). The text is the first text/plain part that is no attachment, or
-// else the text of the first text/html part; its transfer encoding is undone
-// and its characters converted from the part's charset, a letter that
-// Windows-1250 lacks becoming "?". A part without a charset, or with one
-// nobody knows, is read as UTF-8 when it is valid UTF-8, else as
-// Windows-1250 when it holds bytes 0x80-0x9F, else as ISO-8859-2.
+// CR LF). Of a header that comes twice, the first counts. The text is the
+// first text/plain part that is no attachment, or else the text of the first
+// text/html part; a part whose Content-Type names no type and subtype counts
+// as text/plain (with the charset it gives, if any). Its transfer encoding is
+// undone and its characters converted from the part's charset, also where
+// its bytes are all ASCII (UTF-7, ISO-2022-JP), a letter that Windows-1250
+// lacks becoming "?". A part without a charset, or with one nobody knows, is
+// read as UTF-8 when it is valid UTF-8, else as Windows-1250 when it holds
+// bytes 0x80-0x9F, else as ISO-8859-2.
 // fallbackSender ("jan.novak at post.sk") stands in when there is no usable
 // From header. An address written "jan.novak at post.sk", as list archives
 // hide them, is read back as "jan.novak@post.sk".

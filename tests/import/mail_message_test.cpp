@@ -34,6 +34,14 @@ TEST_P(MailMessageCases, ReadsTheFields) {
 
 const std::string kHead = "Date: Mon, 4 Mar 2024 10:00:00 +0100\n";
 
+// Every header the post reads, twice.
+const std::string kTwiceEach =
+    "From: First <a@b.sk>\nSubject: first\nDate: Mon, 4 Mar 2024 10:00:00 +0100\nMessage-ID: <1@b.sk>\n"
+    "From: Second <c@d.sk>\nSubject: second\nDate: Tue, 5 Mar 2024 10:00:00 +0100\nMessage-ID: <2@b.sk>\n"
+    "Content-Type: text/plain; charset=iso-8859-2\nContent-Transfer-Encoding: base64\n"
+    "Content-Disposition: inline\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: 7bit\n"
+    "Content-Disposition: attachment\n\nuWtvZGE=\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MailMessageCases,
     ::testing::Values(
@@ -107,7 +115,70 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"LettersWindows1250Lacks",
                     kHead + "From: =?utf-8?q?=D0=98=D0=B2=D0=B0=D0=BD?= <i@x.ru>\nSubject: s\n"
                             "Content-Type: text/plain; charset=koi8-r\n\n\xf0\xd2\xc9\xd7\xc5\xd4 = 5\xe2\x82\n",
-                    "????", "i@x.ru", "s", "?????? = 5??\r\n", MailMessage::TextSource::Plain}),
+                    "????", "i@x.ru", "s", "?????? = 5??\r\n", MailMessage::TextSource::Plain},
+        // Base64 words in a row of one charset are each decoded on their
+        // own, also where one ends in padding, in part of a group of four,
+        // or in the middle of a letter.
+        MessageCase{"PaddedWordsInARow",
+                    kHead + "From: =?UTF-8?B?SsOhbg==?= =?UTF-8?B?IE5vdsOhaw==?= <jan@x.sk>\n"
+                            "Subject: =?UTF-8?B?TXlTdXJ2ZXk=?= =?utf-8?b?LmNvbQ==?=\n\nx\n",
+                    "Ján Novák", "jan@x.sk", "MySurvey.com", "x\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"FoldedPaddedWords",
+                    kHead + "From: \"=?ISO-8859-2?B?Sm++bw==?=\n =?iso-8859-2?B?IKl0+nI=?=\" <jozo@x.sk>\n"
+                            "Subject: =?UTF-8?B?W2xpbnV4LXNrXSBMaW51eDogdmXEvmvDoSBkaXNrdXNpYSBvIHrDoWxvaG92YW4=?=\n"
+                            " =?UTF-8?B?w60=?=\n\nx\n",
+                    "Jožo Štúr", "jozo@x.sk", "[linux-sk] Linux: veľká diskusia o zálohovaní", "x\r\n",
+                    MailMessage::TextSource::Plain},
+        MessageCase{"LetterSplitBetweenWords",
+                    kHead + "From: jan.novak at post.sk (=?UTF-8?B?SsOhbg==?= =?UTF-8?B?IE5vdsOhaw==?=)\n"
+                            "Subject: =?UTF-8?B?VGxhxA==?= =?UTF-8?B?jSBmYWt0w7py?=\n"
+                            " =?UTF-8?B?IGE?= =?UTF-8?B?IGI=?=\n\nx\n",
+                    "Ján Novák", "jan.novak@post.sk", "Tlač faktúr a b", "x\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"PaddedWordsBesideRawTextInTheDeclaredSet",
+                    kHead + "From: =?WINDOWS-1250?B?jWF2YQ==?= =?WINDOWS-1250?B?IG5hIHD6mnRp?= <t@x.sk>\n"
+                            "Subject: \xa9kola =?UTF-8?B?SsOhbg==?= =?UTF-8?B?IE5vdsOhaw==?=\n"
+                            "Content-Type: text/plain; charset=iso-8859-2\n\nx\n",
+                    "Ťava na púšti", "t@x.sk", "Škola Ján Novák", "x\r\n", MailMessage::TextSource::Plain},
+        // Words of two charsets, or of two encodings, join without the blank
+        // between them; plain text between two words stays.
+        MessageCase{"WordsOfTwoCharsetsInARow",
+                    kHead + "From: =?UTF-8?B?SsOhbg==?= =?UTF-8?Q?_Nov=C3=A1k?= <jan@x.sk>\n"
+                            "Subject: =?UTF-8?B?TXlTdXJ2ZXk=?= =?ISO-8859-2?Q?_=B9koda?=\n\nx\n",
+                    "Ján Novák", "jan@x.sk", "MySurvey škoda", "x\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"WordsBesidePlainText",
+                    kHead + "From: Jan =?UTF-8?B?Tm92w6Fr?= <jan@x.sk>\n"
+                            "Subject: Re: =?UTF-8?B?VGxhxI0=?= a =?UTF-8?B?VGxhxI0=?= (2)\n\nx\n",
+                    "Jan Novák", "jan@x.sk", "Re: Tlač a Tlač (2)", "x\r\n", MailMessage::TextSource::Plain},
+        // The declared charset decides also for a body of ASCII bytes.
+        MessageCase{"Utf7Body",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: text/plain; charset=unicode-1-1-utf-7\n\n"
+                            "Tla+AQ0- fakt+APo-r, 1 +- 1\n",
+                    "a@b.sk", "a@b.sk", "s", "Tlač faktúr, 1 + 1\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"Iso2022JpBody",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: text/plain; charset=ISO-2022-JP\n\n"
+                            "\x1b$B$3$s$K$A$O\x1b(B, Tlac\n",
+                    "a@b.sk", "a@b.sk", "s", "?????, Tlac\r\n", MailMessage::TextSource::Plain},
+        // A Content-Type that names no type and subtype reads as plain text,
+        // with the charset it gives.
+        MessageCase{"TypeWithoutSubtype",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: text; charset=iso-8859-2\n\n\xb9koda\n",
+                    "a@b.sk", "a@b.sk", "s", "škoda\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"TypeWithoutSlash",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: application-x-gzip\n\ntext\n", "a@b.sk",
+                    "a@b.sk", "s", "text\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"EmptyType", kHead + "From: a@b.sk\nSubject: s\nContent-Type:\n\ntext\n", "a@b.sk", "a@b.sk",
+                    "s", "text\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"GarbageTypesInParts",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                            "--b\nContent-Type: ;;\"\nContent-Disposition: attachment\n\nattached\n"
+                            "--b\nContent-Type: /plain; charset=utf-8\n\nte\xc5\xa5\n--b--\n",
+                    "a@b.sk", "a@b.sk", "s", "teť\r\n", MailMessage::TextSource::Plain},
+        MessageCase{"OctetStreamOnly",
+                    kHead + "From: a@b.sk\nSubject: s\nContent-Type: application/octet-stream\n"
+                            "Content-Transfer-Encoding: base64\n\nYWJj\n",
+                    "a@b.sk", "a@b.sk", "s", "", MailMessage::TextSource::None},
+        MessageCase{"FirstOfTwoHeaders", kTwiceEach, "First", "a@b.sk", "first", "škoda\r\n",
+                    MailMessage::TextSource::Plain}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MailMessage, DayIsTheLocalDayOfTheSendersMoment) {
@@ -128,6 +199,15 @@ TEST(MailMessage, DayIsTheLocalDayOfTheSendersMoment) {
     EXPECT_EQ(ParseMailMessage(message).day, c.day) << c.date;
   }
   EXPECT_FALSE(ParseMailMessage("From: a@b.sk\nSubject: x\n\nx\n").day);
+}
+
+TEST(MailMessage, DayAndMessageIdComeFromTheFirstHeaders) {
+  const TimeZone zone(kBratislava);
+  const MailMessage m = ParseMailMessage(kTwiceEach);
+  EXPECT_EQ(m.day, Date::fromYmd(2024, 3, 4));
+  EXPECT_EQ(m.messageId, "<1@b.sk>");
+  // A first Date that reads as none is not replaced by a second.
+  EXPECT_FALSE(ParseMailMessage("From: a@b.sk\nDate: yesterday\nDate: Tue, 5 Mar 2024 10:00:00 +0100\n\nx\n").day);
 }
 
 TEST(MailMessage, TextIsReadOnlyWhenWanted) {
