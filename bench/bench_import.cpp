@@ -199,9 +199,9 @@ void engineStoreOnly(benchmark::State& state, bool intoFull) {
     OpenPostTables(*sorted, *unsorted, dir);
     stored = duplicates = 0;
     state.ResumeTiming();
-    unsorted->setFiltered(true);
+    DuplicateTest test(*unsorted);
     for (const auto& p : s.parsed) {
-      if (IsAlreadyStored(*unsorted, p)) {
+      if (IsAlreadyStored(test, p)) {
         ++duplicates;
         continue;
       }

@@ -354,9 +354,9 @@ void storeOnly(benchmark::State& state) {
     OpenPostTables(*sorted, *unsorted, dir);
     stored = 0;
     state.ResumeTiming();
-    unsorted->setFiltered(true);
+    DuplicateTest test(*unsorted);
     for (const auto& p : s.posts)
-      if (!IsAlreadyStored(*unsorted, p)) {
+      if (!IsAlreadyStored(test, p)) {
         StorePost(*unsorted, p);
         ++stored;
       }

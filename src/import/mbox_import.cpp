@@ -124,18 +124,18 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     batch.clear();
     batchKeys.clear();
   };
+  DuplicateTest duplicates(unsorted_);
   std::string raw;
   while (reader->next(raw)) {
     ImportedPost post;
     std::string key;
-    DuplicateTest duplicates(unsorted_);
     DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
     const bool trashed = reader->deleted();
     MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
       if (!head.day || head.deleted || trashed) return false;
       post = PostOfMessage(head, prefixes);
       key = DuplicateKey(post);
-      if (key.empty() || batchKeys.contains(key)) storeBatch();
+      if (batchKeys.contains(key)) storeBatch();
       verdict = duplicates.check(post);
       return verdict != DuplicateTest::Verdict::Stored;
     });
@@ -161,7 +161,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     }
     post.text = std::move(m.text);
     batch.push_back(std::move(post));
-    if (!key.empty()) batchKeys.insert(std::move(key));
+    batchKeys.insert(std::move(key));
     if (batch.size() >= kBatch) storeBatch();
   }
   // Whatever was read before the end or a fault is stored before it is told.

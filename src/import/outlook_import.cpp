@@ -96,6 +96,7 @@ OutlookImportResult OutlookImport::run() {
   }
   int d = -1;
   const std::int32_t start = TimeOfDaySeconds(clock_);
+  DuplicateTest duplicates(unsorted_);
   for (const auto& folder : folderList->folders) {
     if (!isImportFolder(folder.fileName, folders)) continue;
     ++d;
@@ -134,7 +135,6 @@ OutlookImportResult OutlookImport::run() {
         ++result.withoutDate;
         continue;
       }
-      DuplicateTest duplicates(unsorted_);
       const DuplicateTest::Verdict verdict = duplicates.check(post);
       if (verdict == DuplicateTest::Verdict::Stored) {
         ++result.duplicates;

@@ -1,6 +1,7 @@
 #include "import/post_record.h"
 
-#include "store/filter.h"
+#include "store/table.h"
+#include "store/text_test.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "store/table_cursor.h"
@@ -22,16 +23,6 @@ std::string filterSubject(std::string_view subject) {
   return WithoutApostrophes(Trim(subject).substr(0, kVecWidth));
 }
 
-// The filter text that says what the duplicate test selects.
-std::string duplicateFilterText(const std::string& name, const std::string& date, const std::string& subject) {
-  std::string text;
-  text.reserve(name.size() + date.size() + subject.size() + 32);
-  text.append("OD='").append(name).append("' AND DATUM='").append(date).append("' AND VEC='").append(subject).append("'");
-  return text;
-}
-
-// The filter reads a constant of two or more characters ending in "*" as a prefix.
-bool isPrefix(const std::string& constant) { return constant.size() >= 2 && constant.back() == '*'; }
 // A text as the filter compares it: upper-cased, without its trailing blanks.
 std::string compared(std::string_view text) { return UpperCaseCE(TrimRight(text)); }
 
@@ -47,52 +38,57 @@ void SetImportedSubject(ImportedPost& post, std::string_view subject, const std:
 }
 
 std::string DuplicateKey(const ImportedPost& post) {
-  const std::string a = filterName(post), b = filterSubject(post.subject);
-  if (isPrefix(a) || isPrefix(b)) return {};
-  return compared(a) + '\0' + post.date + '\0' + compared(b);
+  return compared(filterName(post)) + '\0' + post.date + '\0' + compared(filterSubject(post.subject));
 }
 
-DuplicateTest::DuplicateTest(TableCursor& unsorted) : unsorted_(unsorted) {}
+DuplicateTest::DuplicateTest(TableCursor& unsorted) : unsorted_(unsorted) {
+  // No record has the number 0: records are numbered from 1, and a record
+  // being stored has no number until its second post.
+  unsorted_.setFilterText("EvCis=0");
+  unsorted_.setFiltered(true);
+}
 
-void DuplicateTest::look(const ImportedPost& post, const std::string& subjectText, const std::string& messageId,
-                         bool& stored) {
-  const std::string name = filterName(post), subject = filterSubject(subjectText);
-  // The names and subjects hold no apostrophe, so the text needs no quoting;
-  // the filter is made without reading it back, once per post.
-  unsorted_.setFilter(
-      Filter::AllEqual({{"OD", name}, {"DATUM", post.date}, {"VEC", subject}}, unsorted_.fields(), ShortDateFormat()),
-      duplicateFilterText(name, post.date, subject));
-  const int count = unsorted_.recordCount();
-  if (count == 0) return;
-  // The filter takes a sender or subject ending in "*" as a prefix and
-  // selects longer ones too; the test compares them exactly.
-  const bool exact = !isPrefix(name) && !isPrefix(subject);
-  const std::string wantName = exact ? std::string() : compared(name);
-  const std::string wantSubject = exact ? std::string() : compared(subject);
-  const int od = unsorted_.fieldIndex("OD"), vec = unsorted_.fieldIndex("VEC");
-  const int fp = unsorted_.hasField(kFingerprintField) ? unsorted_.fieldIndex(kFingerprintField) : -1;
-  const int id = unsorted_.hasField(kMessageIdField) ? unsorted_.fieldIndex(kMessageIdField) : -1;
-  for (int p = 0; p < count; ++p) {
-    const std::uint32_t row = unsorted_.rowAt(p);
-    if (!exact && (compared(unsorted_.rowText(row, od)) != wantName ||
-                   compared(unsorted_.rowText(row, vec)) != wantSubject))
+void DuplicateTest::look(const ImportedPost& post, std::string_view subjectText, std::int32_t day,
+                         const std::string& messageId, bool& stored) {
+  Table& table = *unsorted_.table();
+  const int od = table.fieldIndex("OD"), datum = table.fieldIndex("DATUM"), vec = table.fieldIndex("VEC");
+  const int fp = table.fieldIndex(kFingerprintField), id = table.fieldIndex(kMessageIdField);
+  // Compared as the filter compares texts, letter case ignored, but exactly:
+  // a name or subject that ends in "*" is no prefix here.
+  const TextTest sameName{od, compared(filterName(post)), false};
+  const TextTest sameSubject{vec, compared(filterSubject(subjectText)), false};
+  // The shortest of the three lists: a thread's subject or a busy sender
+  // may have thousands of posts, a day a few hundred.
+  const auto& byName = table.rowsWithKey(od, Table::TextKey(sameName.upper));
+  const auto& bySubject = table.rowsWithKey(vec, Table::TextKey(sameSubject.upper));
+  const auto& byDay = table.rowsWithKey(datum, Table::DayKey(day));
+  const std::vector<std::uint32_t>* rows = &byName;
+  if (bySubject.size() < rows->size()) rows = &bySubject;
+  if (byDay.size() < rows->size()) rows = &byDay;
+  for (const std::uint32_t row : *rows) {
+    if (table.deleted(row) || table.day(row, datum) != day || !sameName.matches(table.text(row, od)) ||
+        !sameSubject.matches(table.text(row, vec)))
       continue;
-    std::string fingerprint = fp < 0 ? std::string() : unsorted_.rowText(row, fp);
-    if (fingerprint.empty() || (!messageId.empty() && id >= 0 && unsorted_.rowText(row, id) == messageId)) {
+    const std::string_view fingerprint = fp < 0 ? std::string_view() : table.text(row, fp);
+    if (fingerprint.empty() || (!messageId.empty() && id >= 0 && table.text(row, id) == messageId)) {
       stored = true;
       return;
     }
-    fingerprints_.push_back(std::move(fingerprint));
+    fingerprints_.emplace_back(fingerprint);
   }
 }
 
 DuplicateTest::Verdict DuplicateTest::check(const ImportedPost& post) {
   fingerprints_.clear();
+  Table& table = *unsorted_.table();
+  if (table.othersAppended() || table.othersEdited()) table.takeInAppended();
+  const auto date = ShortDateFormat().parse(post.date);
+  if (!date) return Verdict::New;  // no stored post has a day that is none
   const std::string messageId = MessageIdHash(post.messageId);
   bool stored = false;
-  look(post, post.subject, messageId, stored);
+  look(post, post.subject, date->dayNumber(), messageId, stored);
   // An earlier version stored the subject with the list's tag.
-  if (!stored && !post.earlierSubject.empty()) look(post, post.earlierSubject, messageId, stored);
+  if (!stored && !post.earlierSubject.empty()) look(post, post.earlierSubject, date->dayNumber(), messageId, stored);
   if (stored) return Verdict::Stored;
   return fingerprints_.empty() ? Verdict::New : Verdict::NeedsText;
 }
@@ -103,8 +99,7 @@ bool DuplicateTest::hasFingerprint(std::string_view fingerprint) const {
   return false;
 }
 
-bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post) {
-  DuplicateTest test(unsorted);
+bool IsAlreadyStored(DuplicateTest& test, const ImportedPost& post) {
   switch (test.check(post)) {
     case DuplicateTest::Verdict::New: return false;
     case DuplicateTest::Verdict::Stored: return true;

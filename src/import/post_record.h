@@ -33,35 +33,40 @@ struct ImportedPost {
 void SetImportedSubject(ImportedPost& post, std::string_view subject, const std::vector<std::string>& replyPrefixes);
 
 // What the key of the duplicate test compares, as one text: two posts with
-// equal keys select each other. Empty when the filter compares a prefix (a
-// name or subject cut to its width that ends in "*"), which no key stands
-// for.
+// equal keys find each other.
 std::string DuplicateKey(const ImportedPost& post);
 
 // The duplicate test in two steps, so that an import decodes a message's
-// text only where the text decides.
+// text only where the text decides. One object serves a whole import.
 class DuplicateTest {
 public:
   enum class Verdict { New, Stored, NeedsText };
+  // Sets a filter on the unsorted cursor that selects no record (filtering
+  // is on), so that the posts the import stores enter no view and cost no
+  // place in one while it runs; the import's end sets a view again.
   explicit DuplicateTest(TableCursor& unsorted);
 
-  // Sets the key's filter on the unsorted cursor (filtering is on) and
-  // looks at the posts it selects: Stored when one holds no fingerprint or
-  // the post's Message-ID, New when none is left, NeedsText when only the
-  // fingerprint of the post's text can tell.
+  // Looks up the stored posts with the post's sender, day and subject (the
+  // table's hash indexes on the three fields answer it, as they answer the
+  // filter "OD='…' AND DATUM='…' AND VEC='…'", but compared exactly) and
+  // looks at them: Stored when one holds no fingerprint or the post's
+  // Message-ID, New when none is left, NeedsText when only the fingerprint
+  // of the post's text can tell. Posts that another program stored
+  // meanwhile count.
   Verdict check(const ImportedPost& post);
   // After NeedsText: whether one of those posts has this text fingerprint.
   bool hasFingerprint(std::string_view fingerprint) const;
 
 private:
-  void look(const ImportedPost& post, const std::string& subject, const std::string& messageId, bool& stored);
+  void look(const ImportedPost& post, std::string_view subject, std::int32_t day, const std::string& messageId,
+            bool& stored);
 
   TableCursor& unsorted_;
   std::vector<std::string> fingerprints_;  // of the posts whose text decides
 };
 
 // Both steps with the post's text at hand.
-bool IsAlreadyStored(TableCursor& unsorted, const ImportedPost& post);
+bool IsAlreadyStored(DuplicateTest& test, const ImportedPost& post);
 
 // What the importers tell at their end when posts without a readable date
 // were left out.

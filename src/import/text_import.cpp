@@ -90,8 +90,9 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
       result.completed = false;
       break;
     }
+    DuplicateTest duplicates(unsorted_);
     while (!file.reader.eof())
-      if (!readPost(file, i, n, start, result)) break;
+      if (!readPost(file, i, n, start, duplicates, result)) break;
   }
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
   end.finish();
@@ -99,7 +100,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
 }
 
 bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count, std::int32_t start,
-                          TextImportResult& result) {
+                          DuplicateTest& duplicates, TextImportResult& result) {
   // Overall progress: the files before this one, and this one's share by bytes.
   const double a = static_cast<double>(index) / static_cast<double>(count) * progress_.overall.maximum;
   double b = 0;
@@ -128,7 +129,6 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   }
   // The text is decoded only for a post that is stored, or where the
   // fingerprint of its text must tell it from a stored one.
-  DuplicateTest duplicates(unsorted_);
   const DuplicateTest::Verdict verdict = duplicates.check(post);
   if (verdict == DuplicateTest::Verdict::Stored) {
     ++result.duplicates;

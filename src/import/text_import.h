@@ -12,6 +12,7 @@
 
 namespace tarabuk {
 
+class DuplicateTest;
 class ProgressPanel;
 class SettingsModel;
 class TableCursor;
@@ -46,7 +47,7 @@ private:
   struct FileState;
   // False when the file ended inside a header block.
   bool readPost(FileState& file, std::size_t index, std::size_t count, std::int32_t start,
-                TextImportResult& result);
+                DuplicateTest& duplicates, TextImportResult& result);
   void advance(FileState& file, std::size_t length);
 
   TableCursor& unsorted_;

@@ -27,9 +27,9 @@ TEST(DuplicateKey, EqualWhereTheFilterSelectsTheOtherPost) {
             DuplicateKey(post("a", "4.3.2024", "0123456789012345678901234567890123456789 two")));
   EXPECT_NE(DuplicateKey(post("Ján Novák", "5.3.2024", "Tlač faktúr")), key);
   EXPECT_NE(DuplicateKey(post("Ján Novák", "4.3.2024", "Tlač faktúry")), key);
-  // A constant ending in "*" is a prefix comparison: no key.
-  EXPECT_EQ(DuplicateKey(post("a", "4.3.2024", "Pomoc*")), "");
-  EXPECT_EQ(DuplicateKey(post("Jan*", "4.3.2024", "x")), "");
+  // A name or subject ending in "*" is compared as it stands.
+  EXPECT_NE(DuplicateKey(post("a", "4.3.2024", "Pomoc*")), DuplicateKey(post("a", "4.3.2024", "Pomoc")));
+  EXPECT_NE(DuplicateKey(post("Jan*", "4.3.2024", "x")), DuplicateKey(post("Jan Novák", "4.3.2024", "x")));
 }
 
 }  // namespace
