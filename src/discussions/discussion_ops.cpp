@@ -87,7 +87,7 @@ int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& se
   settings.reload();
   MoveJournal journal(sorted, unsorted);
   const std::string subject = sorted.fieldText("VEC");
-  unsorted.setFilterText(ReplyFilter(subject, sorted.fieldDate("DATUM")));
+  SetExactFilterText(unsorted, ReplyFilter(subject, sorted.fieldDate("DATUM")));
   unsorted.setFiltered(true);
   const int r = unsorted.recordCount();
   unsorted.first();

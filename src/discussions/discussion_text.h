@@ -11,7 +11,8 @@ namespace tarabuk {
 
 // The unattached posts with the subject "RE: " + subject (or "RE: " + what
 // follows its first colon, or "RE: " + the subject without the list's tag
-// that an earlier version kept), dated from date to ten days after it.
+// that an earlier version kept), dated from date to ten days after it. Set
+// by SetExactFilterText: a subject ending in "*" takes its own replies only.
 std::string ReplyFilter(const std::string& subject, std::optional<Date> date);
 
 }  // namespace tarabuk

@@ -214,7 +214,7 @@ SortingRunResult SortingRun::run() {
           RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
       if (!estimate.empty()) progress_.label = estimate;
       progress_.repaint(ProgressPart::Label);
-      unsorted_.setFilterText(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
+      SetExactFilterText(unsorted_, ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
       const int r = unsorted_.recordCount();
       for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
         AppendReply(sorted_, unsorted_, &journal);

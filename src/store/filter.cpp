@@ -62,10 +62,11 @@ void keepCommon(std::vector<std::uint32_t>& rows, const std::vector<std::uint32_
 // upper-cased (a prefix without its "*"), or a date in the short date format.
 // Returns why the field cannot take it, "" when it can.
 std::string SetTextConstant(Filter::Node& n, std::string value, const std::vector<FieldDef>& fields,
-                            const DateFormat& dates) {
+                            const DateFormat& dates, Filter::Constants constants) {
   switch (n.type) {
     case FieldType::Character: {
-      if (value.size() >= 2 && value.back() == '*' && (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
+      if (constants == Filter::Constants::Prefixes && value.size() >= 2 && value.back() == '*' &&
+          (n.op == Filter::Op::Eq || n.op == Filter::Op::Ne)) {
         n.prefix = true;
         value.pop_back();
       } else {
@@ -107,8 +108,8 @@ class FilterParser {
 
 public:
   FilterParser(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates,
-               Filter& out)
-      : text_(text), fields_(fields), dates_(dates), out_(out) {}
+               Filter::Constants constants, Filter& out)
+      : text_(text), fields_(fields), dates_(dates), constants_(constants), out_(out) {}
 
   void run() {
     out_.nodes_.reserve(8);
@@ -217,7 +218,7 @@ private:
     if (pos_ >= text_.size()) fail("chýba hodnota za operátorom");
     auto fieldName = [&] { return cp1250ToUtf8(fields_[field].name); };
     if (text_[pos_] == '\'') {
-      const std::string why = SetTextConstant(n, parseQuoted(), fields_, dates_);
+      const std::string why = SetTextConstant(n, parseQuoted(), fields_, dates_, constants_);
       if (!why.empty()) fail(why);
     } else if (SameName(peekWord(), "TRUE") || SameName(peekWord(), "FALSE")) {
       if (n.type != FieldType::Logical) fail("pole " + fieldName() + " nie je logické");
@@ -284,14 +285,16 @@ private:
   std::string_view text_;
   const std::vector<FieldDef>& fields_;
   const DateFormat& dates_;
+  Filter::Constants constants_;
   Filter& out_;
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
 
-Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates) {
+Filter Filter::Parse(std::string_view text, const std::vector<FieldDef>& fields, const DateFormat& dates,
+                     Constants constants) {
   Filter f;
-  FilterParser(text, fields, dates, f).run();
+  FilterParser(text, fields, dates, constants, f).run();
   f.indexNumberSets();
   for (Node& n : f.nodes_) n.lookupKey = equalityKey(n);
   f.orderConjunctions();
@@ -317,7 +320,7 @@ void Filter::orderConjunctions() {
 }
 
 Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
-                        const DateFormat& dates) {
+                        const DateFormat& dates, Constants constants) {
   Filter f;
   f.nodes_.reserve(terms.size() + 1);
   Node all{};
@@ -332,7 +335,7 @@ Filter Filter::AllEqual(std::initializer_list<Equality> terms, const std::vector
     n.field = field;
     n.type = fields[static_cast<std::size_t>(field)].type;
     n.op = Op::Eq;
-    const std::string why = SetTextConstant(n, std::string(t.constant), fields, dates);
+    const std::string why = SetTextConstant(n, std::string(t.constant), fields, dates, constants);
     if (!why.empty()) throw StoreError(W("Neplatný filter: ") + W(why) + ".");
     n.lookupKey = equalityKey(n);
     parts.push_back(static_cast<int>(f.nodes_.size()));

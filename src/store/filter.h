@@ -26,20 +26,29 @@ std::string FilterQuote(std::string_view value);
 
 class Filter {
 public:
+  // How an equality reads a text constant of two or more characters ending
+  // in "*". The language as the user and the settings write it reads a
+  // prefix ("VEC='RE: *'"). A filter the program composes around a stored
+  // or typed text (a folder's name, a question's subject, the user's own
+  // name) must select that text and no longer one, so there every constant
+  // is the whole text, its "*" a character like any other. Either way an
+  // equality is answered from the lookups when it compares whole texts.
+  enum class Constants { Prefixes, Exact };
+
   // Throws a StoreError with the reason and the place when text is not a
   // valid filter for these fields. A blank text selects every record.
   static Filter Parse(std::string_view text, const std::vector<FieldDef>& fields,
-                      const DateFormat& dates);
+                      const DateFormat& dates, Constants constants = Constants::Prefixes);
 
   // What Parse makes of "F1='c1' AND F2='c2' ...", the constants given as
-  // they stand between the apostrophes, undoubled: for a test made anew per
-  // record (the importers' duplicate test), without writing and reading the
-  // text. Throws a StoreError as Parse does.
+  // they stand between the apostrophes, undoubled, and read by the same
+  // rule: for a test made anew per record (the importers' duplicate test),
+  // without writing and reading the text. Throws a StoreError as Parse does.
   struct Equality {
     std::string_view field, constant;
   };
   static Filter AllEqual(std::initializer_list<Equality> terms, const std::vector<FieldDef>& fields,
-                         const DateFormat& dates);
+                         const DateFormat& dates, Constants constants = Constants::Prefixes);
 
   bool selectsAll() const { return nodes_.empty(); }
   bool matches(const Table& table, std::uint32_t row) const;

@@ -7,6 +7,7 @@
 #include "util/cp1250.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
+#include "views/view_filters.h"
 
 namespace tarabuk {
 namespace {
@@ -70,12 +71,13 @@ std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, con
 int ApplyDiscussionView(TableCursor& sorted, const std::optional<std::string>& selectedNode,
                         const DiscussionViewContext& context, const Clock& clock) {
   const auto filter = selectedNode ? DiscussionViewFilter(*selectedNode, context, clock) : std::nullopt;
+  // A folder or own name ending in "*" selects itself, not every longer one.
   if (!filter) {
     sorted.setFiltered(false);
   } else if (sorted.filtered()) {
-    sorted.setFilterText(*filter);
+    SetExactFilterText(sorted, *filter);
   } else {
-    sorted.setFilterText(*filter);
+    SetExactFilterText(sorted, *filter);
     sorted.setFiltered(true);
   }
   return sorted.recordCount();

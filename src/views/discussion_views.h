@@ -22,7 +22,8 @@ struct DiscussionViewContext {
 // The filter text for the node text, or nullopt when the view is every
 // discussion (filtering off). Values go between apostrophes with an
 // apostrophe doubled, so a folder or own name holding one still selects the
-// right records.
+// right records; the text is meant to be set by SetExactFilterText, so that
+// one ending in "*" does not select the longer ones.
 std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
                                                 const Clock& clock = SystemClock());
 

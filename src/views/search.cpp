@@ -10,6 +10,7 @@
 #include "util/cp1250.h"
 #include "util/text.h"
 #include "views/discussion_views.h"
+#include "views/view_filters.h"
 
 namespace tarabuk {
 namespace {
@@ -93,7 +94,12 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
       target == SearchTarget::Discussions ? DiscussionCandidateFilter(query) : PostCandidateFilter(query, replyPrefixes);
   SearchResult result;
   if (candidates) {
-    table.setFilterText(*candidates);
+    // The folder is compared as its whole name; the post kinds' reply
+    // prefixes are meant as prefixes.
+    if (target == SearchTarget::Discussions)
+      SetExactFilterText(table, *candidates);
+    else
+      table.setFilterText(*candidates);
     table.setFiltered(true);
     result.candidates = table.recordCount();
   }

@@ -26,8 +26,8 @@ struct SearchQuery {
   std::string text;     // in SPRAVA
   // Both days included; nothing is found when first lies after last.
   std::optional<Date> firstDate, lastDate;
-  // Discussions only: DISKUSIA must equal it (a name ending in "*" compares
-  // as a prefix); empty for every folder.
+  // Discussions only: DISKUSIA must equal it, also a name ending in "*";
+  // empty for every folder.
   std::string folder;
   // Posts only.
   PostKind kind = PostKind::Questions;
@@ -37,7 +37,8 @@ struct SearchQuery {
   bool hasDates() const { return firstDate && lastDate; }
 };
 
-// The candidate filter of a discussion search: folder and dates.
+// The candidate filter of a discussion search: folder and dates, for
+// SetExactFilterText.
 std::string DiscussionCandidateFilter(const SearchQuery& query);
 // The candidate filter of a post search: kind by the reply prefixes, and
 // dates. nullopt when the kind can select nothing: replies with no reply

@@ -1,6 +1,8 @@
 #include "views/view_filters.h"
 
+#include "store/filter.h"
 #include "store/table_cursor.h"
+#include "util/date.h"
 
 namespace tarabuk {
 
@@ -16,6 +18,11 @@ std::string UnsortedViewFilter(UnsortedView view) {
 void ApplyUnsortedView(TableCursor& unsorted, UnsortedView view) {
   unsorted.setFilterText(UnsortedViewFilter(view));
   unsorted.setFiltered(true);
+}
+
+void SetExactFilterText(TableCursor& cursor, std::string text) {
+  Filter filter = Filter::Parse(text, cursor.fields(), ShortDateFormat(), Filter::Constants::Exact);
+  cursor.setFilter(std::move(filter), std::move(text));
 }
 
 }  // namespace tarabuk

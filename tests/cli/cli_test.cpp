@@ -4,7 +4,11 @@
 #include "support/dbx_writer.h"
 #include "support/temp_dir.h"
 #include "platform/registry_file.h"
+#include "store/post_tables.h"
+#include "store/record_number.h"
+#include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/date.h"
 
 namespace tarabuk::test {
 namespace {
@@ -153,6 +157,31 @@ TEST_F(CliTest, SearchPostsAndDiscussions) {
     run(bad, &code);
     EXPECT_EQ(code, 2) << bad;
   }
+}
+
+// A folder whose name ends in "*" is searched alone, not with the folders
+// whose names it begins.
+TEST_F(CliTest, SearchInAFolderEndingInAStar) {
+  {
+    SetShortDateFormat(DateFormat("d.M.yyyy"));
+    TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+    OpenPostTables(sorted, unsorted, dir.path());
+    for (const char* folder : {"Tla*", "Tlačiarne", "Tla", "tla*"}) {
+      sorted.insert();
+      sorted.setFieldText("OD", "Jan");
+      sorted.setFieldDateText("DATUM", "1.2.2003");
+      sorted.setFieldText("VEC", W("Tlač"));
+      sorted.setFieldText("SPRAVA", W("ovládač"));
+      sorted.setFieldText("DISKUSIA", W(folder));
+      PostWithRecordNumber(sorted, "EVCIS");
+    }
+  }
+  WriteFileBytes(dir / "Tarabuk.ini", "");
+  int code = -1;
+  EXPECT_EQ(recnos(run("search sorted --text ovládač --folder \"Tla*\"", &code)), (std::vector<int>{1, 4}));
+  EXPECT_EQ(code, 0) << errors();
+  EXPECT_EQ(recnos(run("search sorted --text ovládač --folder Tla", &code)), std::vector<int>{3});
+  EXPECT_EQ(recnos(run("search sorted --text ovládač --folder \"T*\"", &code)), std::vector<int>{});
 }
 
 TEST_F(CliTest, UsageAndErrors) {

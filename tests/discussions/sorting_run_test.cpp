@@ -205,6 +205,32 @@ TEST_F(SortingRunTest, DiscussionOperations) {
   EXPECT_FALSE(sorted->fieldBool("OBLUBENE"));
 }
 
+// A question whose subject ends in "*" takes its own replies, in the reply
+// pass of the sorting run and in "Priradiť nové príspevky", not those of the
+// longer subjects it begins.
+TEST_F(SortingRunTest, AQuestionEndingInAStarTakesOnlyItsOwnReplies) {
+  settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Tlač\r\nNadpis 1=\"tla\"\r\nTreeView 1=Tlač\r\n");
+  add(*unsorted, {"Ján", "jan@x", "20.12.2026", "Tlač*", "Otázka"});
+  add(*unsorted, {"Eva", "eva@x", "20.12.2026", "Tlačiareň HP nejde", "Nejde"});
+  add(*unsorted, {"Ivo", "ivo@x", "21.12.2026", "RE: Tlačiareň HP nejde", "Ovládač"});
+  add(*unsorted, {"Pal", "pal@x", "21.12.2026", "RE: Tlač*", "Hviezdička"});
+  ASSERT_TRUE(sort().completed);
+  auto d = discussions();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].sprava, "Otázka" + block("Pal", "pal@x", "Hviezdička"));
+  EXPECT_EQ(d[1].sprava, "Nejde" + block("Ivo", "ivo@x", "Ovládač"));
+
+  add(*unsorted, {"Ema", "ema@x", "22.12.2026", "RE: Tlačiareň HP nejde", "Tiež"});
+  add(*unsorted, {"Ota", "ota@x", "22.12.2026", "RE: tlač*", "Ešte"});
+  sorted->first();  // "Tlač*"
+  EXPECT_EQ(AttachNewPosts(*sorted, *unsorted, settings, messages), 1);
+  d = discussions();
+  EXPECT_EQ(d[0].sprava, "Otázka" + block("Pal", "pal@x", "Hviezdička") + block("Ota", "ota@x", "Ešte"));
+  EXPECT_EQ(d[1].sprava, "Nejde" + block("Ivo", "ivo@x", "Ovládač"));
+  ApplyUnsortedView(*unsorted, UnsortedView::Replies);
+  EXPECT_EQ(selected(*unsorted), std::vector<int>{5});
+}
+
 TEST(DiscussionText, ReplyFilterAndBlock) {
   SetShortDateFormat(DateFormat("d.M.yyyy"));
   EXPECT_EQ(ReplyFilter("Linux: tlač", Date::fromYmd(2026, 12, 25)),

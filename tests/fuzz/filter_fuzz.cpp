@@ -1,9 +1,13 @@
 // The filter language on any text, over a small table whose values the
 // comparisons can hit: what the cursor selects, through its lookups and kept
 // orders, is exactly what testing every record one by one selects, in every
-// order the table keeps.
+// order the table keeps. The same holds for the text read with exact
+// constants, as the program reads the filters it composes, which accepts
+// what the language accepts.
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,13 @@ TableCursor& table() {
     c->createTable();
     c->open();
     const char* names[] = {"Ján", "jan", "Eva", "", "O'Brien", "ÉVA"};
-    const char* subjects[] = {"Tlač", "RE: Tlač", "tlač faktúr", "", "RE: tlač", "Linux"};
+    const char* subjects[] = {"Tlač", "RE: Tlač", "tlač faktúr", "", "RE: tlač", "Linux", "RE: Tla*"};
     const char* dates[] = {"1.1.2003", "2.1.2003", "", "31.12.2002", "1.1.2003"};
     const char* addresses[] = {"*", "a@x.sk", "", "b@y.sk"};
     for (int i = 0; i < 24; ++i) {
       c->insert();
       c->setFieldText("OD", W(names[i % 6]));
-      c->setFieldText("VEC", W(subjects[(i / 2) % 6]));
+      c->setFieldText("VEC", W(subjects[(i / 2) % 7]));
       c->setFieldDateText("DATUM", dates[i % 5]);
       c->setFieldText("REPLY_TO", addresses[(i / 3) % 4]);
       c->setFieldText("SPRAVA", "text");
@@ -52,15 +56,12 @@ TableCursor& table() {
 
 }  // namespace
 
-FUZZ_TARGET(filter) {
-  TableCursor& c = table();
+namespace {
+
+// What the cursor selects with filter set, in every order, against testing
+// each record; the filter stays set for the next input.
+void checkSelection(TableCursor& c, const std::optional<Filter>& filter, const std::function<void()>& set) {
   Table& t = *c.table();
-  const std::string text(input);
-  std::optional<Filter> filter;
-  try {
-    filter = Filter::Parse(text, t.fields(), ShortDateFormat());
-  } catch (const StoreError&) {
-  }
   std::vector<std::uint32_t> expected;
   if (filter)
     for (std::uint32_t row = 0; row < t.rowCount(); ++row)
@@ -74,7 +75,7 @@ FUZZ_TARGET(filter) {
 
   bool accepted = true;
   try {
-    c.setFilterText(text);
+    set();
     c.setFiltered(true);
   } catch (const StoreError&) {
     accepted = false;
@@ -94,4 +95,27 @@ FUZZ_TARGET(filter) {
     std::sort(selected.begin(), selected.end());
     FUZZ_CHECK(selected == expected);
   }
+}
+
+std::optional<Filter> parsed(const std::string& text, const Table& t, Filter::Constants constants) {
+  try {
+    return Filter::Parse(text, t.fields(), ShortDateFormat(), constants);
+  } catch (const StoreError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+FUZZ_TARGET(filter) {
+  TableCursor& c = table();
+  const std::string text(input);
+  const auto filter = parsed(text, *c.table(), Filter::Constants::Prefixes);
+  checkSelection(c, filter, [&] { c.setFilterText(text); });
+  const auto exact = parsed(text, *c.table(), Filter::Constants::Exact);
+  FUZZ_CHECK(exact.has_value() == filter.has_value());
+  checkSelection(c, exact, [&] {
+    if (!exact) throw StoreError("refused");
+    c.setFilter(*exact, text);
+  });
 }

@@ -130,6 +130,48 @@ TEST_F(FilterTest, EqualitiesMadeWithoutTextSelectWhatTheirTextSelects) {
     EXPECT_THROW(Filter::AllEqual({bad}, unsorted->fields(), ShortDateFormat()), StoreError) << bad.field;
 }
 
+// A filter the program composes around a stored text compares every
+// constant as the whole text, "*" at its end included, and the lookups
+// still answer its equalities; the same text as the language reads it
+// takes the "*" as a prefix.
+TEST_F(FilterTest, ExactConstantsCompareTheWholeText) {
+  add(*unsorted, {"Hry*", "hry*@x.sk", "1.2.2003", "Hry*", "g"});  // 8
+  struct ExactCase {
+    const char* filter;
+    std::vector<int> exact, language;
+  };
+  const std::vector<ExactCase> cases = {
+      {"Vec='Hry*'", {8}, {4, 6, 8}},
+      {"Vec<>'hry*'", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 5, 7}},
+      {"VEC='RE: *'", {}, {1, 2}},
+      {"Od='hry*' OR Reply_To='HRY*@X.SK'", {8}, {8}},
+      {"Od='eva' OR Vec='Hry*' AND Datum='1.2.2003'", {2, 8}, {2, 4, 8}},
+      {"REPLY_TO='*'", {3}, {3}},  // a lone "*" is the same in both
+  };
+  for (const auto& c : cases) {
+    const std::string text = W(c.filter);
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(select(c.filter), c.language);
+    unsorted->setFilter(Filter::Parse(text, unsorted->fields(), ShortDateFormat(), Filter::Constants::Exact), text);
+    EXPECT_EQ(selected(*unsorted), c.exact);
+    EXPECT_EQ(unsorted->filterText(), text);
+  }
+  // The equalities of whole texts come from the lookups.
+  const auto exact = [&](const char* text) {
+    return Filter::Parse(text, unsorted->fields(), ShortDateFormat(), Filter::Constants::Exact);
+  };
+  EXPECT_EQ(exact("Vec='Hry*'").candidates(*unsorted->table()), (std::vector<std::uint32_t>{7}));
+  EXPECT_TRUE(exact("Vec='Hry*'").wholeTextEquality());
+  EXPECT_EQ(exact("Od='hry*' OR Reply_To='hry*@x.sk'").candidates(*unsorted->table()), (std::vector<std::uint32_t>{7}));
+  // The duplicate test's form reads its constants by the same rule.
+  unsorted->setFilter(Filter::AllEqual({{"OD", "Hry*"}, {"DATUM", "1.2.2003"}, {"VEC", "hry*"}}, unsorted->fields(),
+                                       ShortDateFormat(), Filter::Constants::Exact),
+                      "");
+  EXPECT_EQ(selected(*unsorted), std::vector<int>{8});
+  // What the language refuses, the exact reading refuses too.
+  EXPECT_THROW(exact("VEC='Hry*"), StoreError);
+}
+
 TEST_F(FilterTest, ErrorNamesTheProblem) {
   try {
     unsorted->setFilterText("NOSUCH='x'");

@@ -75,7 +75,7 @@ TEST_F(DiscussionViewsTest, EachNodeSelectsItsDiscussions) {
       {"Moje", {1, 2, 6}},
       {"Linux", {1, 5}},
       {"Hry", {3}},
-      {"Hry*", {2, 3}},
+      {"Hry*", {}},  // no folder has that name: "*" is no prefix here
       {"O'Reilly", {4}},  // an apostrophe in a folder name
       {"Veľmi dlhý názov priečinka, ešte dlhší", {6}},  // cut to the 20 characters of DISKUSIA
   };
@@ -90,6 +90,40 @@ TEST_F(DiscussionViewsTest, FavouritesModeNarrowsEveryView) {
   EXPECT_EQ(view("Linux", true), (std::vector<int>{}));
   EXPECT_EQ(view("Moje", true), (std::vector<int>{2}));
   EXPECT_EQ(view("Diskusie"), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// A folder, own name or own address ending in "*" selects its own
+// discussions, not those of the longer names it begins.
+TEST_F(DiscussionViewsTest, ANameEndingInAStarSelectsItselfOnly) {
+  const std::vector<std::pair<Post, const char*>> rows = {
+      {{"Ja*", "ja@x", "2.3.2026", "a", ""}, "Tla*"},              // 7
+      {{"Jano", "jano@x", "2.3.2026", "b", ""}, "Tlačiarne"},      // 8
+      {{"Eva", "eva*", "2.3.2026", "c", ""}, "Tla*x"},             // 9
+      {{"Eva", "eva@x.sk", "2.3.2026", "d", ""}, "Tla"},           // 10
+  };
+  for (const auto& [post, folder] : rows) {
+    add(*sorted, post);
+    sorted->edit();
+    sorted->setFieldText("DISKUSIA", W(folder));
+    sorted->setFieldBool("OBLUBENE", true);
+    sorted->post();
+  }
+  struct Case {
+    const char *node, *ownName, *ownAddress;
+    bool favourites;
+    std::vector<int> records;
+  };
+  const Case cases[] = {
+      {"Tla*", "Ja Sám", "ja@moj.sk", false, {7}},
+      {"Tla*", "Ja Sám", "ja@moj.sk", true, {7}},
+      {"Moje", "Ja*", "nikto@x", false, {7}},
+      {"Moje", "Nikto", "eva*", false, {9}},
+      {"Moje", "Ja*", "eva*", true, {7, 9}},
+  };
+  for (const auto& c : cases) {
+    ApplyDiscussionView(*sorted, W(c.node), DiscussionViewContext{c.favourites, W(c.ownName), c.ownAddress}, clock);
+    EXPECT_EQ(selected(*sorted), c.records) << c.node << " " << c.ownName << " " << c.ownAddress << " " << c.favourites;
+  }
 }
 
 TEST_F(DiscussionViewsTest, OwnNameLongerThanTheFieldMatchesOnlyByAddress) {

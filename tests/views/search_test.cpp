@@ -87,6 +87,7 @@ TEST_F(SearchTest, DiscussionsByFolderAndDates) {
   addDiscussion({"C", "c@x", "30.4.2024", "Tlač v Linuxe", "x"}, "Linux");  // 3
   addDiscussion({"D", "d@x", "10.4.2024", "Tlač", "x"}, "Windows");         // 4
   addDiscussion({"E", "e@x", "1.5.2024", "Tlač", "x"}, "Linux");            // 5
+  addDiscussion({"F", "f@x", "1.5.2024", "Tlač", "x"}, "Lin*");             // 6
   struct Case {
     const char* folder;
     std::optional<Date> first, last;
@@ -95,7 +96,9 @@ TEST_F(SearchTest, DiscussionsByFolderAndDates) {
       {"Linux", day(2024, 4, 1), day(2024, 4, 30), {1, 2, 3}},  // both ends included
       {"", day(2024, 4, 10), day(2024, 4, 10), {2, 4}},
       {"Windows", std::nullopt, std::nullopt, {4}},
-      {"", std::nullopt, std::nullopt, {1, 2, 3, 4, 5}},
+      {"", std::nullopt, std::nullopt, {1, 2, 3, 4, 5, 6}},
+      {"Lin*", std::nullopt, std::nullopt, {6}},  // a name ending in "*" is no prefix
+      {"Lin", std::nullopt, std::nullopt, {}},
       {"Linux", day(2024, 4, 30), day(2024, 4, 1), {}},  // a reversed range finds nothing
   };
   for (const auto& c : cases) {
