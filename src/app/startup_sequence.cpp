@@ -11,6 +11,7 @@
 
 #include "import/outlook_work.h"
 #include "store/file_replace.h"
+#include "settings/damaged_tree_file.h"
 #include "settings/ini_file.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
@@ -118,6 +119,9 @@ bool StartupSequence::run() {
   host_.repaintSplash();
 
   host_.listSplitterMoved();
+  // A damaged tree file still gives its folders; the user hears where its
+  // copy is before anything replaces it.
+  if (const auto warning = DamagedTreeFileWarning(places_.tableFolder)) messages_.warning(*warning);
   host_.loadFolderTree();
   host_.repaintSplash();
   // The questions view at once, whether or not Outlook holds its folder

@@ -65,7 +65,9 @@ class StartupSequence {
   // A settings file that cannot be written ends the program after an error
   // box: running on with settings that are not kept would ask the first-run
   // questions again at every start, or migrate the old file again over newer
-  // rules. Other errors (the table engine, the tree file) are thrown to the
+  // rules. A damaged tree file is kept as a copy and named in a warning box,
+  // and the sequence goes on with the folders read from it. Other errors
+  // (the table engine, a tree file that cannot be read) are thrown to the
   // caller, as from any handler.
   void runOnFirstActivation();
 

@@ -1,6 +1,7 @@
 #include "settings/folder_tree.h"
 
 #include "platform/file_path.h"
+#include "settings/damaged_tree_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,16 @@ void Walk(const std::vector<std::unique_ptr<FolderNode>>& nodes,
 }
 
 std::string FileName(const std::filesystem::path& file) { return utf8ToCp1250(file.string()); }
+
+// The line, counted from 1, that holds the byte at offset; CR LF, a lone CR
+// and a lone LF each end a line.
+int LineNumberAt(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && !(i + 1 < offset && text[i + 1] == '\n'))) ++line;
+  }
+  return line;
+}
 
 }  // namespace
 
@@ -135,11 +146,26 @@ std::string FolderTree::toText() const {
   return out;
 }
 
-void FolderTree::loadText(std::string_view text) {
+TreeFileDamage FolderTree::loadText(std::string_view text) {
   clear();
-  text = text.substr(0, text.find('\0'));
-  FolderNode* previous = nullptr;
-  int previousDepth = 0;
+  TreeFileDamage damage;
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    // A file padded with NUL bytes (as some file systems leave one after a
+    // crash) loses nothing; names after a NUL would be lost at the next save.
+    if (text.find_first_not_of(std::string_view("\0\r\n", 3), nul) != std::string_view::npos)
+      damage.textCutAtLine = LineNumberAt(text, nul);
+    text = text.substr(0, nul);
+  }
+  // The line before and the lines it lies under, each with its level in the
+  // file: the lines that may still get children. A line goes under the last
+  // of them that is less deep; in a file without too deep lines their levels
+  // are 0, 1, 2, ..., so that is the line of its level less one.
+  struct OpenLine {
+    int level;
+    FolderNode* node;
+  };
+  std::vector<OpenLine> open;
+  int lineNumber = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t stop = text.find_first_of("\r\n", i);
@@ -147,36 +173,34 @@ void FolderTree::loadText(std::string_view text) {
     std::string_view line = text.substr(i, stop - i);
     i = stop;
     if (i < text.size()) i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    ++lineNumber;
 
     int level = 0;
     while (static_cast<std::size_t>(level) < line.size() && IsLevelChar(line[level])) ++level;
     std::string nodeText(line.substr(static_cast<std::size_t>(level)));
 
-    if (previous == nullptr) {
-      previous = &insertRoot(roots_.size(), std::move(nodeText));
-      previousDepth = 0;
+    if (open.empty()) {
+      // The first line is a root, whatever its level.
+      open.push_back({0, &insertRoot(roots_.size(), std::move(nodeText))});
       continue;
     }
-    if (level > previousDepth + 1) {
-      throw FolderTreeError("Invalid level (" + IntToText(level) + ") for item \"" + nodeText +
-                            "\"");
+    if (level > open.back().level + 1) {
+      if (damage.firstTooDeepLine == 0) {
+        damage.firstTooDeepLine = lineNumber;
+        damage.firstTooDeepText = nodeText;
+      }
+      ++damage.tooDeepLines;
     }
-    if (level == previousDepth + 1) {
-      previous = &insertChild(*previous, previous->children_.size(), std::move(nodeText));
-      previousDepth = level;
-      continue;
-    }
-    // A sibling of the ancestor of previous (or previous itself) at this level.
-    FolderNode* sibling = previous;
-    for (int d = previousDepth; d > level; --d) sibling = sibling->parent_;
-    FolderNode* parent = sibling->parent_;
-    previous = parent == nullptr ? &insertRoot(roots_.size(), std::move(nodeText))
-                                 : &insertChild(*parent, parent->children_.size(), std::move(nodeText));
-    previousDepth = level;
+    while (!open.empty() && open.back().level >= level) open.pop_back();
+    FolderNode* parent = open.empty() ? nullptr : open.back().node;
+    FolderNode& made = parent == nullptr ? insertRoot(roots_.size(), std::move(nodeText))
+                                         : insertChild(*parent, parent->children_.size(), std::move(nodeText));
+    open.push_back({level, &made});
   }
+  return damage;
 }
 
-void FolderTree::loadFromFile(const std::filesystem::path& file) {
+TreeFileDamage FolderTree::loadFromFile(const std::filesystem::path& file) {
   std::optional<std::string> bytes;
   try {
     bytes = ReadWholeFile(file);
@@ -185,10 +209,25 @@ void FolderTree::loadFromFile(const std::filesystem::path& file) {
   }
   if (!bytes)
     throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(ENOENT));
-  loadText(*bytes);
+  return loadText(*bytes);
 }
 
 void FolderTree::saveToFile(const std::filesystem::path& file) const {
+  // What loading made of a damaged file may have the wrong shape: the file
+  // as it was stays beside it. An old file that cannot be read is replaced as
+  // before; no load could have taken anything from it either.
+  std::optional<std::string> old;
+  try {
+    old = ReadWholeFile(file);
+  } catch (const std::system_error&) {
+  }
+  if (old && FolderTree().loadText(*old).any()) {
+    try {
+      KeepDamagedTreeFile(file, *old);
+    } catch (const FolderTreeError& e) {
+      throw FolderTreeError(e.what() + W(" Strom priečinkov sa preto neuložil."));
+    }
+  }
   try {
     ReplaceFile(file, toText());
   } catch (const std::system_error& e) {

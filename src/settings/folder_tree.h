@@ -6,6 +6,15 @@
 // The tree file "TreeView.trv" holds one line per node in pre-order: as many
 // TABs as the node's depth, the text, CR LF. An empty tree is a file of 0
 // bytes. Loading reads a leading TAB or blank as one level each.
+//
+// Loading takes every file. A line more than one level deeper than the line
+// before (a file written by hand, or indented two blanks a level) becomes a
+// child of that line, and each line goes under the nearest line above it
+// that is less deep: every name stays, and branches keep the shape their
+// indents give them. For a file with such lines, or with text after a NUL
+// byte (which ends the text), loading returns what it found as
+// TreeFileDamage; such a file is kept as a copy before it is replaced
+// (damaged_tree_file.h).
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -17,12 +26,24 @@
 
 namespace tarabuk {
 
-// A tree file that cannot be loaded or written. Loading a line deeper than
-// the one before by more than one level gives
-// `Invalid level (<level>) for item "<text>"`.
+// A tree file that cannot be read or written.
 class FolderTreeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// What loading found in a tree file that it could not take as written.
+// Lines count from 1.
+struct TreeFileDamage {
+  // The first line more than one level deeper than the line before, its
+  // node's text, and how many such lines the file has.
+  int firstTooDeepLine = 0;  // 0: none
+  std::string firstTooDeepText;
+  int tooDeepLines = 0;
+  // The line of a NUL byte that had more text after it, which was not read.
+  int textCutAtLine = 0;  // 0: none
+
+  bool any() const { return firstTooDeepLine != 0 || textCutAtLine != 0; }
 };
 
 class FolderNode {
@@ -80,15 +101,15 @@ class FolderTree {
   // The tree file's contents for this tree.
   std::string toText() const;
   // Replaces every node by those of the text (see the top of this file).
-  // Throws FolderTreeError at a line that is too deep; the nodes before it
-  // stay.
-  void loadText(std::string_view text);
+  TreeFileDamage loadText(std::string_view text);
 
-  // Throws FolderTreeError when the file cannot be read (or is too deep, as
-  // loadText). The tree is emptied only once the file has been read.
-  void loadFromFile(const std::filesystem::path& file);
+  // Throws FolderTreeError when the file cannot be read; the tree is emptied
+  // only once the file has been read.
+  TreeFileDamage loadFromFile(const std::filesystem::path& file);
   // Creates or replaces the file; a failed write leaves the old file whole.
-  // Throws FolderTreeError.
+  // An old file that loading could not take whole is first kept as a copy;
+  // when no copy can be made, the file is not replaced. Throws
+  // FolderTreeError.
   void saveToFile(const std::filesystem::path& file) const;
 
   friend bool operator==(const FolderTree& a, const FolderTree& b);

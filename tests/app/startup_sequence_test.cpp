@@ -13,6 +13,7 @@
 
 #include "import/outlook_work.h"
 #include "store/post_fixture.h"
+#include "settings/folder_tree.h"
 #include "settings/settings_model.h"
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
@@ -432,6 +433,73 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBo
     EXPECT_EQ(fs::exists(workingDir / "Tarabuk.ini"), c.oldFileLeft);
     s.runOnFirstActivation();
     EXPECT_EQ(host.calls, c.calls);
+  }
+}
+
+// The start-up goes on with every folder of a damaged tree file, warns
+// where the file is damaged and where its copy is, and the copy holds the
+// file's bytes before the settings dialog first writes the tree back.
+TEST_F(StartupTest, ADamagedTreeFileGivesItsFoldersAWarningAndACopyBeforeTheFirstSave) {
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string file;  // UTF-8
+    List folders;      // the model's tree in pre-order, a dot a level
+    std::string damage;  // the warning's lines about it; none for a whole file
+  } cases[] = {
+      {"a line too deep in the middle", "Siete\r\n\t\tLinux\r\nHry\r\n", {"Siete", ".Linux", "Hry"},
+       "Riadok 2 („Linux“) je o viac ako jednu úroveň hlbšie než riadok pred ním. Priečinok z takého riadku je "
+       "zaradený pod priečinok z riadku pred ním.\r"},
+      {"a line too deep at the end", "Siete\r\n\tLinux\r\n\t\t\tTlačiarne", {"Siete", ".Linux", "..Tlačiarne"},
+       "Riadok 3 („Tlačiarne“) je o viac ako jednu úroveň hlbšie než riadok pred ním. Priečinok z takého riadku "
+       "je zaradený pod priečinok z riadku pred ním.\r"},
+      {"two blanks a level", "Siete\r\n  Linux\r\n    Tlač\r\n  Hry\r\nMoje\r\n",
+       {"Siete", ".Linux", "..Tlač", ".Hry", "Moje"},
+       "Riadok 2 („Linux“) je o viac ako jednu úroveň hlbšie než riadok pred ním; takých riadkov je 2. Priečinok "
+       "z takého riadku je zaradený pod priečinok z riadku pred ním.\r"},
+      {"text after a NUL", std::string("Siete\r\nHry\0Linux\r\n", 18), {"Siete", "Hry"},
+       "Na riadku 2 je znak NUL; priečinky za ním sa nenačítali.\r"},
+      {"the first line indented", "\tSiete\r\n\tLinux\r\n", {"Siete", ".Linux"}, ""},
+      {"a TAB and a blank are a level each", "Siete\r\n\tLinux\r\n \tTlač\r\n", {"Siete", ".Linux", "..Tlač"}, ""},
+  };
+  const fs::path tree = dir / "TreeView.trv";
+  const fs::path copy = dir / "TreeView.trv.poskodeny";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(copy);
+    installed();
+    const std::string bytes = W(c.file);
+    WriteFileBytes(tree, bytes);
+    auto& s = start();
+    s.runOnFirstActivation();
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(host.calls, Steps(false, false));
+    List folders;
+    model->tree.forEach([&](const FolderNode& node) {
+      folders.push_back(std::string(static_cast<std::size_t>(node.depth()), '.') + cp1250ToUtf8(node.text()));
+    });
+    EXPECT_EQ(folders, c.folders);
+    if (c.damage.empty()) {
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_FALSE(fs::exists(copy));
+      continue;
+    }
+    EXPECT_EQ(messages.shown,
+              List{"Pozor!: Súbor so stromom priečinkov „" + tree.string() + "“ je poškodený.\r" + c.damage +
+                   "Pôvodný súbor je uložený ako „" + copy.string() +
+                   "“. Skontrolujte strom v nastaveniach (Program/Nastavenie, záložka Diskusie); pri ich zatvorení "
+                   "sa uloží tak, ako je tam zobrazený."});
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(ReadFileBytes(copy), bytes);
+
+    // The settings dialog's close writes what was shown; the copy stays as
+    // it was and the next start has nothing to say.
+    model->save();
+    EXPECT_EQ(ReadFileBytes(copy), bytes);
+    EXPECT_EQ(ReadFileBytes(tree), model->tree.toText());
+    start().runOnFirstActivation();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(fs::exists(dir / "TreeView.trv.poskodeny-2"));
   }
 }
 

@@ -1,5 +1,6 @@
-// The folder tree file on any bytes: the tree read is written as a text that
-// reads back as the same tree and the same text, also through the file.
+// The folder tree file on any bytes: every file loads, and the tree read is
+// written as a whole file that reads back as the same tree and the same
+// text, also through the file.
 #include <string>
 
 #include "fuzz_target.h"
@@ -9,20 +10,16 @@ using namespace tarabuk;
 
 FUZZ_TARGET(tree_file) {
   FolderTree tree;
-  try {
-    tree.loadText(input);
-  } catch (const FolderTreeError&) {
-    // The nodes before the line that is too deep stay.
-  }
+  tree.loadText(input);
   const std::string text = tree.toText();
   FolderTree again;
-  again.loadText(text);
+  FUZZ_CHECK(!again.loadText(text).any());
   FUZZ_CHECK(again == tree);
   FUZZ_CHECK(again.toText() == text);
 
   const std::string path = fuzz::ScratchFolder() + "/TreeView.trv";
   tree.saveToFile(path);
   FolderTree fromFile;
-  fromFile.loadFromFile(path);
+  FUZZ_CHECK(!fromFile.loadFromFile(path).any());
   FUZZ_CHECK(fromFile == tree);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 
@@ -44,7 +45,7 @@ TEST(FolderTree, LoadingLevels) {
       {"up several levels", "A\r\n\tB\r\n\t\tC\r\n\t\t\tD\r\n\tE\r\nF\r\n",
        {"A", ".B", "..C", "...D", ".E", "F"}},
       {"repeated names", "X\r\n\tX\r\nX\r\n", {"X", ".X", "X"}},
-      {"NUL ends the text", std::string("A\r\nB\0C\r\nD\r\n", 11), {"A", "B"}},
+      {"NUL padding ends the text", std::string("A\r\n\tB\r\n\0\0\0", 10), {"A", ".B"}},
       {"Windows-1250 text and inner blanks", W("Čítanie kníh \r\n\tŽáner\r\n"),
        {"Čítanie kníh ", ".Žáner"}},
   };
@@ -52,30 +53,46 @@ TEST(FolderTree, LoadingLevels) {
     SCOPED_TRACE(c.name);
     FolderTree tree;
     tree.addRoot("old");
-    tree.loadText(c.file);
+    EXPECT_FALSE(tree.loadText(c.file).any());
     EXPECT_EQ(Shape(tree), c.shape);
   }
 }
 
-TEST(FolderTree, ALineTooDeepStopsTheLoadingAndKeepsWhatCameBefore) {
+// A line too deep goes under the line before it, and the lines after it
+// under the nearest line above them that is less deep: every name stays, and
+// a file indented with two blanks a level keeps its shape.
+TEST(FolderTree, ADamagedFileGivesEveryNameAndTellsTheFirstDamagedLine) {
   struct Case {
+    const char* name;
     std::string file;
-    std::string error;
-    List kept;
+    List shape;
+    int tooDeepLine;
+    std::string tooDeepText;
+    int tooDeepLines;
+    int cutAtLine;
   } cases[] = {
-      {"A\r\n  B\r\nC\r\n", "Invalid level (2) for item \"B\"", {"A"}},
-      {"A\r\n\tB\r\n\t\t\t\tC\r\n", "Invalid level (4) for item \"C\"", {"A", ".B"}},
+      {"two blanks after a root", "A\r\n  B\r\nC\r\n", {"A", ".B", "C"}, 2, "B", 1, 0},
+      {"a branch too deep in the middle",
+       "A\r\n\tB\r\n\t\t\t\tC\r\n\t\t\t\t\tD\r\n\t\t\t\tE\r\n\tF\r\nG\r\n",
+       {"A", ".B", "..C", "...D", "..E", ".F", "G"}, 3, "C", 1, 0},
+      {"less deep than the line too deep, deeper than its parent", "A\r\n\t\t\tB\r\n\t\tC\r\n\tD\r\n",
+       {"A", ".B", ".C", ".D"}, 2, "B", 1, 0},
+      {"two blanks a level", "A\r\n  B\r\n    C\r\n  D\r\nE\r\n", {"A", ".B", "..C", ".D", "E"}, 2, "B", 2, 0},
+      {"the last line, without a line end", "A\r\n\tB\r\n\t\t\tC", {"A", ".B", "..C"}, 3, "C", 1, 0},
+      {"the first line indented counts as level 0", "\t\tA\r\n\t\tB\r\n", {"A", ".B"}, 2, "B", 1, 0},
+      {"text after a NUL", std::string("A\r\nB\0C\r\nD\r\n", 11), {"A", "B"}, 0, "", 0, 2},
+      {"a NUL after a lone CR", std::string("A\r\n\rB\0x", 9), {"A", "", "B"}, 0, "", 0, 3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(c.name);
     FolderTree tree;
-    try {
-      tree.loadText(c.file);
-      FAIL() << "no error";
-    } catch (const FolderTreeError& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
-    }
-    EXPECT_EQ(Shape(tree), c.kept);
+    const TreeFileDamage damage = tree.loadText(c.file);
+    EXPECT_TRUE(damage.any());
+    EXPECT_EQ(Shape(tree), c.shape);
+    EXPECT_EQ(damage.firstTooDeepLine, c.tooDeepLine);
+    EXPECT_EQ(damage.firstTooDeepText, c.tooDeepText);
+    EXPECT_EQ(damage.tooDeepLines, c.tooDeepLines);
+    EXPECT_EQ(damage.textCutAtLine, c.cutAtLine);
   }
 }
 
@@ -99,6 +116,53 @@ TEST(FolderTree, SavesInPreOrderWithTabsAndCrLf) {
   EXPECT_TRUE(fs::exists(dir / "TreeView.trv"));
   EXPECT_EQ(fs::file_size(dir / "TreeView.trv"), 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(FolderTree, ASaveOverADamagedFileKeepsItAsACopyFirstAndNeverReplacesACopy) {
+  TempDir dir;
+  const fs::path file = dir / "TreeView.trv";
+  const std::string damaged = "A\r\n\t\tB\r\nC\r\n";
+  WriteFileBytes(file, damaged);
+  FolderTree tree;
+  tree.loadFromFile(file);
+  FolderTree shown;
+  const List mainWindow = Shape(RebuildMainWindowTree(shown, dir.path()));
+  EXPECT_EQ(List(mainWindow.end() - 3, mainWindow.end()), (List{"A", ".B", "C"}));
+
+  tree.saveToFile(file);
+  EXPECT_EQ(ReadFileBytes(file), "A\r\n\tB\r\nC\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "TreeView.trv.poskodeny"), damaged);
+  tree.saveToFile(file);  // the file is whole now
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+  // Another damaged file later gets the next name; something of a copy's
+  // name that is no file is passed over; the same bytes again make no copy.
+  const std::string other = std::string("X\0Y", 3);
+  fs::create_directory(dir / "TreeView.trv.poskodeny-2");
+  WriteFileBytes(file, other);
+  tree.saveToFile(file);
+  EXPECT_EQ(ReadFileBytes(dir / "TreeView.trv.poskodeny"), damaged);
+  EXPECT_EQ(ReadFileBytes(dir / "TreeView.trv.poskodeny-3"), other);
+  WriteFileBytes(file, damaged);
+  tree.saveToFile(file);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+
+  // Without room for the copy the file stays as it was, and no half copy.
+  const std::string third(200, '\t');
+  WriteFileBytes(file, "A\r\n" + third + "B\r\n");
+  {
+    test::FileSizeLimit full(100);
+    try {
+      tree.saveToFile(file);
+      ADD_FAILURE() << "saved without a copy";
+    } catch (const FolderTreeError& e) {
+      EXPECT_NE(cp1250ToUtf8(e.what()).find("sa nepodarilo uložiť ako kópiu „" + (dir / "TreeView.trv.poskodeny-4").string()),
+                std::string::npos)
+          << cp1250ToUtf8(e.what());
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(file), "A\r\n" + third + "B\r\n");
+  EXPECT_FALSE(fs::exists(dir / "TreeView.trv.poskodeny-4"));
 }
 
 TEST(FolderTree, FileErrors) {

@@ -264,9 +264,12 @@ TEST(SettingsModel, TheTreeFile) {
   EXPECT_TRUE(fs::exists(f.dir / "TreeView.trv"));
   EXPECT_EQ(fs::file_size(f.dir / "TreeView.trv"), 0u);
 
+  // A damaged file gives every folder, and the save keeps it as a copy.
   WriteFileBytes(f.dir / "TreeView.trv", "A\r\n\tB\r\n\t\t\tC\r\nD\r\n");
-  EXPECT_THROW(m.reload(), FolderTreeError);
-  EXPECT_EQ(m.tree.names(), (List{"A", "B"}));  // the nodes before the bad line
+  m.reload();
+  EXPECT_EQ(m.tree.names(), (List{"A", "B", "C", "D"}));
+  m.save();
+  EXPECT_EQ(ReadFileBytes(f.dir / "TreeView.trv.poskodeny"), "A\r\n\tB\r\n\t\t\tC\r\nD\r\n");
 }
 
 TEST(SettingsModel, ARefusedWriteStopsTheSave) {
