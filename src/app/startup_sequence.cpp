@@ -138,7 +138,7 @@ bool StartupSequence::run() {
 
 bool StartupSequence::firstRun(std::string& folder) {
   const SettingsKeys& K = Keys();
-  const std::string offered = PathText(places_.workingDirectory);
+  const std::string offered = PathText(places_.tableFolder);
   if (!messages_.question(W("Chcete spúšťať aplikáciu z priečinku ") + offered + "?")) {
     messages_.information(
         W("Tak najprv presuňte aplikáciu do požadovaného priečinka a potom ju z neho spustite znovu."));
@@ -148,7 +148,9 @@ bool StartupSequence::firstRun(std::string& folder) {
   folder = offered;
 
   if (messages_.question(W("Chcete vytvoriť zástupcu aplikácie na ploche?")))
-    CreateShortcut(places_.shellFolders, "Desktop", "Tarabuk.exe", folder + "\\tarabuk.exe", "", "", 0, false);
+    CreateShortcut(places_.shellFolders, "Desktop", "Tarabuk.exe",
+                   places_.program.empty() ? RunningProgramPath() : places_.program, "", "", 0, false,
+                   places_.tableFolder);
 
   if (messages_.question(W("Chcete pracovať s Outlookom?\r\rNevoľte túto možnosť, ak máte Outlook 2000!\r"
                            "S touto verziou zatiaľ aplikácia nespolupracuje.\r\r"

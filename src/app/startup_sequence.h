@@ -38,12 +38,17 @@ class StartupHost {
 
 // Where the sequence finds things; main fills it, tests give temporary folders.
 struct StartupPlaces {
-  // The executable's folder, where the post tables are opened.
+  // The executable's folder, where the post tables are opened: the
+  // application folder the first run offers, and the folder the desktop
+  // shortcut starts the program in.
   std::filesystem::path tableFolder;
-  // Offered as the application folder at the first run.
+  // The folder the program was started from; the first run does not offer
+  // it, as it need not hold the program.
   std::filesystem::path workingDirectory;
   // Where the desktop shortcut goes.
   ShellFolders shellFolders;
+  // The executable the desktop shortcut starts; empty: the running program.
+  std::filesystem::path program = {};
 };
 
 // The schema version that the post tables have now, as the settings file

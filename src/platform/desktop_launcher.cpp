@@ -105,8 +105,7 @@ std::vector<std::string> splitArguments(std::string_view tail) {
 
 // The program the launcher starts: the path as given, or without ".exe"
 // when only that file exists (the program has no such suffix here).
-std::filesystem::path programPath(std::string_view target) {
-  const std::filesystem::path path = NativePath(cp1250ToUtf8(target));
+std::filesystem::path programPath(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && equalsIgnoringCase(path.extension().string(), ".exe")) {
     auto bare = path;
@@ -116,7 +115,15 @@ std::filesystem::path programPath(std::string_view target) {
   return path;
 }
 
-std::string launcherText(std::string_view name, std::string_view target, std::string_view arguments,
+// A folder as Path= names it, with a final "/".
+std::string folderText(const std::filesystem::path& folder) {
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+std::string launcherText(std::string_view name, const std::filesystem::path& target,
+                         const std::filesystem::path& workingFolder, std::string_view arguments,
                          std::string_view description) {
   const std::filesystem::path program = programPath(target);
   std::string exec = execArgument(program.string());
@@ -126,11 +133,8 @@ std::string launcherText(std::string_view name, std::string_view target, std::st
   text += "Name=" + escapeValue(cp1250ToUtf8(withoutExtension(fileNamePart(name)))) + "\n";
   if (!description.empty()) text += "Comment=" + escapeValue(cp1250ToUtf8(description)) + "\n";
   text += "Exec=" + escapeValue(exec) + "\n";
-  if (program.has_parent_path()) {
-    std::string folder = program.parent_path().string();
-    if (folder.back() != '/') folder += '/';
-    text += "Path=" + escapeValue(folder) + "\n";
-  }
+  if (!workingFolder.empty()) text += "Path=" + escapeValue(folderText(workingFolder)) + "\n";
+  else if (program.has_parent_path()) text += "Path=" + escapeValue(folderText(program.parent_path())) + "\n";
   text += "Icon=" + std::string(kIconName) + "\n";
   text += "Terminal=false\n";
   return text;
@@ -212,8 +216,9 @@ std::filesystem::path ShortcutPath(const ShellFolders& folders, std::string_view
 }
 
 void CreateShortcut(const ShellFolders& folders, std::string_view folderName, std::string_view name,
-                    std::string_view target, std::string_view arguments, std::string_view description,
-                    int /*iconIndex*/, bool remove) {
+                    const std::filesystem::path& program, std::string_view arguments,
+                    std::string_view description, int /*iconIndex*/, bool remove,
+                    const std::filesystem::path& workingFolder) {
   const std::filesystem::path path = ShortcutPath(folders, folderName, name);
   std::error_code ec;
   if (remove) {
@@ -221,7 +226,20 @@ void CreateShortcut(const ShellFolders& folders, std::string_view folderName, st
     return;
   }
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) return;
-  writeNewLauncher(path, launcherText(name, target, arguments, description));
+  writeNewLauncher(path, launcherText(name, program, workingFolder, arguments, description));
+}
+
+std::filesystem::path RunningProgramPath() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  // A program rebuilt or updated while it runs: the new file starts next time.
+  constexpr std::string_view kGone = " (deleted)";
+  const std::string text = exe.string();
+  if (!std::filesystem::exists(exe, ec) && text.size() > kGone.size() &&
+      text.compare(text.size() - kGone.size(), kGone.size(), kGone) == 0)
+    exe = text.substr(0, text.size() - kGone.size());
+  return exe;
 }
 
 }  // namespace tarabuk

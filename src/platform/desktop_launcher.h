@@ -7,7 +7,9 @@
 // names ("Desktop" -> "D:\Desk"); without such a value the Desktop is the XDG
 // desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop), and any
 // other folder name gives the bare file name, relative to the current folder.
-// Texts are Windows-1250, as everywhere in the core; "\" in paths is "/".
+// Texts are Windows-1250, as everywhere in the core; "\" in the folder names
+// of the registry is "/". The program and its working folder are paths of
+// this system, written to the launcher byte for byte.
 #include <filesystem>
 #include <string_view>
 
@@ -34,16 +36,23 @@ std::filesystem::path XdgDesktopFolder(const ShellFolders& folders);
 std::filesystem::path ShortcutPath(const ShellFolders& folders, std::string_view folderName,
                                    std::string_view name);
 
-// Writes the launcher of ShortcutPath(folderName, name) starting `target`
-// with `arguments` (a Windows-style command tail: blanks separate, double
-// quotes group) in the target's folder; an existing file is never replaced.
+// Writes the launcher of ShortcutPath(folderName, name) starting the
+// executable `program` with `arguments` (a Windows-style command tail:
+// blanks separate, double quotes group) in `workingFolder`, or in the
+// program's folder when that is empty; an existing file is never replaced.
 // With remove set the file is deleted instead (a missing one is no error).
 // A launcher that cannot be written is left out silently, with nothing half
-// written. A target "...\tarabuk.exe" names the program without ".exe" when
-// only that exists. The icon is the theme's mail program icon: a Windows icon
+// written. A program ".../tarabuk.exe" is the one without ".exe" when only
+// that exists. The icon is the theme's mail program icon: a Windows icon
 // index has no meaning here.
 void CreateShortcut(const ShellFolders& folders, std::string_view folderName,
-                    std::string_view name, std::string_view target, std::string_view arguments,
-                    std::string_view description, int iconIndex, bool remove);
+                    std::string_view name, const std::filesystem::path& program,
+                    std::string_view arguments, std::string_view description, int iconIndex,
+                    bool remove, const std::filesystem::path& workingFolder = {});
+
+// The executable of the running program, as the system names it
+// (/proc/self/exe; a file replaced while it runs by the file now in its
+// place). Empty when the system does not say.
+std::filesystem::path RunningProgramPath();
 
 }  // namespace tarabuk

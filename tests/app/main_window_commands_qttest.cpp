@@ -129,10 +129,11 @@ class MainWindowCommandsTest : public QObject {
     messages->answers = {true, false, false};  // folder yes, launcher no, Outlook no
     start();
     QCOMPARE(messages->shown.size(), std::size_t(3));
-    QCOMPARE(messages->shown[0], "Otázka: Chcete spúšťať aplikáciu z priečinku " + appFolder().string() + "?");
+    // The folder of the program and its tables, not the one it was started from.
+    QCOMPARE(messages->shown[0], "Otázka: Chcete spúšťať aplikáciu z priečinku " + dir->path().string() + "?");
     QCOMPARE(messages->shown[1], std::string("Otázka: Chcete vytvoriť zástupcu aplikácie na ploche?"));
     QVERIFY(messages->shown[2].rfind("Otázka: Chcete pracovať s Outlookom?", 0) == 0);
-    QCOMPARE(read("Aplikácia", "Priečinok"), appFolder().string());
+    QCOMPARE(read("Aplikácia", "Priečinok"), dir->path().string());
     QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
     QVERIFY(!window->action("importFromOutlook")->isVisible());
     QVERIFY(!ended);

@@ -113,7 +113,7 @@ class StartupTest : public PostTablesTest {
     messages.shown.clear();
     model = std::make_unique<SettingsModel>(settingsPath, dir.path(), &outlook);
     sequence = std::make_unique<StartupSequence>(*model, outlook, *sorted, *unsorted, messages, progress, host,
-                                                 StartupPlaces{dir.path(), workingDir, shellFolders});
+                                                 StartupPlaces{dir.path(), workingDir, shellFolders, program});
     return *sequence;
   }
 
@@ -126,8 +126,9 @@ class StartupTest : public PostTablesTest {
   std::string stored(const std::string& section, const std::string& key) const {
     return cp1250ToUtf8(settingsFile().readString(W(section), W(key), "<none>"));
   }
+  // The folder of the tables, not the one the program was started from.
   std::string folderQuestion() const {
-    return "Otázka: Chcete spúšťať aplikáciu z priečinku " + workingDir.string() + "?";
+    return "Otázka: Chcete spúšťať aplikáciu z priečinku " + dir.path().string() + "?";
   }
   // The settings folder becomes a file: no write reaches the settings file.
   void breakSettings() {
@@ -136,6 +137,9 @@ class StartupTest : public PostTablesTest {
   }
 
   fs::path workingDir = dir / "Môj Tarabuk";
+  // The program lies apart from the tables and from the folder it was
+  // started from.
+  fs::path program = dir / "Programy" / "Tarabuk 4" / "tarabuk";
   fs::path settingsPath = dir / "cfg" / "Tarabuk.ini";
   fs::path store = dir / "store";
   ShellFolders shellFolders{dir / "Tarabuk.reg", dir / "home", dir / "home" / ".config"};
@@ -163,14 +167,15 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     EXPECT_EQ(messages.shown, (std::vector<std::string>{folderQuestion(), kShortcutQuestion, kOutlookQuestion}));
     EXPECT_EQ(host.calls, Steps(false, c.outlook));
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(stored("Aplikácia", "Priečinok"), workingDir.string());
+    EXPECT_EQ(stored("Aplikácia", "Priečinok"), dir.path().string());
     EXPECT_EQ(stored("Aplikácia", "Verzia"), "4");
     EXPECT_EQ(model->workWithOutlook, c.outlook);
     EXPECT_EQ(settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, !c.outlook), c.outlook);
     ASSERT_EQ(fs::exists(launcher), c.shortcut);
     if (c.shortcut) {
-      EXPECT_NE(ReadFileBytes(launcher).find("Path=" + workingDir.string() + "/\n"), std::string::npos)
-          << ReadFileBytes(launcher);
+      const std::string text = ReadFileBytes(launcher);
+      EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("\nPath=" + dir.path().string() + "/\n"), std::string::npos) << text;
     }
 
     // Activations after a dialog or a switch of applications.

@@ -30,8 +30,8 @@ class DesktopLauncher : public ::testing::Test {
   void setDesktop(const std::string& utf8Path) {
     RegistryFile(folders.registryFile).writeString(kShellFolders, "Desktop", W(utf8Path));
   }
-  void create(const std::string& target, const std::string& arguments = "", bool remove = false) {
-    CreateShortcut(folders, "Desktop", "Tarabuk.exe", W(target), W(arguments), "", 0, remove);
+  void create(const std::filesystem::path& program, const std::string& arguments = "", bool remove = false) {
+    CreateShortcut(folders, "Desktop", "Tarabuk.exe", program, W(arguments), "", 0, remove);
   }
 };
 
@@ -99,8 +99,8 @@ TEST_F(DesktopLauncher, WritesAnExecutableLauncher) {
   std::filesystem::create_directories(app);
   WriteFileBytes(app / "tarabuk", "#!/bin/sh\n");
 
-  // The first run passes the Windows name of the program; here it has no ".exe".
-  create(app.string() + "\\tarabuk.exe");
+  // The Windows name of the program; here it has no ".exe".
+  create(app / "tarabuk.exe");
 
   const auto file = desk / "Tarabuk.desktop";
   EXPECT_EQ(ReadFileBytes(file), "[Desktop Entry]\nType=Application\nName=Tarabuk\n"
@@ -119,7 +119,7 @@ TEST_F(DesktopLauncher, QuotesTheCommandLine) {
   const auto app = dir / "Môj $program";
   std::filesystem::create_directories(app);
 
-  CreateShortcut(folders, "Desktop", "Tarabuk.exe", W(app.string() + "\\tarabuk.exe"),
+  CreateShortcut(folders, "Desktop", "Tarabuk.exe", app / "tarabuk.exe",
                  W("-x \"dva slová\" 100% a\\b"), W("Čítanie konferencie"), 0, false);
 
   const std::string text = ReadFileBytes(desk / "Tarabuk.desktop");
@@ -131,6 +131,36 @@ TEST_F(DesktopLauncher, QuotesTheCommandLine) {
       << text;
   EXPECT_NE(text.find("\nPath=" + app.string() + "/\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nComment=Čítanie konferencie\n"), std::string::npos) << text;
+}
+
+// The program lies in one folder and the tables in another: the launcher
+// starts that program in the tables' folder, whatever its path holds.
+TEST_F(DesktopLauncher, StartsTheProgramInTheFolderOfTheTables) {
+  const auto desk = dir / "Desk";
+  std::filesystem::create_directories(desk);
+  setDesktop(desk.string());
+  struct Case {
+    std::filesystem::path program, tables;
+    std::string exec, path;
+  } cases[] = {
+      {"/opt/tarabuk/tarabuk", "/home/jan/Tarabuk", "/opt/tarabuk/tarabuk", "/home/jan/Tarabuk/"},
+      {"/opt/Môj program/tarabuk", "/home/jan/Moje dáta/", "\"/opt/Môj program/tarabuk\"", "/home/jan/Moje dáta/"},
+      // Inside the quotes '"', '`', '$' and '\' get a backslash, which the
+      // string escapes double; '%' doubles.
+      {"/opt/\"a\" `b` $c 100%/t\\k", "/srv/100% \"d\"",
+       "\"/opt/\\\\\"a\\\\\" \\\\`b\\\\` \\\\$c 100%%/t\\\\\\\\k\"", "/srv/100% \"d\"/"},
+      {"/opt/tarabuk/tarabuk", "", "/opt/tarabuk/tarabuk", "/opt/tarabuk/"},  // no folder: the program's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.string());
+    std::filesystem::remove(desk / "Tarabuk.desktop");
+    CreateShortcut(folders, "Desktop", "Tarabuk.exe", c.program, "", "", 0, false, c.tables);
+    const std::string text = ReadFileBytes(desk / "Tarabuk.desktop");
+    EXPECT_NE(text.find("\nExec=" + c.exec + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPath=" + c.path + "\n"), std::string::npos) << text;
+  }
+  // What the start-up passes when it is given no program.
+  EXPECT_TRUE(std::filesystem::equivalent(RunningProgramPath(), "/proc/self/exe"));
 }
 
 TEST_F(DesktopLauncher, NeverReplacedAndRemovedOnRequest) {
