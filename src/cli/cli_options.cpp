@@ -11,6 +11,7 @@ const char* const kCliUsage =
     "  import-mbox [--mboxo] FILE...\n"
     "                         import posts from mbox archives, plain or gzip-compressed;\n"
     "                         --mboxo when only \">From \" lines of the files are quoted\n"
+    "  check                  read every file of both tables and the move journal; report damage\n"
     "  sort                   sort the unsorted posts into discussions\n"
     "  search sorted|unsorted [--from TEXT] [--subject TEXT] [--text TEXT] [--folder NAME]\n"
     "         [--kind all|questions|replies] [--dates FIRST LAST]\n"

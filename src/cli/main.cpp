@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/json_dump.h"
 #include "cli/search_arguments.h"
+#include "cli/table_commands.h"
 #include "discussions/sorting_run.h"
 #include "import/mbox_import.h"
 #include "import/outlook_import.h"
@@ -156,6 +157,11 @@ int run(const std::vector<std::string>& args) {
   if (o.command == "--help" || o.command == "help") {
     std::fputs(kCliUsage, stdout);
     return 0;
+  }
+  // It reads the files as they lie, without the opening of the others.
+  if (o.command == "check") {
+    if (!o.arguments.empty()) return usage(o.command + " takes no arguments");
+    return CheckTables(o.dir);
   }
   if (o.command != "import-txt" && o.command != "import-oe" && o.command != "import-mbox" && o.command != "sort" &&
       o.command != "dump" && o.command != "search")

@@ -54,7 +54,7 @@ DbfLayout NewDbfLayout(const std::vector<FieldDef>& fields, bool productionIndex
   return layout;
 }
 
-DbfLayout ReadDbfLayout(const File& file) {
+DbfLayout ReadDbfHeader(const File& file) {
   unsigned char h[kHeaderSize];
   if (file.readAt(0, h, kHeaderSize) != kHeaderSize) notATable(file, "súbor je kratší ako hlavička");
   DbfLayout layout;
@@ -90,6 +90,11 @@ DbfLayout ReadDbfLayout(const File& file) {
   }
   if (layout.fields.empty()) notATable(file, "žiadne polia");
   if (offset != layout.recordLength) notATable(file, "dĺžka záznamu nesedí s poliami");
+  return layout;
+}
+
+DbfLayout ReadDbfLayout(const File& file) {
+  DbfLayout layout = ReadDbfHeader(file);
   const std::uint64_t needed = layout.recordOffset(layout.recordCount);
   const std::uint64_t size = file.size();
   if (size < needed) {

@@ -40,6 +40,9 @@ DbfLayout NewDbfLayout(const std::vector<FieldDef>& fields, bool productionIndex
 // Reads and checks the header; throws a StoreError naming the file when it is
 // not a dBASE table or is cut short.
 DbfLayout ReadDbfLayout(const File& file);
+// The same without holding the header's count against the file's size: the
+// check and the repair read what is there of a table cut short.
+DbfLayout ReadDbfHeader(const File& file);
 
 // Where the header holds the count of edits that every writer of this
 // program raises after changing records, so that the others see it: four

@@ -1,0 +1,189 @@
+#include "discussions/move_journal_check.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "discussions/move_journal.h"
+#include "store/binary_io.h"
+#include "store/post_tables.h"
+#include "store/store_error.h"
+#include "util/cp1250.h"
+
+namespace fs = std::filesystem;
+
+namespace tarabuk {
+namespace {
+
+// The note as the sorting run writes it: "TARABUK-MOVE " and the length of
+// the entry on one line, then the entry: a kind, then items, each its length,
+// a colon and its bytes. A note of many moves begins with a check sum of the
+// items after it.
+constexpr std::string_view kMagic = "TARABUK-MOVE ";
+
+std::optional<std::size_t> number(std::string_view s) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
+std::optional<std::int64_t> signedNumber(std::string_view s) {
+  if (!s.empty() && s[0] == '-') {
+    const auto n = number(s.substr(1));
+    if (!n) return std::nullopt;
+    return -static_cast<std::int64_t>(*n);
+  }
+  const auto n = number(s);
+  if (!n) return std::nullopt;
+  return static_cast<std::int64_t>(*n);
+}
+
+std::uint64_t checkSum(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+struct Note {
+  char kind = 0;
+  std::vector<std::string> items;
+};
+
+std::optional<std::string> readAll(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  const File f(path.string(), File::Mode::Read);
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(f.size(), 64u << 20));
+  std::string bytes(size, '\0');
+  bytes.resize(f.readAt(0, bytes.data(), size));
+  return bytes;
+}
+
+// Nothing for a torn or foreign note.
+std::optional<Note> parse(const std::string& bytes) {
+  if (bytes.compare(0, kMagic.size(), kMagic) != 0) return std::nullopt;
+  const auto eol = bytes.find('\n', kMagic.size());
+  if (eol == std::string::npos) return std::nullopt;
+  const auto length = number(std::string_view(bytes).substr(kMagic.size(), eol - kMagic.size()));
+  if (!length || *length < 1 || bytes.size() - eol - 1 < *length) return std::nullopt;
+  const std::string_view text = std::string_view(bytes).substr(eol + 1, *length);
+  Note note;
+  note.kind = text[0];
+  for (std::size_t at = 1; at < text.size();) {
+    const auto colon = text.find(':', at);
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto n = number(text.substr(at, colon - at));
+    if (!n || text.size() - colon - 1 < *n) return std::nullopt;
+    note.items.emplace_back(text.substr(colon + 1, *n));
+    at = colon + 1 + *n;
+    if (note.kind == 'B' && note.items.size() == 1 && note.items[0] != std::to_string(checkSum(text.substr(at))))
+      return std::nullopt;
+  }
+  return note;
+}
+
+// A moved post as the note names it: the row it had, and what tells it
+// from other posts.
+struct NotedPost {
+  std::optional<std::int64_t> row;
+  std::string od, vec;
+  std::int32_t day = 0;
+  std::string what;  // the move, for the line
+  // The rows of the unsorted table that have its key: the noted one, or the
+  // first one.
+  std::optional<bool> atRowWhole, firstWhole;
+};
+
+std::string keyText(const std::string& od, std::int32_t day, const std::string& vec) {
+  return od + '\0' + std::to_string(day) + '\0' + vec;
+}
+
+std::string postText(std::int64_t row, const std::string& vec) {
+  return W("záznam ") + std::to_string(row + 1) + W(" tabuľky nezaradene, „") + vec + W("“");
+}
+
+// The noted posts of a note, with the move each is in.
+std::vector<NotedPost> notedPosts(const Note& note) {
+  std::vector<NotedPost> posts;
+  auto post = [&](std::size_t at) -> std::optional<NotedPost> {
+    if (at + 4 > note.items.size()) return std::nullopt;
+    const auto day = signedNumber(note.items[at + 2]);
+    if (!day) return std::nullopt;
+    NotedPost p;
+    p.row = signedNumber(note.items[at]);
+    p.od = note.items[at + 1];
+    p.day = static_cast<std::int32_t>(*day);
+    p.vec = note.items[at + 3];
+    return p;
+  };
+  if (note.kind == 'D') {
+    if (auto p = post(0)) {
+      p->what = W("presun príspevku (") + postText(p->row.value_or(-1), p->vec) + W(") do novej diskusie sa nedokončil");
+      posts.push_back(std::move(*p));
+    }
+  } else if (note.kind == 'R') {
+    if (auto p = post(0); p && note.items.size() >= 9) {
+      const auto discussion = signedNumber(note.items[4]);
+      p->what = W("pripojenie odpovede (") + postText(p->row.value_or(-1), p->vec) + W(") k diskusii (záznam ") +
+                std::to_string(discussion.value_or(-1) + 1) + W(" tabuľky zaradene, „") + note.items[7] +
+                W("“) sa nedokončilo");
+      posts.push_back(std::move(*p));
+    }
+  } else if (note.kind == 'B' && !note.items.empty() && (note.items.size() - 1) % 4 == 0) {
+    for (std::size_t at = 1; at < note.items.size(); at += 4)
+      if (auto p = post(at)) {
+        p->what = W("presun príspevku (") + postText(p->row.value_or(-1), p->vec) + W(") do novej diskusie sa nedokončil");
+        posts.push_back(std::move(*p));
+      }
+  }
+  return posts;
+}
+
+}  // namespace
+
+std::vector<TableDamage> CheckMoveJournal(const fs::path& folder, const TableScan& unsorted) {
+  const fs::path path = MoveJournalPath(folder);
+  const auto bytes = readAll(path);
+  if (!bytes) return {};
+  const auto note = parse(*bytes);
+  if (!note) return {};
+  auto posts = notedPosts(*note);
+  if (posts.empty()) return {};
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+  for (std::size_t i = 0; i < posts.size(); ++i) byKey[keyText(posts[i].od, posts[i].day, posts[i].vec)].push_back(i);
+  const auto& fields = unsorted.layout().fields;
+  const int od = FieldNamed(fields, "OD"), replyTo = FieldNamed(fields, "REPLY_TO"), datum = FieldNamed(fields, "DATUM"),
+            vec = FieldNamed(fields, "VEC"), text = FieldNamed(fields, "SPRAVA");
+  if (od < 0 || replyTo < 0 || datum < 0 || vec < 0 || text < 0) return {};
+  unsorted.forEachRecord(
+      [&](const ScannedRecord& r) {
+        if (r.deleted) return;
+        const auto& v = r.values;
+        const auto it = byKey.find(keyText(v[od].text, v[datum].day, v[vec].text));
+        if (it == byKey.end()) return;
+        // Marked as moved, and its text emptied in the same write.
+        const bool whole = v[replyTo].text == "*" && v[text].memoBlock == 0;
+        for (const std::size_t i : it->second) {
+          if (posts[i].row && *posts[i].row == r.row) posts[i].atRowWhole = whole;
+          if (!posts[i].firstWhole) posts[i].firstWhole = whole;
+        }
+      },
+      false);
+  std::vector<TableDamage> out;
+  const std::string file = PathText(path.filename().string());
+  for (const auto& p : posts) {
+    const auto whole = p.atRowWhole ? p.atRowWhole : p.firstWhole;
+    if (whole && !*whole) out.push_back({file, 0, 0, p.what, ""});
+  }
+  return out;
+}
+
+}  // namespace tarabuk

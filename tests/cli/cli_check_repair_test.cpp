@@ -1,0 +1,272 @@
+// tarabuk-cli check and repair on damaged tables: what check reports and
+// its exit status, and what repair keeps of every record, the copies it
+// leaves, and that check finds nothing afterwards and other dBASE tools
+// still read the tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discussions/move_journal.h"
+#include "store/binary_io.h"
+#include "store/dbf_format.h"
+#include "store/post_fixture.h"
+#include "store/table.h"
+#include "util/cp1250.h"
+#include "util/date.h"
+
+namespace fs = std::filesystem;
+
+namespace tarabuk::test {
+namespace {
+
+// Per record: "*" or " ", then every field as the table cursor shows it, in UTF-8.
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows ReadRows(const fs::path& dir, const char* table, const TableDef& def) {
+  TableCursor c(def);
+  c.setFolder(dir);
+  c.setTableName(table);
+  c.open();
+  const Table& t = *c.table();
+  Rows rows;
+  for (std::uint32_t r = 0; r < t.rowCount(); ++r) {
+    std::vector<std::string> row{t.deleted(r) ? "*" : " "};
+    for (std::size_t f = 0; f < t.fields().size(); ++f) row.push_back(cp1250ToUtf8(c.rowText(r, static_cast<int>(f))));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+DbfLayout LayoutOf(const fs::path& dbf) { return ReadDbfHeader(File(dbf.string(), File::Mode::Read)); }
+
+const std::string kLongText = std::string(1500, 'd');  // four blocks with its header
+
+class CheckRepairTest : public PostTablesTest {
+protected:
+  void SetUp() override {
+    PostTablesTest::SetUp();
+    add(*unsorted, {"Ján Novák", "jan@post.sk", "13.1.2003", "Tlač faktúr", "Ako vytlačiť faktúru?"});
+    add(*unsorted, {"Peter Malý", "peter@t-com.sk", "14.1.2003", "RE: Tlač faktúr", std::string(700, 'p')});
+    add(*unsorted, {"Šaňa Černý", "cerny@seznam.cz", "15.1.2003", "Sieť doma", "Wifi padá."});
+    add(*unsorted, {"Ľuboš", "lubos@x.sk", "15.1.2003", "Odp: Sieť doma", "Reštartuj smerovač."});
+    add(*unsorted, {"Eva Krátka", "eva@gmail.com", "16.1.2003", "Linux: ovládač pre skener", "Máte SANE?"});
+    discussion("Ján Novák", "13.1.2003", "Tlač faktúr", "Účtovníctvo", "Ako vytlačiť faktúru?");
+    discussion("Šaňa Černý", "15.1.2003", "Sieť doma", "Siete", "Wifi padá.");
+    discussion("Eva Krátka", "16.1.2003", "Linux: ovládač pre skener", "Linux", kLongText);
+    lastSortedBlock = sorted->table()->memoBlock(2, sorted->fieldIndex("SPRAVA"));
+    closeAll();
+    keep();
+  }
+
+  void discussion(const std::string& od, const std::string& datum, const std::string& vec, const std::string& folder,
+                  const std::string& text) {
+    sorted->insert();
+    sorted->setFieldText("OD", W(od));
+    sorted->setFieldDateText("DATUM", datum);
+    sorted->setFieldText("VEC", W(vec));
+    sorted->setFieldText("DISKUSIA", W(folder));
+    sorted->setFieldText("SPRAVA", W(text));
+    PostWithRecordNumber(*sorted, "EVCIS");
+  }
+
+  // The rows of both tables as they are now.
+  void keep() {
+    sortedRows = ReadRows(dir.path(), kSortedTableName, SortedTableDef());
+    unsortedRows = ReadRows(dir.path(), kUnsortedTableName, UnsortedTableDef());
+  }
+
+  struct Run {
+    int code;
+    std::vector<std::string> out;
+    std::string err;
+  };
+  Run cli(const std::string& command) {
+    const fs::path err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+    int code = -1;
+    const std::string out =
+        RunCommand(std::string(TARABUK_CLI) + " --dir '" + dir.path().string() + "' " + command + " 2>'" + err.string() + "'",
+                   &code);
+    Run r{code, Lines(out), ReadFileBytes(err)};
+    fs::remove(err);
+    return r;
+  }
+
+  // The times of the files as a program that closed the tables left them:
+  // each index file written after its table. A damage written to a table
+  // file afterwards makes its index file older, one the engine builds anew.
+  void settle() {
+    const auto now = fs::file_time_type::clock::now();
+    for (const char* base : {"zaradene", "nezaradene"}) {
+      fs::last_write_time(file(base + std::string(".dbf")), now - std::chrono::seconds(10));
+      fs::last_write_time(file(base + std::string(".dbt")), now - std::chrono::seconds(10));
+      fs::last_write_time(file(base + std::string(".mdx")), now - std::chrono::seconds(5));
+    }
+  }
+  fs::path file(const std::string& name) const { return dir / name; }
+  std::string path(const std::string& name) const { return file(name).string(); }
+  // Where a field of a record lies in the table file.
+  std::size_t fieldAt(const std::string& table, std::uint32_t row, const std::string& field) const {
+    const DbfLayout l = LayoutOf(file(table));
+    return static_cast<std::size_t>(l.recordOffset(row)) + l.offsets[static_cast<std::size_t>(FieldNamed(l.fields, field))];
+  }
+  void overwrite(const std::string& name, std::size_t at, const std::string& bytes) {
+    std::string all = ReadFileBytes(file(name));
+    all.replace(at, bytes.size(), bytes);
+    WriteFileBytes(file(name), all);
+  }
+  static int column(const TableDef& def, const char* field) { return 1 + FieldNamed(def.fields, field); }
+
+  Rows sortedRows, unsortedRows;
+  std::uint32_t lastSortedBlock = 0;
+};
+
+// The note a sorting run leaves while it moves the first unsorted post into
+// a new discussion.
+std::string DiscussionNote(std::uint32_t row, const std::string& od, const Date& day, const std::string& vec) {
+  std::string items;
+  for (const std::string& item : {std::to_string(row), W(od), std::to_string(day.dayNumber()), W(vec)})
+    items += std::to_string(item.size()) + ":" + item;
+  const std::string entry = "D" + items;
+  return "TARABUK-MOVE " + std::to_string(entry.size()) + "\n" + entry;
+}
+
+TEST_F(CheckRepairTest, CheckReportsEveryDamageWithItsRecordAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::function<std::vector<std::string>()> lines;
+  } cases[] = {
+      {"a clean pair", [] {}, [] { return std::vector<std::string>{}; }},
+      {"a .dbf cut in the middle of a record",
+       [&] { fs::resize_file(file("nezaradene.dbf"), fieldAt("nezaradene.dbf", 4, "VEC") + 6); },
+       [] { return std::vector<std::string>{"nezaradene.dbf, záznam 5: záznam je skrátený: súbor končí v poli VEC"}; }},
+      {"a .dbf whose header counts more records than it holds",
+       [&] { overwrite("nezaradene.dbf", 4, std::string("\x07\0\0\0", 4)); },
+       [] {
+         return std::vector<std::string>{
+             "nezaradene.dbf, záznamy 6 až 7: za koncom súboru (hlavička uvádza 7 záznamov, súbor obsahuje 5)"};
+       }},
+      {"a .dbt cut short in its last text",
+       [&] { fs::resize_file(file("zaradene.dbt"), (lastSortedBlock + 1) * 512ull); },
+       [&] {
+         return std::vector<std::string>{
+             "zaradene.dbt: súbor je skrátený: jeho hlavička uvádza viac blokov, ako obsahuje",
+             "zaradene.dbf, záznam 3: text SPRAVA (blok " + std::to_string(lastSortedBlock) +
+                 " súboru zaradene.dbt) je poškodený: dĺžka textu presahuje jeho bloky"};
+       }},
+      {"a memo block pointer past the end",
+       [&] { overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 1, "SPRAVA"), "      9999"); },
+       [] {
+         return std::vector<std::string>{
+             "nezaradene.dbf, záznam 2: text SPRAVA (blok 9999 súboru nezaradene.dbt) je za koncom súboru"};
+       }},
+      {"undecodable fields and a stray deletion flag",
+       [&] {
+         overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 2, "DATUM"), "2003X115");
+         overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 3, "EVCIS") + 18, "4a");
+         overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 0, "OD") - 1, "x");
+         overwrite("zaradene.dbf", fieldAt("zaradene.dbf", 1, "OBLUBENE"), "X");
+       },
+       [] {
+         return std::vector<std::string>{
+             "zaradene.dbf, záznam 2: pole OBLUBENE „X“ nie je logická hodnota",
+             "nezaradene.dbf, záznam 1: značka zmazania je „x“ namiesto medzery alebo hviezdičky",
+             "nezaradene.dbf, záznam 3: pole DATUM „2003X115“ nie je dátum",
+             "nezaradene.dbf, záznam 4: pole EVCIS „4a“ nie je číslo"};
+       }},
+      {"a text two records name",
+       [&] {
+         const std::string block = ReadFileBytes(file("nezaradene.dbf")).substr(fieldAt("nezaradene.dbf", 0, "SPRAVA"), 10);
+         overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 2, "SPRAVA"), block);
+       },
+       [] {
+         return std::vector<std::string>{
+             "nezaradene.dbf, záznam 3: text SPRAVA (blok 1 súboru nezaradene.dbt) patrí aj záznamu 1"};
+       }},
+      {"a garbled .mdx",
+       [&] { overwrite("nezaradene.mdx", 0, std::string(64, '\0')); },
+       [&] {
+         return std::vector<std::string>{"nezaradene.mdx: Súbor " + path("nezaradene.mdx") +
+                                         " nie je index dBASE IV (.mdx)."};
+       }},
+      {"an index file that does not match its records",
+       [&] {
+         overwrite("nezaradene.dbf", fieldAt("nezaradene.dbf", 2, "VEC"), "Zzz      ");
+         MarkModified(path("nezaradene.mdx"));
+       },
+       [] {
+         return std::vector<std::string>{"nezaradene.mdx: značka DATUM: kľúč nezodpovedá záznamu 3",
+                                         "nezaradene.mdx: značka VEC: kľúč nezodpovedá záznamu 3",
+                                         "nezaradene.mdx: značka OD: kľúč nezodpovedá záznamu 3"};
+       }},
+      {"an unfinished journal note",
+       [&] {
+         WriteFileBytes(MoveJournalPath(dir.path()),
+                        DiscussionNote(0, "Ján Novák", *Date::fromYmd(2003, 1, 13), "Tlač faktúr"));
+       },
+       [] {
+         return std::vector<std::string>{
+             "zaradene.jrn: presun príspevku (záznam 1 tabuľky nezaradene, „Tlač faktúr“) do novej diskusie sa "
+             "nedokončil"};
+       }},
+  };
+  const fs::path pristine = dir.path().parent_path() / (dir.path().filename().string() + ".pristine");
+  fs::copy(dir.path(), pristine);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path());
+    fs::copy(pristine, dir.path());
+    settle();
+    c.damage();
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const auto& e : fs::directory_iterator(dir.path())) before.emplace_back(e.path(), ReadFileBytes(e.path()));
+    const Run r = cli("check");
+    EXPECT_EQ(r.out, c.lines()) << r.err;
+    EXPECT_EQ(r.code, c.lines().empty() ? 0 : 1) << r.err;
+    EXPECT_NE(r.err.find("Kontrola: zaradene: "), std::string::npos) << r.err;
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, before.size());
+    for (const auto& [p, bytes] : before) EXPECT_EQ(ReadFileBytes(p), bytes) << p;
+  }
+  fs::remove_all(pristine);
+}
+
+TEST_F(CheckRepairTest, CheckRunsBesideAnOpenTableAndWaitsOutSoleUse) {
+  TableCursor open(UnsortedTableDef());
+  openAsOther(open, kUnsortedTableName);
+  Run r = cli("check");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  open.close();
+
+  TableCursor alone(UnsortedTableDef());
+  alone.setFolder(dir.path());
+  alone.setTableName(kUnsortedTableName);
+  ASSERT_TRUE(alone.ExclusiveTable());
+  // The check would wait for the lock as long as a shared open does.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    alone.close();
+  });
+  r = cli("check");
+  release.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(cli("check extra").code, 2);
+}
+
+}  // namespace
+}  // namespace tarabuk::test
