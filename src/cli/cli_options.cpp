@@ -12,6 +12,7 @@ const char* const kCliUsage =
     "                         import posts from mbox archives, plain or gzip-compressed;\n"
     "                         --mboxo when only \">From \" lines of the files are quoted\n"
     "  check                  read every file of both tables and the move journal; report damage\n"
+    "  repair                 write damaged tables anew from every readable record, keeping the old files\n"
     "  sort                   sort the unsorted posts into discussions\n"
     "  search sorted|unsorted [--from TEXT] [--subject TEXT] [--text TEXT] [--folder NAME]\n"
     "         [--kind all|questions|replies] [--dates FIRST LAST]\n"

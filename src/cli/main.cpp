@@ -158,10 +158,10 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kCliUsage, stdout);
     return 0;
   }
-  // It reads the files as they lie, without the opening of the others.
-  if (o.command == "check") {
+  // Both read the files as they lie, without the opening of the others.
+  if (o.command == "check" || o.command == "repair") {
     if (!o.arguments.empty()) return usage(o.command + " takes no arguments");
-    return CheckTables(o.dir);
+    return o.command == "check" ? CheckTables(o.dir) : RepairTables(o.dir);
   }
   if (o.command != "import-txt" && o.command != "import-oe" && o.command != "import-mbox" && o.command != "sort" &&
       o.command != "dump" && o.command != "search")

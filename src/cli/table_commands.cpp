@@ -11,6 +11,7 @@
 #include "discussions/move_journal_check.h"
 #include "store/post_tables.h"
 #include "store/table_check.h"
+#include "store/table_repair.h"
 #include "store/table_scan.h"
 #include "util/cp1250.h"
 
@@ -78,6 +79,57 @@ int CheckTables(const fs::path& dir) {
   }
   printSummary(summary);
   return all > 0 ? 1 : 0;
+}
+
+int RepairTables(const fs::path& dir) {
+  CliMessages messages;
+  std::vector<TableRepair> repairs;
+  try {
+    repairs = RepairPostTables(dir);
+  } catch (const std::exception& e) {
+    messages.error(e.what());
+    return 1;
+  }
+  std::string summary = W("Oprava: ");
+  for (const auto& r : repairs) {
+    for (const auto& d : r.damage)
+      if (!d.lost.empty()) printLine(LossLine(d));
+    summary += r.table + ": ";
+    if (!r.repaired) {
+      summary += r.damage.empty() ? W("bez poškodení, nezmenená; ") : W("nezmenená; ");
+      continue;
+    }
+    summary += W("zapísaná nanovo, ") + counted(r.records, "záznam", "záznamy", "záznamov");
+    if (!r.copies.empty()) {
+      summary += W(", poškodené súbory uložené ako ");
+      for (std::size_t i = 0; i < r.copies.size(); ++i)
+        summary += (i ? ", " : "") + utf8ToCp1250(r.copies[i].filename().string());
+    }
+    summary += "; ";
+  }
+  try {
+    const std::size_t unfinished = journalDamage(dir).size();
+    switch (FinishMoveJournal(dir)) {
+      case JournalFinish::NoNote: summary += W("záznam presunov: bez nedokončených presunov."); break;
+      case JournalFinish::Finished:
+        summary += W("záznam presunov: ") +
+                   (unfinished ? counted(unfinished, "nedokončený presun dokončený", "nedokončené presuny dokončené",
+                                         "nedokončených presunov dokončených")
+                               : W("bez nedokončených presunov, odstránený")) +
+                   ".";
+        break;
+      case JournalFinish::TablesBusy:
+        printSummary(summary);
+        messages.error(W("Nedokončený presun príspevkov sa nedá dokončiť: tabuľky používa iný program."));
+        return 1;
+    }
+  } catch (const std::exception& e) {
+    printSummary(summary);
+    messages.error(e.what());
+    return 1;
+  }
+  printSummary(summary);
+  return 0;
 }
 
 }  // namespace tarabuk

@@ -9,6 +9,7 @@
 #include "store/binary_io.h"
 #include "store/post_tables.h"
 #include "store/store_error.h"
+#include "store/table_cursor.h"
 #include "util/cp1250.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,25 @@ std::vector<TableDamage> CheckMoveJournal(const fs::path& folder, const TableSca
     if (whole && !*whole) out.push_back({file, 0, 0, p.what, ""});
   }
   return out;
+}
+
+JournalFinish FinishMoveJournal(const fs::path& folder) {
+  const fs::path path = MoveJournalPath(folder);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return JournalFinish::NoNote;
+  TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+  sorted.setFolder(folder);
+  sorted.setTableName(kSortedTableName);
+  unsorted.setFolder(folder);
+  unsorted.setTableName(kUnsortedTableName);
+  if (sorted.tableExists() && unsorted.tableExists()) {
+    // Had alone, so that no sorting run writes a note of its own meanwhile.
+    if (!sorted.ExclusiveTable() || !unsorted.ExclusiveTable()) return JournalFinish::TablesBusy;
+    FinishInterruptedMove(sorted, unsorted);
+  }
+  fs::remove(path, ec);
+  SyncFolder(folder.string());
+  return JournalFinish::Finished;
 }
 
 }  // namespace tarabuk
