@@ -4,7 +4,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -19,27 +21,69 @@ using namespace tarabuk;
 
 namespace {
 
-// Runs act on the open dialog as soon as it is up.
-void whenDialogOpens(const std::function<void(QFileDialog*)>& act) {
-  // The dialog lists its folder in the background, and on a busy machine a
-  // file chosen before the listing is there may not close it: act is done
-  // again until the dialog has gone.
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      act(dialog);
-      if (dialog->isVisible()) return;
-    } else {
-      return;
+// How long a dialog may take to come and to go again.
+constexpr int kDialogDeadlineMs = 10000;
+
+// Acts on the open dialog as soon as it is up, and again while it stays up.
+// A dialog that has not gone by the deadline fails the test, and it is
+// rejected with any box above it, so that the call that opened it returns;
+// a dialog that never came fails the test when the script ends.
+class DialogScript {
+ public:
+  explicit DialogScript(std::function<void(QFileDialog*)> act) : act_(std::move(act)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { tryAct(); });
+    poll_.start(10);
+    // A timer of its own: a timer does not fire again while its handler
+    // runs, and act may wait in a loop of its own.
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
+    deadline_.start(kDialogDeadlineMs);
+  }
+  ~DialogScript() {
+    if (!acted_ && !gaveUp_) QTest::qFail("no dialog came", __FILE__, __LINE__);
+  }
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+ private:
+  void tryAct() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    acted_ = true;
+    act_(dialog);
+    if (!dialog->isVisible()) {
+      poll_.stop();
+      deadline_.stop();
     }
-    timer->stop();
-    timer->deleteLater();
-  });
-  timer->start(10);
-}
+  }
+  void giveUp() {
+    poll_.stop();
+    gaveUp_ = true;
+    QTest::qFail(acted_ ? "the dialog did not close in time" : "no dialog came in time", __FILE__, __LINE__);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  }
+
+  std::function<void(QFileDialog*)> act_;
+  QTimer poll_, deadline_;
+  bool acted_ = false;
+  bool gaveUp_ = false;
+};
 
 class OpenFilesDialogTest : public QObject {
   Q_OBJECT
+
+ public:
+  // Before the application exists. The dialog keeps its history in the
+  // user's configuration, which other programs and tests write at the same
+  // time under a lock: this test keeps its own. A wait that no dialog
+  // deadline ends (a call that blocks outside the event loop) ends in a
+  // minute rather than in Qt Test's five.
+  static void initMain() {
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "60000");
+  }
 
  private slots:
   void initTestCase() { UseSlovakInterface(*qApp); }
@@ -50,7 +94,7 @@ class OpenFilesDialogTest : public QObject {
     test::WriteFileBytes(dir / "a.txt", "x");
     QString folder = QString::fromStdString(dir.path().string());
     QString cancel, date, expectedDate;
-    whenDialogOpens([&](QFileDialog* dialog) {
+    DialogScript script([&](QFileDialog* dialog) {
       cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
       auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
       QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
@@ -71,16 +115,21 @@ class OpenFilesDialogTest : public QObject {
     test::WriteFileBytes(dir / "archiv" / "jan.txt", "x");
     QString folder;  // the first time: the working folder
     const QString archive = QString::fromStdString((dir / "archiv").string());
-    whenDialogOpens([&](QFileDialog* dialog) {
-      dialog->setDirectory(archive);
-      dialog->selectFile(archive + "/jan.txt");
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    const auto chosen = ChooseFilesToOpen(nullptr, QStringLiteral("Načítať txt súbor"), {}, folder);
-    QCOMPARE(chosen.size(), std::size_t(1));
-    QCOMPARE(chosen[0], dir / "archiv" / "jan.txt");
+    {
+      DialogScript choose([&](QFileDialog* dialog) {
+        dialog->setDirectory(archive);
+        // Typed, as the dialog takes a name whether or not its list shows it
+        // yet; selectFile() leaves the name field alone while it has the focus.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("jan.txt"));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      const auto chosen = ChooseFilesToOpen(nullptr, QStringLiteral("Načítať txt súbor"), {}, folder);
+      QCOMPARE(chosen, std::vector<std::filesystem::path>{dir / "archiv" / "jan.txt"});
+    }
     QString opensIn;
-    whenDialogOpens([&](QFileDialog* dialog) {
+    DialogScript cancel([&](QFileDialog* dialog) {
       opensIn = dialog->directory().absolutePath();
       dialog->reject();
     });
@@ -101,7 +150,7 @@ class OpenFilesDialogTest : public QObject {
     } cases[] = {{list, {}, dir / "Mail" / "linux-sk"}, {mail, list, dir / "Mail" / "linux-sk"}};
     for (const auto& c : cases) {
       QString folder = c.shown;
-      whenDialogOpens([&](QFileDialog* dialog) {
+      DialogScript script([&](QFileDialog* dialog) {
         auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(kChooseFolderButtonName));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Načítať celý priečinok"));
