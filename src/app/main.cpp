@@ -5,6 +5,7 @@
 
 #include "app/main_window_qt.h"
 #include "app/splash_form_qt.h"
+#include "app/table_repair_question.h"
 #include "util/date.h"
 #include "platform/message_boxes_qt.h"
 #include "platform/slovak_interface_qt.h"
@@ -30,15 +31,12 @@ int main(int argc, char** argv) {
                                    tarabuk::DefaultRegistryFile(), std::filesystem::current_path(),
                                    tarabuk::ShellFolders::current()};
   tarabuk::MainWindow window(places, messages, tarabuk::SystemClock(), &splash);
-  try {
-    window.openTables();
-  } catch (const std::exception& e) {
-    // Without its tables the program has nothing to show: say which file
-    // failed and why, and end before anything is written.
-    splash.hide();
-    messages.error(e.what());
+  // Without its tables the program has nothing to show: a damaged one is
+  // offered a repair; otherwise the program says which file failed and why,
+  // and ends before anything is written.
+  if (!tarabuk::OpenPostTablesOrRepair([&] { window.openTables(); }, window.sortedTable(), window.unsortedTable(),
+                                       places.tableFolder, messages, [&] { splash.hide(); }))
     return 1;
-  }
   // Maximised also where no window manager maximises it.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
