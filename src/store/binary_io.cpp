@@ -214,6 +214,10 @@ void File::lockHeader() {
   if (!headerLock(fd_, F_WRLCK)) fail("Tabuľku sa nepodarilo zamknúť na zápis:", path_);
 }
 
+void File::lockHeaderShared() {
+  if (!headerLock(fd_, F_RDLCK)) fail("Tabuľku sa nepodarilo zamknúť na čítanie:", path_);
+}
+
 void File::unlockHeader() {
   if (fd_ >= 0) headerLock(fd_, F_UNLCK);
 }

@@ -76,6 +76,10 @@ public:
   // by this open file (not the process), so two opens in one process
   // exclude each other as well. The file must be open for writing.
   void lockHeader();
+  // The same byte locked for reading, as a reader that must see no write
+  // half done takes it (the check of a table): writers wait while it is
+  // held. The lock goes with the file.
+  void lockHeaderShared();
   void unlockHeader();
   // The little-endian number at offset of the file's first page as the file
   // holds it now, also when another program has just written it: read

@@ -144,7 +144,9 @@ public:
     const fs::path& mdx = scan_.files().mdx;
     std::error_code ec;
     if (!fs::exists(mdx, ec)) {
-      damage(W("súbor indexu chýba"));
+      // Only a table whose header says it has one misses it: a table of
+      // another dBASE tool gets its index file with its first change here.
+      if (scan_.layout().productionIndex) damage(W("súbor indexu chýba"));
       return;
     }
     // An index file older than the table is one the engine does not take
@@ -264,7 +266,7 @@ TableCheck CheckScannedTable(const TableScan& scan) {
   out.damage = scan.fileDamage();
   // A swap of the files that a kill cut short after its new files counted:
   // the next open of the table takes them.
-  if (SwapCommitted(scan.files().dbf.parent_path(), scan.baseName()))
+  if (SwapCommitted(scan.folder(), scan.baseName()))
     out.damage.push_back({PathText(scan.baseName()) + ".pack", 0, 0,
                           W("výmena súborov tabuľky sa nedokončila; dokončí ju najbližšie otvorenie tabuľky"), ""});
   if (!scan.readable()) return out;
@@ -288,6 +290,9 @@ TableCheck CheckTable(const fs::path& folder, std::string_view name, const Table
     lock = File(files.dbf.string(), File::Mode::Read);
     if (!lock.lockWaiting(false, wait))
       throw Table::Locked(W("Tabuľku ") + PathText(files.dbf.string()) + W(" má iný program len pre seba."));
+    // Other programs' writes wait while the files are read, so that none
+    // is seen half done (a text grown in place, its record not yet).
+    lock.lockHeaderShared();
   }
   const TableScan scan(folder, name, def, recordNumberField);
   return CheckScannedTable(scan);

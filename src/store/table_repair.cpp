@@ -88,11 +88,15 @@ std::uint32_t writeNewFiles(const TableScan& scan, const fs::path& folder) {
   std::uint64_t at = 0;
   std::uint32_t written = 0;
   scan.forEachRecord([&](const ScannedRecord& r) {
+    // The record's bytes as they were, but for what was mended and the
+    // texts' new blocks.
     const std::size_t start = buf.size();
+    buf.insert(buf.end(), r.bytes.begin(), r.bytes.end());
     buf.resize(start + layout.recordLength, ' ');
     buf[start] = r.deleted ? '*' : ' ';
     FieldValue value;
     for (std::size_t f = 0; f < layout.fields.size(); ++f) {
+      if (!r.mended[f]) continue;
       value = r.values[f];
       if (layout.fields[f].type == FieldType::Memo) value.memoBlock = memo ? memo->append(value.text) : 0;
       EncodeField(layout.fields[f], value, buf.data() + start + layout.offsets[f]);
@@ -211,9 +215,11 @@ std::vector<TableRepair> RepairPostTables(const fs::path& folder, const Clock& c
     r.table = check.table;
     r.records = check.records;
     r.damage = check.damage;
-    if (!r.damage.empty() && !check.repairable)
-      throw StoreError(W("Tabuľku ") + pathText(scans.back()->files().dbf) + W(" nemožno opraviť: ") +
-                       r.damage.front().what + ".");
+    if (!r.damage.empty() && !check.repairable) {
+      std::string why = r.damage.front().what;
+      if (why.ends_with('.')) why.pop_back();
+      throw StoreError(W("Tabuľku ") + pathText(scans.back()->files().dbf) + W(" nemožno opraviť: ") + why + ".");
+    }
     out.push_back(std::move(r));
   }
   for (std::size_t i = 0; i < out.size(); ++i)

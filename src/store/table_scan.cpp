@@ -37,6 +37,11 @@ std::string quoted(std::string_view bytes) {
   return out + W("“");
 }
 
+// 1 záznam, 2 záznamy, 5 záznamov.
+std::string recordsText(std::uint32_t n) {
+  return std::to_string(n) + W(n == 1 ? " záznam" : n >= 2 && n <= 4 ? " záznamy" : " záznamov");
+}
+
 std::string fileName(const fs::path& p) { return PathText(p.filename().string()); }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -110,8 +115,8 @@ TableScan::TableScan(const fs::path& folder, std::string_view name, const TableD
     else partialBytes_ = 0;
     if (present_ < layout_.recordCount) {
       TableDamage d{dbfName_, present_ + 1, layout_.recordCount > present_ + 1 ? layout_.recordCount : 0,
-                    W("za koncom súboru (hlavička uvádza ") + std::to_string(layout_.recordCount) +
-                        W(" záznamov, súbor obsahuje ") + std::to_string(present_) + ")",
+                    W("za koncom súboru (hlavička uvádza ") + recordsText(layout_.recordCount) +
+                        W(", súbor obsahuje ") + std::to_string(present_) + ")",
                     W("stratené, v súbore nie sú")};
       fileDamage_.push_back(std::move(d));
     }
@@ -121,7 +126,7 @@ TableScan::TableScan(const fs::path& folder, std::string_view name, const TableD
   if (layout_.hasMemo() && !memo_ && recordsWithTexts_ > 0)
     for (auto& d : fileDamage_)
       if (d.file == dbtName_ && d.lost.empty())
-        d.lost = W("texty ") + std::to_string(recordsWithTexts_) + W(" záznamov sú stratené");
+        d.lost = W("texty sú stratené (záznamov s textom: ") + std::to_string(recordsWithTexts_) + ")";
 }
 
 TableScan::~TableScan() = default;
@@ -215,12 +220,12 @@ void TableScan::findMemoStarts() {
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
     return a.block != b.block ? a.block < b.block : a.row != b.row ? a.row < b.row : a.field < b.field;
   });
+  std::size_t first = 0;  // the first record naming the block of starts[i]
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    if (i > 0 && starts[i].block == starts[i - 1].block) {
-      std::size_t first = i - 1;
-      while (first > 0 && starts[first - 1].block == starts[i].block) --first;
+    if (i > 0 && starts[i].block == starts[first].block) {
       sharers_.push_back({starts[i].row, starts[i].field, starts[first].row});
     } else {
+      first = i;
       memoStarts_.push_back(starts[i].block);
     }
   }
@@ -288,6 +293,8 @@ void TableScan::scanRecord(std::uint32_t row, const unsigned char* rec, std::siz
   out.row = row;
   out.damage.clear();
   out.values.assign(layout_.fields.size(), {});
+  out.bytes.assign(rec, rec + bytes);
+  out.mended.assign(layout_.fields.size(), 0);
   out.deleted = rec[0] == '*';
   if (rec[0] != '*' && rec[0] != ' ')
     out.damage.push_back({dbfName_, record, 0,
@@ -303,7 +310,9 @@ void TableScan::scanRecord(std::uint32_t row, const unsigned char* rec, std::siz
     FieldValue& v = out.values[f];
     const std::size_t at = layout_.offsets[f], width = static_cast<std::size_t>(def.width);
     const bool restoresNumber = static_cast<int>(f) == recordNumberField_;
+    if (def.type == FieldType::Memo) out.mended[f] = 1;
     if (at + width > bytes) {
+      out.mended[f] = 1;
       if (cutField.empty()) cutField = def.name;
       if (def.type == FieldType::Character && at < bytes) {
         v.text = StoredText({reinterpret_cast<const char*>(rec + at), bytes - at}, width);
@@ -319,6 +328,7 @@ void TableScan::scanRecord(std::uint32_t row, const unsigned char* rec, std::siz
     const unsigned char* bytesOf = rec + at;
     const std::string_view raw = trimmed(bytesOf, width);
     auto wrong = [&](const std::string& what, const std::string& lost) {
+      out.mended[f] = 1;
       out.damage.push_back({dbfName_, record, 0, W("pole ") + def.name + " " + quoted(raw) + " " + what, lost});
     };
     const std::string emptied = W("pole ") + def.name + W(" bude prázdne");
@@ -326,7 +336,8 @@ void TableScan::scanRecord(std::uint32_t row, const unsigned char* rec, std::siz
     switch (def.type) {
       case FieldType::Character: break;
       case FieldType::Date:
-        if (!raw.empty() && v.day == 0) wrong(W("nie je dátum"), emptied);
+        // Some dBASE tools write an unset date as zeros.
+        if (!raw.empty() && v.day == 0 && raw != "00000000") wrong(W("nie je dátum"), emptied);
         break;
       case FieldType::Float:
       case FieldType::Numeric:

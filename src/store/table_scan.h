@@ -46,6 +46,12 @@ struct ScannedRecord {
   // a memo field holds its text (memoLoaded), "" when it is lost, and the
   // block it was read from.
   std::vector<FieldValue> values;
+  // The record's bytes as the file holds them (fewer for a record the file
+  // ends in), and per field whether its value was mended (blank, given
+  // back, cut short) or, for a text, is to be stored anew: a repair copies
+  // the other fields' bytes as they are.
+  std::vector<unsigned char> bytes;
+  std::vector<char> mended;
   std::vector<TableDamage> damage;
 };
 
@@ -59,6 +65,7 @@ public:
   TableScan(const TableScan&) = delete;
   TableScan& operator=(const TableScan&) = delete;
 
+  const std::filesystem::path& folder() const { return folder_; }
   const Table::Files& files() const { return files_; }
   const std::string& baseName() const { return base_; }
   const TableDef& definition() const { return def_; }

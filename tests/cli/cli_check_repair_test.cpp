@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -371,7 +372,7 @@ TEST_F(DamageTableTest, RepairKeepsEveryReadableRecordWithItsNumberAndTheDamaged
   }
 }
 
-TEST_F(CheckRepairTest, CheckRunsBesideAnOpenTableAndWaitsOutSoleUse) {
+TEST_F(CheckRepairTest, CheckRunsBesideAnOpenTableAndWaitsOutSoleUseAndWritesUnderWay) {
   TableCursor open(UnsortedTableDef());
   openAsOther(open, kUnsortedTableName);
   Run r = cli("check");
@@ -391,6 +392,24 @@ TEST_F(CheckRepairTest, CheckRunsBesideAnOpenTableAndWaitsOutSoleUse) {
   r = cli("check");
   release.join();
   EXPECT_EQ(r.code, 0) << r.err;
+
+  // A writer in the middle of its writes: the check reads the files once
+  // it has written them all.
+  TableCursor writer(UnsortedTableDef());
+  openAsOther(writer, kUnsortedTableName);
+  writer.table()->holdWrites();
+  std::atomic<bool> written = false;
+  std::thread write([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    add(writer, {"Nový", "novy@x.sk", "17.1.2003", "Ďalšia otázka", std::string(2000, 'n')});
+    written = true;
+    writer.table()->releaseWrites();
+  });
+  r = cli("check");
+  write.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("nezaradene: 6 záznamov"), std::string::npos) << r.err;
   EXPECT_EQ(cli("check extra").code, 2);
 }
 
