@@ -56,5 +56,16 @@ TEST(TableRepair, ADbaseThreeTableKeepsItsFormatAndWhatIsLeftOfATextCutShort) {
   EXPECT_NE(dump.find("EVCIS 3"), std::string::npos) << dump;
 }
 
+TEST(TableRepair, ACopyNeverTakesTheNameOfAnEarlierOne) {
+  TempDir dir;
+  const LocalDateTime now{2003, 1, 20, 9, 5, 7};
+  const fs::path table = dir / "zaradene.DBF";
+  EXPECT_EQ(DamagedCopyName(table, now), dir / "zaradene.DBF.poskodene-20030120-090507");
+  WriteFileBytes(dir / "zaradene.DBF.poskodene-20030120-090507", "prvá");
+  EXPECT_EQ(DamagedCopyName(table, now), dir / "zaradene.DBF.poskodene-20030120-090507-2");
+  WriteFileBytes(dir / "zaradene.DBF.poskodene-20030120-090507-2", "druhá");
+  EXPECT_EQ(DamagedCopyName(table, now), dir / "zaradene.DBF.poskodene-20030120-090507-3");
+}
+
 }  // namespace
 }  // namespace tarabuk::test
