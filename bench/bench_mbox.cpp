@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "import/charset_conversion.h"
+#include "import/header_lines.h"
 #include "import/mail_message.h"
 #include "import/mbox_import.h"
 #include "import/message_reader.h"
@@ -203,7 +204,9 @@ struct PeerCounts {
   int stored = 0, duplicates = 0, skipped = 0;
 };
 
-// The SQLite peer's import: the import's reader and MIME reading, the duplicate
+// The SQLite peer's import: the import's reader and MIME reading (where most
+// messages of late were stored already, the header lines alone first, then
+// the header alone), the duplicate
 // test on the rows with the post's key when the header is read (the text is
 // decoded only for a post it stores or whose fingerprint decides), then the
 // insert with its record number, in one transaction.
@@ -211,17 +214,32 @@ PeerCounts peerImportArchive(SqlDatabase& db, const Sets& s) {
   PeerCounts n;
   PeerImport imp(db);
   const auto reader = OpenMessages(s.mbox, MboxQuoting::Mboxrd);
+  // The import's choice of reading the header alone first, made the same way.
+  double storedShare = 0;
   std::string raw;
   while (reader->next(raw)) {
     PeerRow row;
     PeerImport::Verdict verdict = PeerImport::Verdict::New;
     const bool trashed = reader->deleted();
+    // As the import, a message is first told by its header lines alone.
+    bool headerFirst = storedShare > 0.5;
+    if (headerFirst && !trashed)
+      if (const auto quick = PostOfHeaderLines(raw, s.replyPrefixes)) {
+        const PeerImport::Verdict told = imp.check(PeerRowOf(*quick));
+        if (told == PeerImport::Verdict::Stored) {
+          storedShare = storedShare * 0.9 + 0.1;
+          ++n.duplicates;
+          continue;
+        }
+        headerFirst = told != PeerImport::Verdict::NeedsText;
+      }
     MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
       if (!head.day || head.deleted || trashed) return false;
       row = PeerRowOf(PostOfMessage(head, s.replyPrefixes));
       verdict = imp.check(row);
       return verdict != PeerImport::Verdict::Stored;
-    });
+    }, headerFirst);
+    storedShare = storedShare * 0.9 + (verdict == PeerImport::Verdict::Stored ? 0.1 : 0.0);
     if (m.deleted || trashed || !m.day) {
       ++n.skipped;
       continue;

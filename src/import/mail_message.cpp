@@ -566,8 +566,20 @@ std::string PostmarkSender(std::string_view postmark) {
   return std::string(sender);
 }
 
-MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSender,
-                             const std::function<bool(const MailMessage&)>& wantsText) {
+namespace {
+
+// Where the body begins: after the first empty line; npos when there is none.
+std::size_t bodyStart(std::string_view bytes) {
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    const std::size_t next = at + 1;
+    if (next < bytes.size() && bytes[next] == '\n') return next + 1;
+    if (next + 1 < bytes.size() && bytes[next] == '\r' && bytes[next + 1] == '\n') return next + 2;
+  }
+  return std::string_view::npos;
+}
+
+MailMessage parseMessage(std::string_view bytes, std::string_view fallbackSender,
+                         const std::function<bool(const MailMessage&)>& wantsText, bool readTheText) {
   MailMessage out;
   Options();
   Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
@@ -619,8 +631,28 @@ MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSe
   if (date)
     if (const auto local = UnixTimeToLocal(g_date_time_to_unix(date)))
       out.day = Date::fromYmd(local->year, local->month, local->day);
-  if (!wantsText || wantsText(out)) readText(message.get(), out);
+  if (readTheText && (!wantsText || wantsText(out))) readText(message.get(), out);
   return out;
+}
+
+}  // namespace
+
+MailMessage ParseMailMessage(std::string_view bytes, std::string_view fallbackSender,
+                             const std::function<bool(const MailMessage&)>& wantsText, bool headerFirst) {
+  if (wantsText && headerFirst) {
+    // The header alone tells whether the text is wanted: a message that is
+    // not is never parsed whole, with every part of its body. The header
+    // fields of the header alone are those of the whole message: they come
+    // from the same lines, and the declared charset from the header's own
+    // Content-Type.
+    const std::size_t body = bodyStart(bytes);
+    if (body != std::string_view::npos && body < bytes.size()) {
+      MailMessage head = parseMessage(bytes.substr(0, body), fallbackSender, {}, false);
+      if (!wantsText(head)) return head;
+      return parseMessage(bytes, fallbackSender, {}, true);
+    }
+  }
+  return parseMessage(bytes, fallbackSender, wantsText, true);
 }
 
 }  // namespace tarabuk

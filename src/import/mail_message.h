@@ -41,8 +41,12 @@ struct MailMessage {
 // wantsText, when given, sees the message with its sender, subject and day
 // before its text is read, and tells whether to read it (an importer skips
 // the decoding of a message it has stored already).
+// With headerFirst, the header block is read alone before wantsText is
+// asked, and the whole message only when its text is wanted: cheaper where
+// most messages are not (an archive read again), dearer where most are.
 MailMessage ParseMailMessage(std::string_view message, std::string_view fallbackSender = {},
-                             const std::function<bool(const MailMessage&)>& wantsText = {});
+                             const std::function<bool(const MailMessage&)>& wantsText = {},
+                             bool headerFirst = false);
 
 // The sender of an mbox "From " line ("From jan@x.sk  Mon Mar 4 ..."): the
 // word after "From ", or the hidden "name at domain" form.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/file_import_steps.h"
+#include "import/header_lines.h"
 #include "import/mail_message.h"
 #include "import/message_reader.h"
 #include "import/post_record.h"
@@ -125,20 +126,13 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     batchKeys.clear();
   };
   DuplicateTest duplicates(unsorted_);
+  // Where most messages of late were stored already (an archive read
+  // again), a message's header is read alone first, so that one stored
+  // already is never parsed whole; where most are new, the header would be
+  // read twice.
+  double storedShare = 0;
   std::string raw;
-  while (reader->next(raw)) {
-    ImportedPost post;
-    std::string key;
-    DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
-    const bool trashed = reader->deleted();
-    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
-      if (!head.day || head.deleted || trashed) return false;
-      post = PostOfMessage(head, prefixes);
-      key = DuplicateKey(post);
-      if (batchKeys.contains(key)) storeBatch();
-      verdict = duplicates.check(post);
-      return verdict != DuplicateTest::Verdict::Stored;
-    });
+  const auto showProgress = [&] {
     const std::uint64_t read = reader->bytesRead();
     const int position = static_cast<int>(std::min<std::uint64_t>(read, static_cast<std::uint64_t>(progress_.item.maximum)));
     if (position != progress_.item.position) {
@@ -146,6 +140,39 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       progress_.repaint(ProgressPart::ItemBar);
     }
     updateOverall(index, count, start);
+  };
+  while (reader->next(raw)) {
+    ImportedPost post;
+    std::string key;
+    DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
+    const bool trashed = reader->deleted();
+    bool headerFirst = storedShare > 0.5;
+    // Read again, most messages are stored already: their header lines
+    // alone tell most of them, without the MIME library. What they do not
+    // tell is read fully; one whose text must decide is read whole at once.
+    if (headerFirst && !trashed) {
+      if (auto quick = PostOfHeaderLines(raw, prefixes)) {
+        if (batchKeys.contains(DuplicateKey(*quick))) storeBatch();
+        const DuplicateTest::Verdict told = duplicates.check(*quick);
+        if (told == DuplicateTest::Verdict::Stored) {
+          storedShare = storedShare * 0.9 + 0.1;
+          showProgress();
+          ++result.duplicates;
+          continue;
+        }
+        headerFirst = told != DuplicateTest::Verdict::NeedsText;
+      }
+    }
+    MailMessage m = ParseMailMessage(raw, PostmarkSender(reader->postmark()), [&](const MailMessage& head) {
+      if (!head.day || head.deleted || trashed) return false;
+      post = PostOfMessage(head, prefixes);
+      key = DuplicateKey(post);
+      if (batchKeys.contains(key)) storeBatch();
+      verdict = duplicates.check(post);
+      return verdict != DuplicateTest::Verdict::Stored;
+    }, headerFirst);
+    storedShare = storedShare * 0.9 + (verdict == DuplicateTest::Verdict::Stored ? 0.1 : 0.0);
+    showProgress();
     if (m.deleted || trashed) {
       ++result.deleted;
       continue;

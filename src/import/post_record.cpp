@@ -26,6 +26,25 @@ std::string filterSubject(std::string_view subject) {
 // A text as the filter compares it: upper-cased, without its trailing blanks.
 std::string compared(std::string_view text) { return UpperCaseCE(TrimRight(text)); }
 
+// As Trim counts blanks: every control character too.
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The constant of the duplicate filter as it compares, made into out
+// without a new allocation per post: blanks at the front dropped for a
+// subject (the importers trim it), cut to the field's width, apostrophes
+// as double quotes, upper-cased, blanks at the end dropped.
+void setCompared(std::string& out, std::string_view text, std::size_t width, bool trimFront) {
+  if (trimFront)
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  text = text.substr(0, width);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    out[i] = static_cast<char>(kUpperCaseCE[static_cast<unsigned char>(text[i] == '\'' ? '"' : text[i])]);
+  // A blank before the cut that the cut left at the end.
+  while (!out.empty() && isBlank(out.back())) out.pop_back();
+}
+
 }  // namespace
 
 void SetImportedSubject(ImportedPost& post, std::string_view subject, const std::vector<std::string>& replyPrefixes) {
@@ -51,26 +70,36 @@ DuplicateTest::DuplicateTest(TableCursor& unsorted) : unsorted_(unsorted) {
 void DuplicateTest::look(const ImportedPost& post, std::string_view subjectText, std::int32_t day,
                          const std::string& messageId, bool& stored) {
   Table& table = *unsorted_.table();
-  const int od = table.fieldIndex("OD"), datum = table.fieldIndex("DATUM"), vec = table.fieldIndex("VEC");
-  const int fp = table.fieldIndex(kFingerprintField), id = table.fieldIndex(kMessageIdField);
+  if (&table != fieldsOf_) {
+    fieldsOf_ = &table;
+    od_ = table.fieldIndex("OD"), datum_ = table.fieldIndex("DATUM"), vec_ = table.fieldIndex("VEC");
+    fp_ = table.fieldIndex(kFingerprintField), id_ = table.fieldIndex(kMessageIdField);
+    sameName_.field = od_;
+    sameSubject_.field = vec_;
+  }
   // Compared as the filter compares texts, letter case ignored, but exactly:
   // a name or subject that ends in "*" is no prefix here.
-  const TextTest sameName{od, compared(filterName(post)), false};
-  const TextTest sameSubject{vec, compared(filterSubject(subjectText)), false};
-  // The shortest of the three lists: a thread's subject or a busy sender
-  // may have thousands of posts, a day a few hundred.
-  const auto& byName = table.rowsWithKey(od, Table::TextKey(sameName.upper));
-  const auto& bySubject = table.rowsWithKey(vec, Table::TextKey(sameSubject.upper));
-  const auto& byDay = table.rowsWithKey(datum, Table::DayKey(day));
-  const std::vector<std::uint32_t>* rows = &byName;
-  if (bySubject.size() < rows->size()) rows = &bySubject;
-  if (byDay.size() < rows->size()) rows = &byDay;
+  setCompared(sameName_.upper, post.name, kOdWidth, false);
+  setCompared(sameSubject_.upper, subjectText, kVecWidth, true);
+  // A short list is taken as it comes: most subjects have a few posts. A
+  // thread's subject or a busy sender may have thousands, a day a few
+  // hundred: then the shortest of the three.
+  constexpr std::size_t kShort = 16;
+  const std::vector<std::uint32_t>* rows = &table.rowsWithKey(vec_, Table::TextKey(sameSubject_.upper));
+  if (rows->size() > kShort) {
+    const auto& byName = table.rowsWithKey(od_, Table::TextKey(sameName_.upper));
+    if (byName.size() < rows->size()) rows = &byName;
+  }
+  if (rows->size() > kShort) {
+    const auto& byDay = table.rowsWithKey(datum_, Table::DayKey(day));
+    if (byDay.size() < rows->size()) rows = &byDay;
+  }
   for (const std::uint32_t row : *rows) {
-    if (table.deleted(row) || table.day(row, datum) != day || !sameName.matches(table.text(row, od)) ||
-        !sameSubject.matches(table.text(row, vec)))
+    if (table.deleted(row) || table.day(row, datum_) != day || !sameName_.matches(table.text(row, od_)) ||
+        !sameSubject_.matches(table.text(row, vec_)))
       continue;
-    const std::string_view fingerprint = fp < 0 ? std::string_view() : table.text(row, fp);
-    if (fingerprint.empty() || (!messageId.empty() && id >= 0 && table.text(row, id) == messageId)) {
+    const std::string_view fingerprint = fp_ < 0 ? std::string_view() : table.text(row, fp_);
+    if (fingerprint.empty() || (!messageId.empty() && id_ >= 0 && table.text(row, id_) == messageId)) {
       stored = true;
       return;
     }
@@ -82,13 +111,18 @@ DuplicateTest::Verdict DuplicateTest::check(const ImportedPost& post) {
   fingerprints_.clear();
   Table& table = *unsorted_.table();
   if (table.othersAppended() || table.othersEdited()) table.takeInAppended();
-  const auto date = ShortDateFormat().parse(post.date);
-  if (!date) return Verdict::New;  // no stored post has a day that is none
+  // Posts come in runs of one day.
+  if (post.date != dateText_) {
+    const auto date = ShortDateFormat().parse(post.date);
+    dateText_ = post.date;
+    day_ = date ? date->dayNumber() : 0;
+  }
+  if (day_ == 0) return Verdict::New;  // no stored post has a day that is none
   const std::string messageId = MessageIdHash(post.messageId);
   bool stored = false;
-  look(post, post.subject, date->dayNumber(), messageId, stored);
+  look(post, post.subject, day_, messageId, stored);
   // An earlier version stored the subject with the list's tag.
-  if (!stored && !post.earlierSubject.empty()) look(post, post.earlierSubject, date->dayNumber(), messageId, stored);
+  if (!stored && !post.earlierSubject.empty()) look(post, post.earlierSubject, day_, messageId, stored);
   if (stored) return Verdict::Stored;
   return fingerprints_.empty() ? Verdict::New : Verdict::NeedsText;
 }

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "store/text_test.h"
 #include "util/text.h"  // WithoutApostrophes: how the importers store texts
 
 namespace tarabuk {
 
+class Table;
 class TableCursor;
 
 struct ImportedPost {
@@ -63,6 +65,13 @@ private:
 
   TableCursor& unsorted_;
   std::vector<std::string> fingerprints_;  // of the posts whose text decides
+  // Kept from post to post: the fields of the table they were found in,
+  // the compared texts' room, the day of the last date text.
+  const Table* fieldsOf_ = nullptr;
+  int od_ = -1, datum_ = -1, vec_ = -1, fp_ = -1, id_ = -1;
+  TextTest sameName_, sameSubject_;
+  std::string dateText_;
+  std::int32_t day_ = 0;
 };
 
 // Both steps with the post's text at hand.

@@ -106,11 +106,16 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   double b = 0;
   if (progress_.item.position > 0 && progress_.item.maximum > 0)
     b = 100.0 / (static_cast<double>(progress_.item.maximum) / progress_.item.position) / static_cast<double>(count);
-  progress_.overall.position = roundEven(a) + roundEven(b);
-  progress_.repaint(ProgressPart::OverallBar);
-  progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
-                                      progress_.overall.position, clock_);
-  progress_.repaint(ProgressPart::Label);
+  // The estimate changes only with the bar: a file of many small posts
+  // moves it once in many posts.
+  const int position = roundEven(a) + roundEven(b);
+  if (position != progress_.overall.position || progress_.label.empty()) {
+    progress_.overall.position = position;
+    progress_.repaint(ProgressPart::OverallBar);
+    progress_.label = RemainingTimeText(progress_.label, start, progress_.overall.maximum,
+                                        progress_.overall.position, clock_);
+    progress_.repaint(ProgressPart::Label);
+  }
 
   ImportedPost post;
   if (!file.posts.readHeader(post, [&](std::size_t length) { advance(file, length); })) {

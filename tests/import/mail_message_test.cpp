@@ -24,12 +24,29 @@ class MailMessageCases : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MailMessageCases, ReadsTheFields) {
   const auto& c = GetParam();
-  const MailMessage m = ParseMailMessage(c.message);
-  EXPECT_EQ(cp1250ToUtf8(m.name), c.sender);
-  EXPECT_EQ(cp1250ToUtf8(m.address), c.address);
-  EXPECT_EQ(cp1250ToUtf8(m.subject), c.subject);
-  EXPECT_EQ(cp1250ToUtf8(m.text), c.text);
-  EXPECT_EQ(m.textSource, c.source);
+  // Read whole, and with the header read alone first: the fields are the
+  // same either way, and so is the text when it is wanted.
+  MailMessage head;
+  const auto wanted = [&](const MailMessage& h) {
+    head = h;
+    return true;
+  };
+  for (const bool headerFirst : {false, true}) {
+    SCOPED_TRACE(headerFirst ? "header first" : "whole");
+    const MailMessage m = headerFirst ? ParseMailMessage(c.message, {}, wanted, true) : ParseMailMessage(c.message);
+    EXPECT_EQ(cp1250ToUtf8(m.name), c.sender);
+    EXPECT_EQ(cp1250ToUtf8(m.address), c.address);
+    EXPECT_EQ(cp1250ToUtf8(m.subject), c.subject);
+    EXPECT_EQ(cp1250ToUtf8(m.text), c.text);
+    EXPECT_EQ(m.textSource, c.source);
+    if (headerFirst) {
+      EXPECT_EQ(head.name, m.name);
+      EXPECT_EQ(head.subject, m.subject);
+      EXPECT_EQ(head.day, m.day);
+      EXPECT_EQ(head.messageId, m.messageId);
+      EXPECT_EQ(head.deleted, m.deleted);
+    }
+  }
 }
 
 const std::string kHead = "Date: Mon, 4 Mar 2024 10:00:00 +0100\n";
@@ -221,6 +238,14 @@ TEST(MailMessage, TextIsReadOnlyWhenWanted) {
   EXPECT_EQ(m.text, "");
   EXPECT_EQ(m.textSource, MailMessage::TextSource::None);
   EXPECT_EQ(ParseMailMessage(message, {}, [](const MailMessage&) { return true; }).text, "text\r\n");
+  // With the header read alone first, a message whose text is not wanted
+  // is not read further; one whose text is is read once more, whole.
+  int asked = 0;
+  const MailMessage skipped = ParseMailMessage(message, {}, [&](const MailMessage&) { return ++asked, false; }, true);
+  EXPECT_EQ(skipped.text, "");
+  EXPECT_EQ(skipped.subject, "s");
+  EXPECT_EQ(ParseMailMessage(message, {}, [&](const MailMessage&) { return ++asked, true; }, true).text, "text\r\n");
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(MailMessage, SenderFallsBackToThePostmark) {

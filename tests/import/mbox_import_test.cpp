@@ -167,5 +167,26 @@ TEST_F(MboxImportTest, TheClosingMessageTellsTheFromLinesItCouldNotTell) {
       << messages.shown.back();
 }
 
+// An archive read again is read header first once most of its messages
+// were stored already; a new message among them keeps its whole text.
+TEST_F(MboxImportTest, AnArchiveReadAgainStoresOnlyItsNewMessagesWholly) {
+  std::string archive;
+  for (int i = 1; i <= 40; ++i)
+    archive += message("jan@x.sk", "Mon, 4 Mar 2024 10:00:00 +0100", "Téma " + std::to_string(i),
+                       "Text " + std::to_string(i), "Message-ID: <" + std::to_string(i) + "@x.sk>\n") + "\n";
+  WriteFileBytes(dir / "archive.mbox", archive);
+  EXPECT_EQ(import({dir / "archive.mbox"}).stored, 40);
+  archive += message("eva@x.sk", "Tue, 5 Mar 2024 10:00:00 +0100", "Nová", "Celý\ntext",
+                     "Content-Type: text/plain; charset=utf-8\n");
+  WriteFileBytes(dir / "archive.mbox", archive);
+  const auto r = import({dir / "archive.mbox"});
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(r.duplicates, 40);
+  const auto posts = stored();
+  ASSERT_EQ(posts.size(), 41u);
+  EXPECT_EQ(posts.back().sprava, "Celý\r\ntext\r\n");
+  EXPECT_EQ(posts.back().vec, "Nová");
+}
+
 }  // namespace
 }  // namespace tarabuk::test
