@@ -62,8 +62,8 @@ void ReadSender(std::string_view line, ImportedPost& post) {
     address = DecodeHeaderText(address);
     name = address;
   }
-  post.name = std::move(name);
-  post.address = std::move(address);
+  post.name = BlankControls(std::move(name));
+  post.address = BlankControls(std::move(address));
 }
 
 void ExportPostReader::takeHeaderLine(std::string_view line, ImportedPost& post) {

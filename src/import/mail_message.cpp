@@ -97,10 +97,7 @@ std::string unhideAddress(std::string_view v) {
 // Control characters (folding, tabs) become blanks; both ends trimmed.
 std::string oneLine(const char* utf8) {
   if (!utf8) return {};
-  std::string s(utf8);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return Trim(s);
+  return Trim(BlankControls(utf8));
 }
 
 std::string headerText(const char* utf8) { return utf8ToCp1250(oneLine(utf8)); }

@@ -126,8 +126,8 @@ OutlookImportResult OutlookImport::run() {
         progress_.repaint(ProgressPart::Label);
       }
       ImportedPost post;
-      post.name = m.senderName;
-      post.address = m.senderAddress;
+      post.name = BlankControls(m.senderName);
+      post.address = BlankControls(m.senderAddress);
       SetImportedSubject(post, m.subject, settings_.replyPrefixes);
       post.messageId = m.messageId;
       post.date = dateText(m.receivedTime);

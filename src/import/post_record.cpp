@@ -48,7 +48,7 @@ void setCompared(std::string& out, std::string_view text, std::size_t width, boo
 }  // namespace
 
 void SetImportedSubject(ImportedPost& post, std::string_view subject, const std::vector<std::string>& replyPrefixes) {
-  post.subject = ImportedSubject(subject, replyPrefixes);
+  post.subject = ImportedSubject(BlankControls(std::string(subject)), replyPrefixes);
   std::string earlier = ReVec(std::string(subject), replyPrefixes);
   if (filterSubject(earlier) != filterSubject(post.subject))
     post.earlierSubject = std::move(earlier);

@@ -26,12 +26,15 @@ struct ImportedPost {
   std::string date;     // short date text
   std::string text;     // decoded message text
   std::string messageId;  // as the header gives it; "" when there is none
-  // The subject as earlier versions stored it, list tag kept, where that
-  // differs from subject: the duplicate test looks for it too.
+  // The subject as earlier versions stored it, list tag and control
+  // characters kept, where that differs from subject: the duplicate test
+  // looks for it too.
   std::string earlierSubject;
 };
 
-// Sets subject (and earlierSubject) from the subject a message gives.
+// Sets subject (and earlierSubject) from the subject a message gives: its
+// control characters blanks, the list's tag dropped, the reply marker made
+// "RE: ".
 void SetImportedSubject(ImportedPost& post, std::string_view subject, const std::vector<std::string>& replyPrefixes);
 
 // What the key of the duplicate test compares, as one text: two posts with

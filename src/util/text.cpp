@@ -313,4 +313,10 @@ std::string ReVec(std::string subject, const std::vector<std::string>& replyPref
 
 std::string WithoutApostrophes(std::string text) { return ReplaceAll("'", "\"", std::move(text)); }
 
+std::string BlankControls(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
+}
+
 }  // namespace tarabuk

@@ -52,6 +52,10 @@ std::string ReplaceAll(std::string_view what, std::string_view with, std::string
 // Apostrophes become double quotes: the importers store names, addresses
 // and subjects so, and whatever is compared with them goes through it too.
 std::string WithoutApostrophes(std::string text);
+// Header text as one line: every control character (a CR, LF, TAB or NUL
+// that an encoded word may hold) a blank, so that it reaches neither a
+// field nor a reply link.
+std::string BlankControls(std::string text);
 // Overlapping occurrences count separately: "aa" occurs twice in "aaa".
 int CountOccurrences(std::string_view what, std::string_view text);
 // Field n (from 0) of text split at delimiter; empty when there are fewer.

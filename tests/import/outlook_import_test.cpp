@@ -70,6 +70,15 @@ protected:
   bool commandsShown = true;
 };
 
+TEST_F(OutlookImportTest, ControlCharactersInTheStoreBecomeBlanks) {
+  MessageFileImage({message("Ján\tNovák", "jan@x.sk\r\n", "Tlač\r\nfaktúr", fileTime(2003, 1, 12), "ahoj\r\n")})
+      .save(store / "Debata.dbx");
+  ASSERT_TRUE(import().completed);
+  EXPECT_EQ(stored("OD"), std::vector<std::string>{"Ján Novák"});
+  EXPECT_EQ(stored("REPLY_TO"), std::vector<std::string>{"jan@x.sk"});
+  EXPECT_EQ(stored("VEC"), std::vector<std::string>{"Tlač  faktúr"});
+}
+
 TEST_F(OutlookImportTest, StoresTheMessagesOfTheChosenFoldersOnce) {
   MessageFileImage({message("Ján Novák", "jan@x.sk", "Re: Otázka", fileTime(2003, 1, 12), "ahoj\r\n"),
                     message("Eva", "eva@x.sk", "Tlač", fileTime(2003, 1, 13), "prvý riadok\r\ndruhý\r\n"),

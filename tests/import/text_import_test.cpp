@@ -119,6 +119,19 @@ TEST_F(TextImportTest, DuplicateTestComparesSenderDayAndSubjectIgnoringCase) {
 
 // The filter reads a subject or sender ending in "*" as a prefix; the
 // duplicate test still compares them exactly.
+// Control characters that encoded words carry become blanks: a CR or LF
+// in a subject would reach the reply link as %0D%0A.
+TEST_F(TextImportTest, ControlCharactersOfEncodedWordsBecomeBlanks) {
+  const auto f = file("c.txt", {"Received: x", "Date: Mon, 12 Jan 2004 10:00", "From: =?utf-8?q?J=C3=A1n=0D=0ANov=C3=A1k?= <jan@x.sk>",
+                                "Subject: =?utf-8?q?Tla=C4=8D=0D=0Afakt=C3=BAr=09=00x?=", "", "t"});
+  EXPECT_EQ(import({f}).stored, 1);
+  const auto posts = stored();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].od, "Ján  Novák");
+  EXPECT_EQ(posts[0].vec, "Tlač  faktúr  x");
+  EXPECT_EQ(import({f}).duplicates, 1);
+}
+
 TEST_F(TextImportTest, ASubjectEndingInAStarIsNoPrefixForTheDuplicateTest) {
   auto post = [](const char* from, const char* subject) {
     return std::vector<std::string>{"Received: x", "Date: Mon, 12 Jan 2003 10:00", std::string("From: ") + from,
