@@ -45,6 +45,8 @@ struct Session {
     // so does every command here.
     settings.workWithOutlook =
         settings.settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, false);
+    // Nobody answers here: the check says why it cannot go on instead.
+    outlook.mayAsk = false;
     settings.setOutlookStore(&outlook);
   }
   // Writes what is left (the index files) and closes: a write that fails

@@ -2,6 +2,7 @@
 
 #include "import/dbx_reader.h"
 #include "import/store_root.h"
+#include "store/store_error.h"
 #include "util/cp1250.h"
 #include "platform/registry_file.h"
 #include "platform/user_messages.h"
@@ -27,6 +28,11 @@ std::optional<std::vector<std::string>> OutlookWork::folderNames() {
 
 void OutlookWork::runningCheck(SettingsModel& model) {
   if (!model.workWithOutlook || folderIndexReadable()) return;
+  if (!mayAsk)
+    throw OutlookUnreadable(W("Zoznam priečinkov Outlooku sa nedá prečítať (") + PathText(StoreFilePath(storeRoot(), kFolderIndexName).string()) +
+                            W("): Outlook je zapnutý, alebo priečinok Outlooku v nastaveniach nie je správny. "
+                              "Zatvorte Outlook alebo prácu s Outlookom vypnite v nastaveniach programu; "
+                              "nastavenia sa nezmenili."));
   messages_.warning(W("Outlook je zapnutý!\rNepokračujte v práci s Tarabukom skôr, ako Outlook vypnete!"));
   while (!folderIndexReadable()) {
     if (messages_.question(

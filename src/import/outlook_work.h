@@ -4,6 +4,7 @@
 // applying the work-with-Outlook option.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,21 @@ namespace tarabuk {
 class RegistryFile;
 class UserMessages;
 
+// The Outlook-running check of a program that asks nothing (the command
+// line): the reason, in Windows-1250; the settings stay as they are.
+class OutlookUnreadable : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class OutlookWork : public OutlookStore {
 public:
   OutlookWork(const RegistryFile& registry, UserMessages& messages);
+
+  // A program that asks nothing does not give up working with Outlook by
+  // itself: where the folder index cannot be read, the check throws
+  // OutlookUnreadable instead of warning and asking.
+  bool mayAsk = true;
 
   // Shows or hides "Načítať z Outlooku" and its tool button.
   std::function<void(bool)> showOutlookCommands;

@@ -92,6 +92,25 @@ TEST_F(CliTest, ImportFromOutlookExpress) {
   EXPECT_EQ(code, 1);
 }
 
+// A command line program asks nothing: where Outlook's folder index cannot
+// be read, it fails with the reason and leaves the settings as they are.
+TEST_F(CliTest, ImportFromOutlookWithoutItsFolderIndexFailsAndChangesNoSetting) {
+  const auto store = dir / "Store";
+  std::filesystem::create_directory(store);
+  RegistryFile(dir / "Tarabuk.reg").writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", store.string());
+  const std::string settings = W("[Aplikácia]\r\nPracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=1\r\n1=Konferencia\r\n");
+  WriteFileBytes(dir / "Tarabuk.ini", settings);
+  for (const char* command : {"import-oe", "import-txt " TARABUK_TEST_DATA "/export_slovak.txt"}) {
+    SCOPED_TRACE(command);
+    int code = -1;
+    run("--registry " + (dir / "Tarabuk.reg").string() + " " + command, &code);
+    EXPECT_EQ(code, 1) << errors();
+    EXPECT_NE(errors().find("Zoznam priečinkov Outlooku sa nedá prečítať"), std::string::npos) << errors();
+    EXPECT_EQ(errors().find("Chcete zrušiť prácu s Outlookom?"), std::string::npos) << errors();
+    EXPECT_EQ(ReadFileBytes(dir / "Tarabuk.ini"), settings);
+  }
+}
+
 // The record numbers in the JSON lines that a command printed.
 std::vector<int> recnos(const std::string& lines) {
   std::vector<int> out;
