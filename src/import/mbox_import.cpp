@@ -15,6 +15,7 @@
 #include "platform/user_messages.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/end_steps.h"
@@ -141,7 +142,16 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     }
     updateOverall(index, count, start);
   };
+  // A post's test and its store go under one hold of the table's header
+  // lock, so that another program importing the same posts at once stores
+  // each either before the test, which then sees it, or after the store:
+  // what a breath tested is stored before the hold is given back.
+  WriteHold hold{&unsorted_};
   while (reader->next(raw)) {
+    if (hold.due()) {
+      storeBatch();
+      hold.breathe();
+    }
     ImportedPost post;
     std::string key;
     DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
@@ -193,6 +203,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   }
   // Whatever was read before the end or a fault is stored before it is told.
   storeBatch();
+  hold.finish();
   result.doubtfulPostmarks += static_cast<int>(std::min<std::uint64_t>(reader->doubtfulPostmarks(), 1u << 30));
   switch (reader->status()) {
     case MessageReader::Status::Reading:

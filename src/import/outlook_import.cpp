@@ -11,6 +11,7 @@
 #include "import/stored_message.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
@@ -97,6 +98,10 @@ OutlookImportResult OutlookImport::run() {
   int d = -1;
   const std::int32_t start = TimeOfDaySeconds(clock_);
   DuplicateTest duplicates(unsorted_);
+  // A message's test and its store go under one hold of the table's header
+  // lock, given back between messages now and then: another program that
+  // imports the same store at once never stores a message twice with it.
+  WriteHold hold{&unsorted_};
   for (const auto& folder : folderList->folders) {
     if (!isImportFolder(folder.fileName, folders)) continue;
     ++d;
@@ -110,6 +115,7 @@ OutlookImportResult OutlookImport::run() {
     MessageTextReader texts(root, folder.fileName);
     for (std::size_t j = 0; j < list.size(); ++j) {
       const Toe5_MessageInfo& m = list[j];
+      hold.breathe();
       progress_.item.position = static_cast<int>(j);
       progress_.repaint(ProgressPart::ItemBar);
       if (progress_.overall.visible) {
@@ -149,6 +155,7 @@ OutlookImportResult OutlookImport::run() {
       ++result.stored;
     }
   }
+  hold.finish();
   unsorted_.flush();
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
   end.finish();

@@ -10,6 +10,7 @@
 #include "import/post_record.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
 #include "util/fingerprint.h"
@@ -91,8 +92,16 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
       break;
     }
     DuplicateTest duplicates(unsorted_);
-    while (!file.reader.eof())
+    // A post's test and its store go under one hold of the table's header
+    // lock: another program that imports the same posts at the same time
+    // stores each either before the test, which then sees it, or after the
+    // store. The hold is given back between posts now and then.
+    WriteHold hold{&unsorted_};
+    while (!file.reader.eof()) {
+      hold.breathe();
       if (!readPost(file, i, n, start, duplicates, result)) break;
+    }
+    hold.finish();
   }
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
   end.finish();

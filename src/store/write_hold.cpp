@@ -84,8 +84,12 @@ std::size_t WriteHold::keptBytes() const {
   return n;
 }
 
+bool WriteHold::due() const {
+  return std::chrono::steady_clock::now() - since_ >= kLongestHold || keptBytes() >= kMostKept;
+}
+
 void WriteHold::breathe() {
-  if (std::chrono::steady_clock::now() - since_ < kLongestHold && keptBytes() < kMostKept) return;
+  if (!due()) return;
   writeKept();
   give();
   // A program waiting for a lock is woken when it is given back, but on a

@@ -38,6 +38,10 @@ public:
   // Between two writes: gives the locks back and takes them again when they
   // have been held long enough, or when much is kept.
   void breathe();
+  // Whether breathe() would give the locks back now: a command that reads
+  // between the writes of one breath (a test, then the write it decides)
+  // finishes what it decided before it breathes.
+  bool due() const;
   // Writes what is kept and gives the locks back for good.
   void finish();
 
