@@ -292,6 +292,37 @@ std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_v
   return list;
 }
 
+std::string StoreFileDamage(std::string_view storeRoot, std::string_view name) {
+  namespace fs = std::filesystem;
+  const auto path = StoreFilePath(storeRoot, name);
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return W("na mieste súboru je priečinok");
+  if (!fs::exists(path, ec)) return W("súbor chýba");
+  if (!fs::is_regular_file(path, ec)) return W("nie je to obyčajný súbor");
+  if (!StoreFileReadableNow(path)) return {};
+  auto file = DbxFile::open(path);
+  if (!file) return W("súbor sa nedá otvoriť");
+  // Every store file begins with its header: a signature, then the kind of
+  // file (the folder index or a folder of messages).
+  constexpr std::uint64_t kHeaderSize = 0x24BC;
+  if (file->size() == 0) return W("súbor je prázdny");
+  unsigned char head[8];
+  const bool folderIndex = name == kFolderIndexName;
+  if (!file->read(0, sizeof head, head) || LoadU32(head) != 0xFE12ADCFu ||
+      (LoadU32(head + 4) != 0x6F74FDC5u && LoadU32(head + 4) != 0x6F74FDC6u))
+    return W("nie je to súbor Outlook Expressu");
+  if ((LoadU32(head + 4) == 0x6F74FDC6u) != folderIndex)
+    return folderIndex ? W("je to priečinok správ, nie zoznam priečinkov") : W("je to zoznam priečinkov, nie priečinok správ");
+  if (file->size() < kHeaderSize) return W("súbor je skrátený (") + std::to_string(file->size()) + W(" bajtov)");
+  const std::int32_t count = itemCount(*file);
+  if (count > 0) {
+    const auto list = ReadStoreFile(storeRoot, name);
+    if (list && list->folders.empty() && list->messages.empty())
+      return W("súbor je poškodený: uvádza ") + std::to_string(count) + W(" záznamov, nedá sa prečítať žiadny");
+  }
+  return {};
+}
+
 namespace {
 
 // The text of the chain of text blocks from position b on.

@@ -99,6 +99,12 @@ struct StoreList {
 // name is listed twice.
 std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_view name);
 
+// Why a store file gives no records although nothing holds it: its reason
+// in Windows-1250 ("súbor chýba", "súbor je prázdny", "nie je to súbor
+// Outlook Expressu", ...), or "" when the file is sound or another program
+// holds it now (Outlook Express running, which the caller tells apart).
+std::string StoreFileDamage(std::string_view storeRoot, std::string_view name);
+
 // The stored text of a message (header lines and body, as Outlook Express
 // keeps it): the text blocks from position on, each cut at its byte count,
 // at 512 and at its first NUL. The store's 8-bit text is taken as

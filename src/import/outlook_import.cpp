@@ -9,6 +9,7 @@
 #include "import/outlook_work.h"
 #include "import/post_record.h"
 #include "import/stored_message.h"
+#include "import/store_root.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "store/write_hold.h"
@@ -31,6 +32,11 @@ bool isImportFolder(const std::string& fileName, const std::vector<std::string>&
   const std::string name = DeleteAll(".dbx", fileName);
   return std::any_of(importFolders.begin(), importFolders.end(),
                      [&](const std::string& f) { return EqualIgnoringCase(f, name); });
+}
+
+// The store file's path as the messages name it.
+std::string storeFileText(const std::string& root, std::string_view name) {
+  return utf8ToCp1250(StoreFilePath(root, name).string());
 }
 
 std::string dateText(std::uint64_t fileTime) {
@@ -60,6 +66,15 @@ OutlookImportResult OutlookImport::run() {
   OutlookImportResult result;
   settings_.reload();
   const auto& folders = settings_.importFolders;
+  const std::string root = outlook_.storeRoot();
+  // A folder index that is damaged lists no folders to choose: that is
+  // said, not that folders must be chosen.
+  if (const std::string damage = StoreFileDamage(root, kFolderIndexName); !damage.empty() && settings_.workWithOutlook) {
+    messages_.error(W("Zoznam priečinkov Outlooku sa nedá prečítať: ") + damage + ".\r(" + storeFileText(root, kFolderIndexName) +
+                    ")");
+    result.completed = false;
+    return result;
+  }
   if (folders.empty()) {
     messages_.message(W("Pred načítaním príspevkov treba v nastaveniach programu definovať priečinky Outlooku."));
     if (openSettingsDialog) openSettingsDialog();
@@ -87,7 +102,6 @@ OutlookImportResult OutlookImport::run() {
       ApplyUnsortedView(unsorted_, UnsortedView::Questions);
   });
 
-  const std::string root = outlook_.storeRoot();
   const auto folderList = ReadStoreFile(root, kFolderIndexName);
   if (!folderList) {
     messages_.warning(W("Zoznam priečinkov Outlooku sa nepodarilo prečítať. Outlook je asi zapnutý; "
@@ -95,6 +109,7 @@ OutlookImportResult OutlookImport::run() {
     end.finish();
     return result;
   }
+  std::string unreadable;  // the chosen folders whose files could not be read, a line each
   int d = -1;
   const std::int32_t start = TimeOfDaySeconds(clock_);
   DuplicateTest duplicates(unsorted_);
@@ -109,7 +124,13 @@ OutlookImportResult OutlookImport::run() {
     std::vector<Toe5_MessageInfo> list;
     if (!folder.fileName.empty())
       if (auto read = ReadStoreFile(root, folder.fileName)) list = std::move(read->messages);
-    if (list.empty()) continue;
+    if (list.empty()) {
+      // An empty folder is passed over; one whose file cannot be read is said.
+      if (const std::string damage = folder.fileName.empty() ? std::string() : StoreFileDamage(root, folder.fileName);
+          !damage.empty())
+        unreadable += "\r" + storeFileText(root, folder.fileName) + ": " + damage;
+      continue;
+    }
     progress_.item.visible = true;
     progress_.item.maximum = static_cast<int>(list.size()) - 1;
     MessageTextReader texts(root, folder.fileName);
@@ -158,8 +179,10 @@ OutlookImportResult OutlookImport::run() {
   hold.finish();
   unsorted_.flush();
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  if (!unreadable.empty())
+    messages_.error(W("Niektoré priečinky Outlooku sa nepodarilo prečítať; ich príspevky nie sú načítané:") + unreadable);
   end.finish();
-  result.completed = true;
+  result.completed = unreadable.empty();
   return result;
 }
 

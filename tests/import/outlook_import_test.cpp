@@ -169,6 +169,52 @@ TEST_F(OutlookImportTest, AnUnreadableFolderIndexEndsWithAWarning) {
   EXPECT_EQ(unsorted->recordCount(), 0);
 }
 
+// A chosen folder whose file cannot be read is named, with why; the
+// folders beside it are read all the same.
+TEST_F(OutlookImportTest, ADamagedFolderFileIsNamedWithItsReason) {
+  settingsFile("[Aplikácia]\r\nPracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=2\r\n1=debata\r\n2=Inbox\r\n");
+  const DbxImage good = MessageFileImage({message("Eva", "eva@x.sk", "Tlač", fileTime(2003, 1, 13), "ahoj\r\n")});
+  good.save(store / "Inbox.dbx");
+  std::string countsOne = good.bytes;
+  PutU32(countsOne, 228, 0);  // the tree's root gone: one message counted, none reachable
+  PutU32(countsOne, 48, 0);
+  const struct {
+    const char* why;
+    std::function<void()> damage;
+    std::string reason;
+  } cases[] = {
+      {"cut short", [&] { WriteFileBytes(store / "Debata.dbx", good.bytes.substr(0, 300)); }, "súbor je skrátený (300 bajtov)"},
+      {"empty", [&] { WriteFileBytes(store / "Debata.dbx", ""); }, "súbor je prázdny"},
+      {"a folder", [&] { std::filesystem::create_directory(store / "Debata.dbx"); }, "na mieste súboru je priečinok"},
+      {"any bytes", [&] { WriteFileBytes(store / "Debata.dbx", std::string(20000, 'x')); }, "nie je to súbor Outlook Expressu"},
+      {"its records lost", [&] { WriteFileBytes(store / "Debata.dbx", countsOne); },
+       "súbor je poškodený: uvádza 1 záznamov, nedá sa prečítať žiadny"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove_all(store / "Debata.dbx");
+    c.damage();
+    messages.shown.clear();
+    const auto r = import();
+    EXPECT_FALSE(r.completed);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back(), "Chyba: Niektoré priečinky Outlooku sa nepodarilo prečítať; ich príspevky nie sú "
+                                     "načítané:\r" + (store / "Debata.dbx").string() + ": " + c.reason);
+  }
+  EXPECT_EQ(stored("VEC"), std::vector<std::string>{"Tlač"});
+}
+
+TEST_F(OutlookImportTest, ADamagedFolderIndexIsNamedNotAskedToBeDefined) {
+  settingsFile("[Aplikácia]\r\nPracovať s Outlookom=1\r\n");
+  WriteFileBytes(store / "Folders.dbx", std::string(9000, '\x5A'));
+  const auto r = import();
+  EXPECT_FALSE(r.completed);
+  EXPECT_EQ(settingsDialogs, 0);
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown.back(), "Chyba: Zoznam priečinkov Outlooku sa nedá prečítať: nie je to súbor Outlook "
+                                   "Expressu.\r(" + (store / "Folders.dbx").string() + ")");
+}
+
 TEST(CleanMessageText, CutsAtTheMarkedHeaderLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Received: x\r\nX-PMFLAGS: 1\r\n\r\nahoj\r\n", "ahoj\r\n"},
