@@ -72,7 +72,8 @@ int importTxt(Session& s) {
   import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const TextImportResult r = import.run(files);
   s.closeTables();
-  std::fprintf(stderr, "stored %d, already stored %d, without a date %d\n", r.stored, r.duplicates, r.withoutDate);
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, cut short %d\n", r.stored, r.duplicates,
+               r.withoutDate, r.cutShort);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
 
@@ -92,8 +93,8 @@ int importMbox(Session& s) {
   import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
   const MboxImportResult r = import.run(files);
   s.closeTables();
-  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, deleted %d, files failed %d\n", r.stored,
-               r.duplicates, r.withoutDate, r.deleted, r.filesFailed);
+  std::fprintf(stderr, "stored %d, already stored %d, without a date %d, deleted %d, files failed %d, cut short %d\n",
+               r.stored, r.duplicates, r.withoutDate, r.deleted, r.filesFailed, r.cutShort);
   return r.completed && !s.messages.stoppedEarly() ? 0 : 1;
 }
 
@@ -172,6 +173,12 @@ int run(const std::vector<std::string>& args) {
     SetShortDateFormat(o.dateFormat.empty() ? LocaleShortDateFormat() : DateFormat(o.dateFormat));
   } catch (const std::exception& e) {
     return usage(std::string("--date-format: ") + e.what());
+  }
+  // The tables are created where they are missing, but not their folder:
+  // a folder mistyped is said as such.
+  if (std::error_code ec; !std::filesystem::is_directory(o.dir.empty() ? "." : o.dir, ec)) {
+    CliMessages().error(W("Priečinok tabuliek ") + utf8ToCp1250(o.dir.string()) + W(" neexistuje."));
+    return 1;
   }
   try {
     Session s(o);

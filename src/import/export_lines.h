@@ -37,6 +37,7 @@ public:
   template <typename OnLine>
   bool readHeader(ImportedPost& post, OnLine&& onLine) {
     mime_.clear();
+    cut_ = false;
     fromLine_.reset();
     subjectLine_.reset();
     messageIdPending_ = false;
@@ -44,6 +45,7 @@ public:
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
       onLine(length);
+      cut_ = cut_ || length > line.size();
       takeHeaderLine(line, post);
       mime_.takeLine(line);
       // Decided before eof(), which may refill the buffer the line stands in.
@@ -64,6 +66,7 @@ public:
     for (;;) {
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
+      cut_ = cut_ || length > line.size();
       takeBodyLine(line, body);
       onLine(length);
       if (line.starts_with("Received:")) return;
@@ -71,6 +74,10 @@ public:
       if (lines_.eof() || nextPost) return;
     }
   }
+
+  // Whether a line of the post last read was longer than the reader keeps
+  // (LineReader::kMaxLine): the post is stored cut short.
+  bool cut() const { return cut_; }
 
   // The character set and encoding the last header read declares.
   BodyDeclaration bodyDeclaration() const { return mime_.declaration(); }
@@ -88,7 +95,8 @@ private:
   MimeHeaderScan mime_;
   std::optional<std::string> fromLine_;
   std::optional<std::string> subjectLine_;
-  bool messageIdPending_ = false;  // "Message-ID:" stood alone; its value is on the next line
+  bool messageIdPending_ = false;
+  bool cut_ = false;  // "Message-ID:" stood alone; its value is on the next line
 };
 
 }  // namespace tarabuk

@@ -38,6 +38,8 @@ std::string MboxImportSummary(const MboxImportResult& r) {
                      W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(r.withoutDate);
   if (r.deleted > 0)
     text += "\r" + W("Príspevky zmazané v poštovom programe (vynechané): ") + IntToText(r.deleted);
+  if (r.cutShort > 0)
+    text += "\r" + W("Správy dlhšie ako 16 MB, z ktorých sa prečítal len začiatok: ") + IntToText(r.cutShort);
   if (r.doubtfulPostmarks > 0)
     text += "\r" + W("Riadky „From“ bez dátumu ponechané v texte príspevkov (možno neoddelené príspevky): ") +
             IntToText(r.doubtfulPostmarks);
@@ -156,6 +158,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     std::string key;
     DuplicateTest::Verdict verdict = DuplicateTest::Verdict::New;
     const bool trashed = reader->deleted();
+    if (reader->cut()) ++result.cutShort;
     bool headerFirst = storedShare > 0.5;
     // Read again, most messages are stored already: their header lines
     // alone tell most of them, without the MIME library. What they do not

@@ -24,6 +24,7 @@ struct MboxImportResult {
   int withoutDate = 0;   // messages left out because they carry no readable date
   int deleted = 0;       // messages the mail program had deleted, left out
   int filesFailed = 0;   // files not opened, not mbox, or not readable to their end
+  int cutShort = 0;      // messages longer than MboxReader::kMaxMessage, read in their first bytes only
   // "From " lines without a date that no header line followed, kept in the
   // text: the reader could not tell whether a message began there.
   int doubtfulPostmarks = 0;

@@ -14,6 +14,20 @@ constexpr std::size_t kBufferSize = 1u << 20;
 constexpr std::string_view kFrom = "From ";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// As much of a file's start as may stand before its first "From " line
+// (empty lines, as some programs write them).
+constexpr std::size_t kMaxPrelude = 64 * 1024;
+
+// The start of a first line that may still become "From ...", a byte order
+// mark before it.
+bool looksLikeFirstLine(std::string_view start) {
+  if (start.starts_with(kUtf8Bom)) start.remove_prefix(kUtf8Bom.size());
+  else if (kUtf8Bom.starts_with(start)) return true;
+  const std::size_t n = std::min(start.size(), kFrom.size());
+  return start.substr(0, n) == kFrom.substr(0, n) || start.find_first_not_of("\r") == std::string_view::npos;
+}
+
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void appendCapped(std::string& to, const char* data, std::size_t size, std::size_t cap, bool& cut) {
@@ -157,6 +171,12 @@ bool MboxReader::readLine(std::string_view& line) {
       appendCapped(carried_, p, end_ - begin_, kMaxMessage, longLine);
       carrying = true;
       begin_ = end_;
+      // A file that is no mbox is told from its start: a first line that
+      // runs on (a compressed stream of zeros) is not read to its end.
+      if (!started_ && !looksLikeFirstLine(carried_)) {
+        status_ = Status::NotMbox;
+        return false;
+      }
     }
     if (!fill()) {
       if (!carrying || status_ != Status::Reading) return false;
@@ -192,7 +212,13 @@ bool MboxReader::next(std::string& message) {
   std::string_view line;
   if (!started_) {
     bool atFileStart = true;
+    std::size_t before = 0;  // bytes of the empty lines before the first one
     while (readLine(line)) {
+      before += line.size() + 1;
+      if (before > kMaxPrelude) {
+        status_ = Status::NotMbox;
+        return false;
+      }
       // Editors on Windows write a byte order mark before a UTF-8 text.
       if (atFileStart && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
       atFileStart = false;

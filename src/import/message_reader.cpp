@@ -65,6 +65,7 @@ public:
     return Status::Damaged;
   }
   std::string postmark() const override { return reader_.postmark(); }
+  bool cut() const override { return reader_.cut(); }
   std::uint64_t doubtfulPostmarks() const override { return reader_.doubtfulPostmarks(); }
   std::uint64_t bytesRead() const override { return reader_.fileBytesRead(); }
   std::uint64_t totalBytes() const override { return total_; }
@@ -106,6 +107,7 @@ public:
       std::error_code ec;
       const auto size = fs::file_size(file, ec);
       read_ += ec ? message.size() : size;
+      cut_ = !ec && size > message.size();
       deleted_ = trashedInName(file.filename().string());
       return true;
     }
@@ -116,6 +118,7 @@ public:
     return unreadable_ > 0 && at_ >= files_.size() ? Status::Unreadable : Status::Reading;
   }
   bool deleted() const override { return deleted_; }
+  bool cut() const override { return cut_; }
   std::uint64_t bytesRead() const override { return read_; }
   std::uint64_t totalBytes() const override { return total_; }
   int unreadable() const override { return unreadable_; }
@@ -131,6 +134,7 @@ private:
   std::size_t at_ = 0;
   std::uint64_t total_ = 0, read_ = 0;
   bool deleted_ = false;
+  bool cut_ = false;
   int unreadable_ = 0;
   fs::path firstUnreadable_;
 };

@@ -46,6 +46,9 @@ public:
   // bytes for a gzip file).
   virtual std::uint64_t bytesRead() const = 0;
   virtual std::uint64_t totalBytes() const = 0;
+  // The message last read was longer than MboxReader::kMaxMessage: only
+  // its first bytes were read.
+  virtual bool cut() const = 0;
   // mbox "From " lines kept in a message's text because no header line
   // followed them: each may begin a message the reader could not tell.
   virtual std::uint64_t doubtfulPostmarks() const { return 0; }

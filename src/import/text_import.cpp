@@ -104,6 +104,9 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     hold.finish();
   }
   if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  if (result.cutShort > 0)
+    messages_.information(W("Počet príspevkov uložených skrátených (riadok dlhší ako 1 MB): ") +
+                          IntToText(result.cutShort) + ".");
   end.finish();
   return result;
 }
@@ -157,6 +160,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   }
   StorePost(unsorted_, post);
   ++result.stored;
+  if (file.posts.cut()) ++result.cutShort;
   return true;
 }
 

@@ -27,6 +27,7 @@ struct TextImportResult {
   int stored = 0;
   int duplicates = 0;
   int withoutDate = 0;  // posts left out because their date could not be read
+  int cutShort = 0;     // posts stored with a line cut at LineReader::kMaxLine
   bool completed = true;  // false when an error box stopped the command
 };
 

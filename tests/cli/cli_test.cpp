@@ -111,6 +111,34 @@ TEST_F(CliTest, ImportFromOutlookWithoutItsFolderIndexFailsAndChangesNoSetting) 
   }
 }
 
+// What a command cannot read whole is said: a folder of tables that does not
+// exist, a text line over 1 MB, an mbox message over 16 MB.
+TEST_F(CliTest, WhatIsCutOrMissingIsSaid) {
+  int code = -1;
+  RunCommand(std::string(TARABUK_CLI) + " --dir " + (dir / "nie-je").string() + " dump unsorted 2>" +
+                 (dir / "stderr.txt").string(),
+             &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(errors().find("Priečinok tabuliek " + (dir / "nie-je").string() + " neexistuje."), std::string::npos)
+      << errors();
+  EXPECT_FALSE(std::filesystem::exists(dir / "nie-je"));
+
+  WriteFileBytes(dir / "long.txt", "Received: x\r\nDate: Mon, 12 Jan 2004 10:00\r\nFrom: a@b.sk\r\nSubject: dlhy\r\n\r\n" +
+                                       std::string(1536 * 1024, 'x') + "\r\nkoniec\r\n");
+  run("import-txt " + (dir / "long.txt").string(), &code);
+  EXPECT_EQ(code, 0) << errors();
+  EXPECT_NE(errors().find("stored 1, already stored 0, without a date 0, cut short 1"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("Počet príspevkov uložených skrátených (riadok dlhší ako 1 MB): 1."), std::string::npos)
+      << errors();
+
+  WriteFileBytes(dir / "big.mbox", "From a@b.sk Mon Jan 12 10:00:00 2004\nFrom: a@b.sk\nDate: Mon, 12 Jan 2004 10:00\n"
+                                   "Subject: velka\n\nzaciatok\n" + std::string(17u << 20, 'y') + "\n");
+  run("import-mbox " + (dir / "big.mbox").string(), &code);
+  EXPECT_NE(errors().find("cut short 1"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("Správy dlhšie ako 16 MB, z ktorých sa prečítal len začiatok: 1"), std::string::npos)
+      << errors();
+}
+
 // The record numbers in the JSON lines that a command printed.
 std::vector<int> recnos(const std::string& lines) {
   std::vector<int> out;

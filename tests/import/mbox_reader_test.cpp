@@ -158,6 +158,20 @@ TEST(MboxReader, KeepsThePostmarkOfEachMessage) {
                                                    "From eva at post.sk  Tue Mar  5 08:00:00 2024", "From jan@x.sk"}));
 }
 
+// A file that is no mbox is told from its start, not read to its end: a
+// compressed stream of zeros, and empty lines that never end.
+TEST(MboxReader, TellsAFileIsNoMboxFromItsStart) {
+  TempDir dir;
+  for (const std::string& bytes : {std::string(64u << 20, '\0'), std::string(64u << 20, '\n')}) {
+    WriteFileBytes(dir / "big.gz", GzipBytes(bytes));
+    MboxReader reader(dir / "big.gz");
+    std::string message;
+    EXPECT_FALSE(reader.next(message));
+    EXPECT_EQ(reader.status(), MboxReader::Status::NotMbox);
+    EXPECT_LT(reader.fileBytesRead(), std::filesystem::file_size(dir / "big.gz") / 4);
+  }
+}
+
 TEST(MboxReader, RefusesWhatIsNoMbox) {
   TempDir dir;
   // Only one UTF-8 byte order mark is passed over; UTF-16 is no mbox.
