@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <string>
@@ -69,12 +71,23 @@ protected:
     std::uniform_int_distribution<long long> share(trial * duration.count() / kTrials,
                                                    (trial + 1) * duration.count() / kTrials);
     ChildProcess child(args, f / "output.txt");
-    std::this_thread::sleep_for(std::chrono::microseconds(share(random)));
+    const std::chrono::microseconds delay(share(random));
+    std::printf("trial %d: kill after %lld us\n", trial, static_cast<long long>(delay.count()));
+    std::this_thread::sleep_for(delay);
     return child.kill();
   }
 
+  // TARABUK_KILL_SEED=n replays a run's kills at the same shares of the
+  // command's duration; every run prints the seed it drew.
+  static std::uint64_t seed() {
+    const char* replay = std::getenv("TARABUK_KILL_SEED");
+    const std::uint64_t s = replay ? std::strtoull(replay, nullptr, 10) : std::random_device{}();
+    std::printf("TARABUK_KILL_SEED=%llu\n", static_cast<unsigned long long>(s));
+    return s;
+  }
+
   TempDir dir{FastTempBase()};
-  std::mt19937_64 random{std::random_device{}()};
+  std::mt19937_64 random{seed()};
 };
 
 TEST_F(CliFaultTest, AnImportKilledAnywhereAndRunAgainStoresEveryPostOnce) {
