@@ -11,6 +11,7 @@
 #include "cli/json_dump.h"
 #include "cli/search_arguments.h"
 #include "cli/table_commands.h"
+#include "discussions/move_journal.h"
 #include "discussions/sorting_run.h"
 #include "import/mbox_import.h"
 #include "import/outlook_import.h"
@@ -18,6 +19,7 @@
 #include "import/text_import.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
+#include "store/store_error.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/date.h"
@@ -41,6 +43,16 @@ struct Session {
     for (TableCursor* c : {&sorted, &unsorted})
       c->setNoticeHandler([this](const std::string& text) { messages.notice(text); });
     OpenPostTables(sorted, unsorted, o.dir);
+    // A move between the tables that a kill cut short is finished before
+    // any command reads them, as the desktop program's start finishes it,
+    // so that dump and search never show a post both unsorted and in a
+    // discussion. A mark that cannot be written is told; the next sorting
+    // run finishes the move.
+    try {
+      FinishInterruptedMove(sorted, unsorted);
+    } catch (const StoreError& e) {
+      messages.notice(e.what());
+    }
     // The desktop program takes the option from the settings file at start;
     // so does every command here.
     settings.workWithOutlook =

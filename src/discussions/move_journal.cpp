@@ -14,6 +14,7 @@
 #include "store/binary_io.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "util/cp1250.h"
 
 namespace tarabuk {
 namespace {
@@ -170,60 +171,72 @@ bool notWhollyAttached(TableCursor& c, std::uint32_t row) {
 }
 
 // Marks the posts of rows attached through the cursor, then puts the
-// cursor's filter, order and current record back as they were.
+// cursor's filter, order and current record back as they were, also when a
+// mark cannot be written.
 void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows) {
   const std::string filterText = unsorted.filterText();
   const bool filtered = unsorted.filtered();
   const std::string indexName = unsorted.indexName();
   const std::int64_t current = unsorted.hasCurrent() ? unsorted.recNo() - 1 : -1;
+  const auto restore = [&] {
+    unsorted.setIndexName(indexName);
+    unsorted.setFilterText(filterText);
+    unsorted.setFiltered(filtered);
+    if (current < 0) return;
+    for (int p = 0; p < unsorted.recordCount(); ++p)
+      if (unsorted.rowAt(p) == static_cast<std::uint32_t>(current)) {
+        unsorted.moveTo(p);
+        break;
+      }
+  };
   unsorted.setFiltered(false);
   unsorted.setIndexName("");
-  for (const std::uint32_t row : rows) {
-    // Record order: the rows stand in rising order.
-    int lo = 0, hi = unsorted.recordCount();
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (unsorted.rowAt(mid) < row)
-        lo = mid + 1;
-      else
-        hi = mid;
+  try {
+    for (const std::uint32_t row : rows) {
+      // Record order: the rows stand in rising order.
+      int lo = 0, hi = unsorted.recordCount();
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (unsorted.rowAt(mid) < row)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
+        unsorted.moveTo(lo);
+        MarkAttached(unsorted);
+      }
     }
-    if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
-      unsorted.moveTo(lo);
-      MarkAttached(unsorted);
-    }
+  } catch (...) {
+    // The mark that failed is not tried again when the cursor next moves.
+    unsorted.cancel();
+    restore();
+    throw;
   }
-  unsorted.setIndexName(indexName);
-  unsorted.setFilterText(filterText);
-  unsorted.setFiltered(filtered);
-  if (current < 0) return;
-  for (int p = 0; p < unsorted.recordCount(); ++p)
-    if (unsorted.rowAt(p) == static_cast<std::uint32_t>(current)) {
-      unsorted.moveTo(p);
-      break;
-    }
+  restore();
 }
 
 // The note of many new discussions: the copies went out together, counted
 // by one write of the sorted table's header, so either every one of them is
-// the sorted table's last records, in the noted order, or none landed.
-bool finishDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadEntry& e) {
+// the sorted table's last records, in the noted order, or none landed. The
+// posts whose copies landed and whose marks are not whole, in rising order.
+std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadEntry& e) {
   constexpr std::size_t kItems = 4;  // row, then the post's key
-  if (e.items.empty() || (e.items.size() - 1) % kItems != 0) return false;
+  if (e.items.empty() || (e.items.size() - 1) % kItems != 0) return {};
   const std::size_t n = (e.items.size() - 1) / kItems;
   Table& st = *sorted.table();
   Table& ut = *unsorted.table();
   std::vector<std::uint32_t> copies;
   for (std::uint32_t row = st.rowCount(); row > 0 && copies.size() < n; --row)
     if (!st.deleted(row - 1)) copies.push_back(row - 1);
-  if (copies.size() < n) return false;
+  if (copies.size() < n) return {};
   std::reverse(copies.begin(), copies.end());
   const Fields u(unsorted), s(sorted);
   std::vector<std::uint32_t> unmarked;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = 1 + i * kItems;
     const auto key = e.key(at + 1);
-    if (!key || keyOf(sorted, copies[i]) != *key) return false;
+    if (!key || keyOf(sorted, copies[i]) != *key) return {};
     const auto hint = e.number(at);
     std::optional<std::uint32_t> post;
     if (hint && *hint >= 0 && *hint < ut.rowCount() && !ut.deleted(static_cast<std::uint32_t>(*hint)) &&
@@ -235,26 +248,21 @@ bool finishDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadEnt
     if (sorted.rowText(copies[i], s.text) != unsorted.rowText(*post, u.text)) continue;
     unmarked.push_back(*post);
   }
-  if (unmarked.empty()) return false;
   std::sort(unmarked.begin(), unmarked.end());
-  markAttached(unsorted, unmarked);
-  unsorted.flush();
-  return true;
+  return unmarked;
 }
 
-}  // namespace
-
-std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
-
-bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
-  if (!sorted.isOpen() || !unsorted.isOpen()) return false;
+// The posts of the note whose copies landed and whose marks are not whole:
+// the ones a finished move marks. A move whose copy did not land leaves its
+// post unsorted, for the next run to move.
+std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
   const auto e = readEntry(MoveJournalPath(unsorted.folder()));
-  if (e && e->kind == kBatch) return finishDiscussions(sorted, unsorted, *e);
-  if (!e || (e->kind != 'D' && e->kind != 'R')) return false;
+  if (e && e->kind == kBatch) return unfinishedDiscussions(sorted, unsorted, *e);
+  if (!e || (e->kind != 'D' && e->kind != 'R')) return {};
   const auto postKey = e->key(1);
-  if (!postKey) return false;
+  if (!postKey) return {};
   const auto post = findRow(unsorted, e->number(0), *postKey, notWhollyAttached);
-  if (!post) return false;  // the move was whole, or the post is gone
+  if (!post) return {};  // the move was whole, or the post is gone
   const Fields u(unsorted), s(sorted);
   Table& st = *sorted.table();
 
@@ -268,17 +276,41 @@ bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
   } else {
     const auto discussionKey = e->key(5);
     const auto before = e->number(8);
-    if (!discussionKey || !before) return false;
+    if (!discussionKey || !before) return {};
     const auto discussion = findRow(sorted, e->number(4), *discussionKey, anyRow);
-    if (!discussion) return false;
+    if (!discussion) return {};
     const std::string block = ReplyBlock(unsorted.rowText(*post, u.od), unsorted.rowText(*post, u.replyTo),
                                          unsorted.rowText(*post, u.text));
     const std::string text = sorted.rowText(*discussion, s.text);
     copied = text.size() == static_cast<std::size_t>(*before) + block.size() &&
              text.compare(text.size() - block.size(), block.size(), block) == 0;
   }
-  if (!copied) return false;
-  markAttached(unsorted, {*post});
+  if (!copied) return {};
+  return {*post};
+}
+
+}  // namespace
+
+std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
+
+bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
+  if (!sorted.isOpen() || !unsorted.isOpen()) return false;
+  const std::vector<std::uint32_t> posts = unfinishedMoves(sorted, unsorted);
+  if (posts.empty()) return false;
+  if (unsorted.table()->readOnly()) {
+    // The files say what they say; the reader learns why a post shows twice.
+    const std::string vec = unsorted.rowText(posts.front(), Fields(unsorted).vec);
+    const bool one = posts.size() == 1;
+    unsorted.addNotice((one ? W("Presun príspevku „") + vec + W("“ do diskusie")
+                            : W("Presun ") + std::to_string(posts.size()) + W(" príspevkov (prvý „") + vec +
+                                  W("“) do diskusií")) +
+                       W(" sa prerušil a nedokončí sa, kým sa tabuľka ") + Table::BaseNameOf(unsorted.tableName()) +
+                       W(" dá len čítať: ") +
+                       (one ? W("príspevok sa dovtedy ukazuje aj medzi nezaradenými, aj v diskusii.")
+                            : W("príspevky sa dovtedy ukazujú aj medzi nezaradenými, aj v diskusiách.")));
+    return false;
+  }
+  markAttached(unsorted, posts);
   unsorted.flush();
   return true;
 }

@@ -65,8 +65,12 @@ private:
   std::unique_ptr<File> file_;
 };
 
-// The recovery on its own, for the start of the program: true when a move
-// was finished.
+// The recovery on its own, for the start of the program and of every
+// command, so that no list shows a post both unsorted and in a discussion:
+// true when a move was finished. The note stays, for the next mover to
+// remove: another program's run may be writing it. An unsorted table that
+// can only be read is left as its files are, with a notice on its cursor
+// naming the post that shows in both tables.
 bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted);
 
 }  // namespace tarabuk

@@ -226,6 +226,8 @@ Threads nameTree(const std::vector<MdxTag>& tags) {
 
 }  // namespace
 
+fs::path mdxTempPath(const fs::path& path) { return fs::path(path.string() + ".tmp"); }
+
 void writeMdx(const fs::path& path, const std::string& dataFileName,
               const std::vector<MdxTag>& tags, const Clock& clock) {
   checkTags(path, dataFileName, tags);
@@ -272,7 +274,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     e[20] = static_cast<unsigned char>(tags[t].keyType);
   }
 
-  const fs::path tmp = fs::path(path.string() + ".tmp");
+  const fs::path tmp = mdxTempPath(path);
   Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0)
     throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +

@@ -79,6 +79,10 @@ struct MdxTag {
 void writeMdx(const std::filesystem::path& path, const std::string& dataFileName,
               const std::vector<MdxTag>& tags, const Clock& clock = SystemClock());
 
+// The temporary name writeMdx writes beside `path`. A kill during the write
+// leaves it; whoever opens the table next for writing removes it.
+std::filesystem::path mdxTempPath(const std::filesystem::path& path);
+
 struct MdxTagInfo {
   std::string name;
   std::string expression;

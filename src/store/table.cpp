@@ -14,6 +14,7 @@
 
 #include "store/collation.h"
 #include "store/file_swap.h"
+#include "store/mdx_file.h"
 #include "store/production_index.h"
 #include "store/store_error.h"
 #include "util/cp1250.h"
@@ -143,9 +144,15 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
     indexFields_.push_back(std::move(f));
   }
   load();
-  // Reading never writes: a stale index file is rebuilt in memory, as every
-  // index is, and goes to disk with the next change.
+  // A stale index file is rebuilt in memory, as every index is; it goes to
+  // disk with the next change, or when the table closes. A table of another
+  // tool that has no index file and claims none gets one with its first
+  // change only.
   indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
+  if (!indexFileCurrent_ && !readOnly_) {
+    std::error_code ec;
+    staleIndexFile_ = layout_.productionIndex || fs::exists(files_.mdx, ec);
+  }
 }
 
 bool Table::share() {
@@ -1047,6 +1054,9 @@ bool Table::othersAppended() const { return dbf_.isOpen() && dbf_.currentU32(4) 
 
 bool Table::dropUncountedRecords() {
   const HeaderLock lock(dbf_, writesHeld_);
+  // Nobody writes it while the lock is ours. Only a file is removed: a
+  // folder of that name is no leftover of ours.
+  ::unlink(mdxTempPath(files_.mdx).c_str());
   layout_ = ReadDbfLayout(dbf_);
   const std::uint64_t end = layout_.recordOffset(layout_.recordCount);
   if (dbf_.size() <= end + 1) return false;
@@ -1193,7 +1203,16 @@ void Table::flush() {
 }
 
 void Table::writeChangedIndexFile() {
-  if (dirty_) writeIndexFile();
+  if (dirty_) {
+    writeIndexFile();
+    return;
+  }
+  if (!staleIndexFile_ || readOnly_) return;
+  try {
+    writeIndexFile();
+  } catch (const StoreError&) {
+    staleIndexFile_ = false;  // tried once per open
+  }
 }
 
 void Table::writeIndexFile() {
@@ -1207,6 +1226,7 @@ void Table::writeIndexFile() {
   for (std::size_t i = 0; i < indexes_.size(); ++i) orders.push_back(order(static_cast<int>(i)));
   WriteProductionIndex(*this, files_.mdx, name_, orders);
   indexFileCurrent_ = true;
+  staleIndexFile_ = false;
   dirty_ = false;
 }
 

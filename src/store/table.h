@@ -197,7 +197,12 @@ public:
   void flush();
   // Writes the production index.
   void writeIndexFile();
-  // Writes it when records changed since it was last written.
+  // Writes it when records changed since it was last written, or when the
+  // file on disk was not this table's index at a writable open (a kill cut
+  // its last write short, another tool left it behind): a command that
+  // stores nothing puts it right too. Only the file is behind then, so a
+  // write that fails there (a full disk) is no error of the command: the
+  // next open tries again.
   void writeChangedIndexFile();
   bool indexFileCurrent() const { return indexFileCurrent_; }
 
@@ -221,9 +226,11 @@ private:
   void mergeStoredChanges(std::uint32_t row, std::vector<FieldValue>& values, const std::vector<FieldValue>& loaded);
   // A row at the end of what is in memory: its columns, lookups and orders.
   void addRow(const std::vector<FieldValue>& values, bool deleted);
-  // After a crash: bytes past the header's count are a record that never
-  // counted, which other tools would show; they go, under the header lock.
-  // True when there were such bytes.
+  // After a kill, at an open that may write, under the header lock (which
+  // every writer of records and of the index file holds): bytes past the
+  // header's count are records that never counted, which other tools read
+  // up to the file's end and would show; they go. A leftover NAME.mdx.tmp
+  // of an index write that was cut short goes too. True when records went.
   bool dropUncountedRecords();
   // Records whose memo lies past the end of the memo file (a file cut short)
   // read as empty; before anything is written they are made to name no memo,
@@ -309,6 +316,8 @@ private:
   bool editedInHold_ = false;
   bool writesHeld_ = false;
   bool indexFileCurrent_ = false;
+  // The index file was stale at a writable open and is not written since.
+  bool staleIndexFile_ = false;
   bool dirty_ = false;
 };
 

@@ -443,8 +443,9 @@ TEST_F(PostTablesTest, DamagedFilesGiveAClearErrorAndAreNotWritten) {
   }
 }
 
-// A missing or stale index file is rebuilt in memory; opening and reading
-// write nothing, the next post writes it.
+// A missing or stale index file is rebuilt in memory, and written anew when
+// the table closes, also after a mere reading: other tools find every record
+// in it. The next post keeps it current.
 TEST_F(PostTablesTest, MissingOrStaleIndexFileIsRebuilt) {
   add(*unsorted, {"b", "", "1.1.2003", "b", ""});
   add(*unsorted, {"a", "", "1.1.2003", "a", ""});
@@ -459,10 +460,7 @@ TEST_F(PostTablesTest, MissingOrStaleIndexFileIsRebuilt) {
     unsorted->setIndexName("VEC");
     EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 1}));
     closeAll();
-    if (std::string(state) == "<missing>")
-      EXPECT_FALSE(fs::exists(dir / "nezaradene.mdx"));
-    else
-      EXPECT_EQ(ReadFileBytes(dir / "nezaradene.mdx"), state);
+    EXPECT_EQ(readMdx(dir / "nezaradene.mdx").tags[1].records, (std::vector<std::uint32_t>{2, 1}));
   }
   reopen();
   add(*unsorted, {"0", "", "1.1.2003", "0", ""});
