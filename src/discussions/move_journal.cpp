@@ -11,6 +11,7 @@
 
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
+#include "discussions/journal_entry.h"
 #include "store/binary_io.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
@@ -18,8 +19,6 @@
 
 namespace tarabuk {
 namespace {
-
-constexpr const char* kMagic = "TARABUK-MOVE ";
 
 // Sender, day and subject as the table holds them: what tells one post from
 // another (the importers store no two posts that share all three).
@@ -46,107 +45,12 @@ bool attached(TableCursor& unsorted, std::uint32_t row) {
   return unsorted.rowText(row, Fields(unsorted).replyTo) == "*";
 }
 
-// A note of many moves spans many pages of the file, and a kill can cut its
-// write between them: its items carry a check sum of themselves.
-constexpr char kBatch = 'B';
-
-std::uint64_t checkSum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-// The entry: a kind, then items, each as its length, a colon and its bytes.
-class Entry {
-public:
-  explicit Entry(char kind) : kind_(kind) {}
-  Entry& add(const std::string& item) {
-    items_ += std::to_string(item.size()) + ":" + item;
-    return *this;
-  }
-  Entry& add(std::int64_t n) { return add(std::to_string(n)); }
-  Entry& add(const PostKey& k) { return add(k.od).add(k.day).add(k.vec); }
-  std::string bytes() const {
-    std::string text(1, kind_);
-    if (kind_ == kBatch) {
-      const std::string sum = std::to_string(checkSum(items_));
-      text += std::to_string(sum.size()) + ":" + sum;
-    }
-    text += items_;
-    return kMagic + std::to_string(text.size()) + "\n" + text;
-  }
-
-private:
-  char kind_;
-  std::string items_;
-};
-
-struct ReadEntry {
-  char kind = 0;
-  std::vector<std::string> items;
-  std::optional<std::int64_t> number(std::size_t i) const {
-    if (i >= items.size() || items[i].empty() || items[i].size() > 18) return std::nullopt;
-    std::int64_t n = 0;
-    std::size_t k = 0;
-    const bool negative = items[i][0] == '-';
-    if (negative) ++k;
-    if (k == items[i].size()) return std::nullopt;
-    for (; k < items[i].size(); ++k) {
-      if (items[i][k] < '0' || items[i][k] > '9') return std::nullopt;
-      n = n * 10 + (items[i][k] - '0');
-    }
-    return negative ? -n : n;
-  }
-  std::optional<PostKey> key(std::size_t i) const {
-    const auto day = number(i + 1);
-    if (i + 2 >= items.size() || !day) return std::nullopt;
-    return PostKey{items[i], static_cast<std::int32_t>(*day), items[i + 2]};
-  }
-};
-
-// A torn or foreign file reads as no entry.
-std::optional<ReadEntry> readEntry(const std::filesystem::path& path) {
-  std::string bytes;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t r = ::read(fd, buffer, sizeof buffer);
-      if (r <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(r));
-      if (bytes.size() > (64u << 20)) break;
-    }
-    ::close(fd);
-  }
-  const std::string magic = kMagic;
-  if (bytes.compare(0, magic.size(), magic) != 0) return std::nullopt;
-  const auto eol = bytes.find('\n', magic.size());
-  if (eol == std::string::npos) return std::nullopt;
-  ReadEntry head;
-  head.items.push_back(bytes.substr(magic.size(), eol - magic.size()));
-  const auto length = head.number(0);
-  if (!length || *length < 1 || bytes.size() - eol - 1 < static_cast<std::size_t>(*length)) return std::nullopt;
-  const std::string text = bytes.substr(eol + 1, static_cast<std::size_t>(*length));
-  ReadEntry e;
-  e.kind = text[0];
-  for (std::size_t at = 1; at < text.size();) {
-    const auto colon = text.find(':', at);
-    if (colon == std::string::npos) return std::nullopt;
-    ReadEntry size;
-    size.items.push_back(text.substr(at, colon - at));
-    const auto n = size.number(0);
-    if (!n || *n < 0 || text.size() - colon - 1 < static_cast<std::size_t>(*n)) return std::nullopt;
-    e.items.push_back(text.substr(colon + 1, static_cast<std::size_t>(*n)));
-    at = colon + 1 + static_cast<std::size_t>(*n);
-    if (e.kind == kBatch && e.items.size() == 1 &&
-        e.items[0] != std::to_string(checkSum(std::string_view(text).substr(at))))
-      return std::nullopt;
-  }
-  return e;
+// A post's key as items of an entry.
+JournalEntry& addKey(JournalEntry& e, const PostKey& k) { return e.add(k.od).add(k.day).add(k.vec); }
+std::optional<PostKey> keyAt(const ReadJournalEntry& e, std::size_t i) {
+  const auto day = e.number(i + 1);
+  if (i + 2 >= e.items.size() || !day) return std::nullopt;
+  return PostKey{e.items[i], static_cast<std::int32_t>(*day), e.items[i + 2]};
 }
 
 // The row that holds the post: the noted one when it still does, else the
@@ -220,7 +124,7 @@ void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows)
 // by one write of the sorted table's header, so either every one of them is
 // the sorted table's last records, in the noted order, or none landed. The
 // posts whose copies landed and whose marks are not whole, in rising order.
-std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadEntry& e) {
+std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadJournalEntry& e) {
   constexpr std::size_t kItems = 4;  // row, then the post's key
   if (e.items.empty() || (e.items.size() - 1) % kItems != 0) return {};
   const std::size_t n = (e.items.size() - 1) / kItems;
@@ -235,7 +139,7 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
   std::vector<std::uint32_t> unmarked;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = 1 + i * kItems;
-    const auto key = e.key(at + 1);
+    const auto key = keyAt(e, at + 1);
     if (!key || keyOf(sorted, copies[i]) != *key) return {};
     const auto hint = e.number(at);
     std::optional<std::uint32_t> post;
@@ -256,10 +160,10 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
 // the ones a finished move marks. A move whose copy did not land leaves its
 // post unsorted, for the next run to move.
 std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
-  const auto e = readEntry(MoveJournalPath(unsorted.folder()));
-  if (e && e->kind == kBatch) return unfinishedDiscussions(sorted, unsorted, *e);
+  const auto e = ReadJournalFile(MoveJournalPath(unsorted.folder()));
+  if (e && e->kind == kBatchEntry) return unfinishedDiscussions(sorted, unsorted, *e);
   if (!e || (e->kind != 'D' && e->kind != 'R')) return {};
-  const auto postKey = e->key(1);
+  const auto postKey = keyAt(*e, 1);
   if (!postKey) return {};
   const auto post = findRow(unsorted, e->number(0), *postKey, notWhollyAttached);
   if (!post) return {};  // the move was whole, or the post is gone
@@ -274,7 +178,7 @@ std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& uns
     copied = last > 0 && keyOf(sorted, last - 1) == *postKey &&
              sorted.rowText(last - 1, s.text) == unsorted.rowText(*post, u.text);
   } else {
-    const auto discussionKey = e->key(5);
+    const auto discussionKey = keyAt(*e, 5);
     const auto before = e->number(8);
     if (!discussionKey || !before) return {};
     const auto discussion = findRow(sorted, e->number(4), *discussionKey, anyRow);
@@ -336,7 +240,9 @@ void MoveJournal::noteDiscussion() {
     kept_.push_back({row, std::move(key.od), key.day, std::move(key.vec)});
     return;
   }
-  write(Entry('D').add(row).add(key).bytes());
+  JournalEntry e('D');
+  addKey(e.add(row), key);
+  write(e.bytes());
 }
 
 void MoveJournal::keepNotes(bool on) {
@@ -346,7 +252,7 @@ void MoveJournal::keepNotes(bool on) {
 
 void MoveJournal::writeKeptNotes() {
   if (kept_.empty()) return;
-  Entry e(kBatch);
+  JournalEntry e(kBatchEntry);
   for (const auto& k : kept_) e.add(k.row).add(k.od).add(k.day).add(k.vec);
   write(e.bytes());
 }
@@ -357,13 +263,10 @@ void MoveJournal::noteReply(std::size_t length) {
   if (keeping_) throw std::logic_error("replies are noted one at a time");
   const auto row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
   const auto discussion = static_cast<std::uint32_t>(sorted_.recNo() - 1);
-  write(Entry('R')
-            .add(row)
-            .add(keyOf(unsorted_, row))
-            .add(discussion)
-            .add(keyOf(sorted_, discussion))
-            .add(static_cast<std::int64_t>(length))
-            .bytes());
+  JournalEntry e('R');
+  addKey(e.add(row), keyOf(unsorted_, row));
+  addKey(e.add(discussion), keyOf(sorted_, discussion));
+  write(e.add(static_cast<std::int64_t>(length)).bytes());
 }
 
 void MoveJournal::finish() {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "discussions/journal_entry.h"
 #include "discussions/move_journal.h"
 #include "store/binary_io.h"
 #include "store/post_tables.h"
@@ -16,80 +17,6 @@ namespace fs = std::filesystem;
 
 namespace tarabuk {
 namespace {
-
-// The note as the sorting run writes it: "TARABUK-MOVE " and the length of
-// the entry on one line, then the entry: a kind, then items, each its length,
-// a colon and its bytes. A note of many moves begins with a check sum of the
-// items after it.
-constexpr std::string_view kMagic = "TARABUK-MOVE ";
-
-std::optional<std::size_t> number(std::string_view s) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  std::size_t n = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return n;
-}
-
-std::optional<std::int64_t> signedNumber(std::string_view s) {
-  if (!s.empty() && s[0] == '-') {
-    const auto n = number(s.substr(1));
-    if (!n) return std::nullopt;
-    return -static_cast<std::int64_t>(*n);
-  }
-  const auto n = number(s);
-  if (!n) return std::nullopt;
-  return static_cast<std::int64_t>(*n);
-}
-
-std::uint64_t checkSum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-struct Note {
-  char kind = 0;
-  std::vector<std::string> items;
-};
-
-std::optional<std::string> readAll(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  const File f(path.string(), File::Mode::Read);
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(f.size(), 64u << 20));
-  std::string bytes(size, '\0');
-  bytes.resize(f.readAt(0, bytes.data(), size));
-  return bytes;
-}
-
-// Nothing for a torn or foreign note.
-std::optional<Note> parse(const std::string& bytes) {
-  if (bytes.compare(0, kMagic.size(), kMagic) != 0) return std::nullopt;
-  const auto eol = bytes.find('\n', kMagic.size());
-  if (eol == std::string::npos) return std::nullopt;
-  const auto length = number(std::string_view(bytes).substr(kMagic.size(), eol - kMagic.size()));
-  if (!length || *length < 1 || bytes.size() - eol - 1 < *length) return std::nullopt;
-  const std::string_view text = std::string_view(bytes).substr(eol + 1, *length);
-  Note note;
-  note.kind = text[0];
-  for (std::size_t at = 1; at < text.size();) {
-    const auto colon = text.find(':', at);
-    if (colon == std::string_view::npos) return std::nullopt;
-    const auto n = number(text.substr(at, colon - at));
-    if (!n || text.size() - colon - 1 < *n) return std::nullopt;
-    note.items.emplace_back(text.substr(colon + 1, *n));
-    at = colon + 1 + *n;
-    if (note.kind == 'B' && note.items.size() == 1 && note.items[0] != std::to_string(checkSum(text.substr(at))))
-      return std::nullopt;
-  }
-  return note;
-}
 
 // A moved post as the note names it: the row it had, and what tells it
 // from other posts.
@@ -112,14 +39,14 @@ std::string postText(std::int64_t row, const std::string& vec) {
 }
 
 // The noted posts of a note, with the move each is in.
-std::vector<NotedPost> notedPosts(const Note& note) {
+std::vector<NotedPost> notedPosts(const ReadJournalEntry& note) {
   std::vector<NotedPost> posts;
   auto post = [&](std::size_t at) -> std::optional<NotedPost> {
     if (at + 4 > note.items.size()) return std::nullopt;
-    const auto day = signedNumber(note.items[at + 2]);
+    const auto day = note.number(at + 2);
     if (!day) return std::nullopt;
     NotedPost p;
-    p.row = signedNumber(note.items[at]);
+    p.row = note.number(at);
     p.od = note.items[at + 1];
     p.day = static_cast<std::int32_t>(*day);
     p.vec = note.items[at + 3];
@@ -132,13 +59,13 @@ std::vector<NotedPost> notedPosts(const Note& note) {
     }
   } else if (note.kind == 'R') {
     if (auto p = post(0); p && note.items.size() >= 9) {
-      const auto discussion = signedNumber(note.items[4]);
+      const auto discussion = note.number(4);
       p->what = W("pripojenie odpovede (") + postText(p->row.value_or(-1), p->vec) + W(") k diskusii (záznam ") +
                 std::to_string(discussion.value_or(-1) + 1) + W(" tabuľky zaradene, „") + note.items[7] +
                 W("“) sa nedokončilo");
       posts.push_back(std::move(*p));
     }
-  } else if (note.kind == 'B' && !note.items.empty() && (note.items.size() - 1) % 4 == 0) {
+  } else if (note.kind == kBatchEntry && !note.items.empty() && (note.items.size() - 1) % 4 == 0) {
     for (std::size_t at = 1; at < note.items.size(); at += 4)
       if (auto p = post(at)) {
         p->what = W("presun príspevku (") + postText(p->row.value_or(-1), p->vec) + W(") do novej diskusie sa nedokončil");
@@ -152,9 +79,9 @@ std::vector<NotedPost> notedPosts(const Note& note) {
 
 std::vector<TableDamage> CheckMoveJournal(const fs::path& folder, const TableScan& unsorted) {
   const fs::path path = MoveJournalPath(folder);
-  const auto bytes = readAll(path);
-  if (!bytes) return {};
-  const auto note = parse(*bytes);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  const auto note = ReadJournalFile(path);
   if (!note) return {};
   auto posts = notedPosts(*note);
   if (posts.empty()) return {};
