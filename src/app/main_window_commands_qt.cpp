@@ -40,7 +40,7 @@ class QuietCursors {
 };
 
 const QString kFavouriteOn = QStringLiteral("Zaradiť do obľúbených");
-const QString kFavouriteOff = QStringLiteral("Odstrániť s obľúbených");
+const QString kFavouriteOff = QStringLiteral("Odstrániť z obľúbených");
 
 }  // namespace
 

@@ -55,7 +55,7 @@ QFont bookman(int pixels) {
   return font;
 }
 
-const QString kListHint = QStringLiteral("Klepnutím pravým tlačítkom myši vyvoláte menu.");
+const QString kListHint = QStringLiteral("Klepnutím pravým tlačidlom myši vyvoláte menu.");
 
 // A hint shows in the status bar while the mouse is on the element, and as a
 // tool tip.
@@ -360,10 +360,10 @@ void MainWindow::buildWindow() {
   toolButton("importTextFiles", QStringLiteral("Načítať príspevky z txt súboru"));
   toolButton("sortNewPosts", QStringLiteral("Zaradiť príspevky do diskusií"));
   toolBar_->addSeparator();
-  toolButton("searchDiscussions", QStringLiteral("Hľadať v diskusiach."));
+  toolButton("searchDiscussions", QStringLiteral("Hľadať v diskusiách."));
   toolButton("searchUnsorted", QStringLiteral("Hľadať v nezaradených príspevkoch."));
   toolBar_->addSeparator();
-  toolButton("toggleFavouritesMode", QStringLiteral("Obľúbené discussionsMenu"));
+  toolButton("toggleFavouritesMode", QStringLiteral("Obľúbené diskusie"));
 
   stack_ = new QStackedWidget(this);
   workingArea_ = new QWidget(stack_);
@@ -425,7 +425,7 @@ QWidget* MainWindow::buildLeftColumn() {
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
   tree_->setPalette(pal);
   tree_->setStyleSheet(QStringLiteral("QTreeView::item:hover { text-decoration: underline; color: #0033aa; }"));
-  setHint(tree_, QStringLiteral("Klepnutím ľavým tlačítkom myši rozbalíte alebo zbalíte vetvu."));
+  setHint(tree_, QStringLiteral("Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."));
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { guarded([this] { folderNodeChosen(); }); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* item, QTreeWidgetItem*) {
     if (item) item->setExpanded(true);

@@ -139,7 +139,7 @@ bool StartupSequence::run() {
 bool StartupSequence::firstRun(std::string& folder) {
   const SettingsKeys& K = Keys();
   const std::string offered = PathText(places_.tableFolder);
-  if (!messages_.question(W("Chcete spúšťať aplikáciu z priečinku ") + offered + "?")) {
+  if (!messages_.question(W("Chcete spúšťať aplikáciu z priečinka ") + offered + "?")) {
     messages_.information(
         W("Tak najprv presuňte aplikáciu do požadovaného priečinka a potom ju z neho spustite znovu."));
     return false;

@@ -49,7 +49,7 @@ ChooseFolderDialog::ChooseFolderDialog(QWidget* parent)
 void ChooseFolderDialog::setMode(Mode mode) {
   mode_ = mode;
   prompt_->setText(mode == Mode::Move ? QStringLiteral("Presunúť diskusiu do priečinka s diskusiami:")
-                                      : QStringLiteral("Vytvoriť s príspevku diskusiu v priečinku:"));
+                                      : QStringLiteral("Vytvoriť z príspevku diskusiu v priečinku:"));
 }
 
 bool ChooseFolderDialog::choose(const FolderTree& folders, const std::optional<std::string>& currentFolder,

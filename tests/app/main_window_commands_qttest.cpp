@@ -130,7 +130,7 @@ class MainWindowCommandsTest : public QObject {
     start();
     QCOMPARE(messages->shown.size(), std::size_t(3));
     // The folder of the program and its tables, not the one it was started from.
-    QCOMPARE(messages->shown[0], "Otázka: Chcete spúšťať aplikáciu z priečinku " + dir->path().string() + "?");
+    QCOMPARE(messages->shown[0], "Otázka: Chcete spúšťať aplikáciu z priečinka " + dir->path().string() + "?");
     QCOMPARE(messages->shown[1], std::string("Otázka: Chcete vytvoriť zástupcu aplikácie na ploche?"));
     QVERIFY(messages->shown[2].rfind("Otázka: Chcete pracovať s Outlookom?", 0) == 0);
     QCOMPARE(read("Aplikácia", "Priečinok"), dir->path().string());

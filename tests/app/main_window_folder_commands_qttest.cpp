@@ -48,7 +48,7 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
 
 const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
 const QString kMovePrompt = QStringLiteral("Presunúť diskusiu do priečinka s diskusiami:");
-const QString kCreatePrompt = QStringLiteral("Vytvoriť s príspevku diskusiu v priečinku:");
+const QString kCreatePrompt = QStringLiteral("Vytvoriť z príspevku diskusiu v priečinku:");
 const char* kLongFolder = "Programovanie v jazyku C++";
 
 // What the dialog showed when it came up.

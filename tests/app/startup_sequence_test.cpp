@@ -128,7 +128,7 @@ class StartupTest : public PostTablesTest {
   }
   // The folder of the tables, not the one the program was started from.
   std::string folderQuestion() const {
-    return "Otázka: Chcete spúšťať aplikáciu z priečinku " + dir.path().string() + "?";
+    return "Otázka: Chcete spúšťať aplikáciu z priečinka " + dir.path().string() + "?";
   }
   // The settings folder becomes a file: no write reaches the settings file.
   void breakSettings() {
