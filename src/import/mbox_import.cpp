@@ -33,9 +33,7 @@ std::string pathText(const std::filesystem::path& path) { return utf8ToCp1250(pa
 }  // namespace
 
 std::string MboxImportSummary(const MboxImportResult& r) {
-  std::string text = W("Uložené nové príspevky: ") + IntToText(r.stored) + "\r" +
-                     W("Už uložené príspevky (vynechané): ") + IntToText(r.duplicates) + "\r" +
-                     W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(r.withoutDate);
+  std::string text = ImportCountsText(r.stored, r.duplicates, r.withoutDate);
   if (r.deleted > 0)
     text += "\r" + W("Príspevky zmazané v poštovom programe (vynechané): ") + IntToText(r.deleted);
   if (r.cutShort > 0)

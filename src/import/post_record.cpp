@@ -146,6 +146,11 @@ std::string DatelessPostsMessage(int count) {
   return W("Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: ") + IntToText(count) + ".";
 }
 
+std::string ImportCountsText(int stored, int duplicates, int withoutDate) {
+  return W("Uložené nové príspevky: ") + IntToText(stored) + "\r" + W("Už uložené príspevky (vynechané): ") +
+         IntToText(duplicates) + "\r" + W("Príspevky bez čitateľného dátumu (vynechané): ") + IntToText(withoutDate);
+}
+
 void StorePost(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.insert();
   unsorted.setFieldText("OD", WithoutApostrophes(post.name));

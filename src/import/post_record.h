@@ -84,6 +84,10 @@ bool IsAlreadyStored(DuplicateTest& test, const ImportedPost& post);
 // were left out.
 std::string DatelessPostsMessage(int count);
 
+// The first lines of an import's closing message: the posts stored, those
+// stored already and those without a readable date, both left out.
+std::string ImportCountsText(int stored, int duplicates, int withoutDate);
+
 // Inserts the post with its record number in EVCIS, its text's fingerprint
 // and its Message-ID's hash.
 void StorePost(TableCursor& unsorted, const ImportedPost& post);

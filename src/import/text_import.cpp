@@ -87,7 +87,9 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     const bool isExport = IsExportStart(file.reader.nextLine(&length));
     advance(file, length);
     if (!isExport) {
-      messages_.error(W("Súbor nemá správny formát príspevkov konferencie!"));
+      // With several files, which one is wrong.
+      messages_.error(W("Súbor nemá správny formát príspevkov konferencie!") +
+                      (n > 1 ? "\r(" + utf8ToCp1250(path.string()) + ")" : std::string()));
       result.completed = false;
       break;
     }
@@ -103,10 +105,12 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     }
     hold.finish();
   }
-  if (result.withoutDate > 0) messages_.information(DatelessPostsMessage(result.withoutDate));
+  // Importing a file and importing it again must not look the same: the
+  // import ends with its counts, as the mbox import does.
+  std::string counts = ImportCountsText(result.stored, result.duplicates, result.withoutDate);
   if (result.cutShort > 0)
-    messages_.information(W("Počet príspevkov uložených skrátených (riadok dlhší ako 1 MB): ") +
-                          IntToText(result.cutShort) + ".");
+    counts += "\r" + W("Príspevky uložené skrátené (riadok dlhší ako 1 MB): ") + IntToText(result.cutShort);
+  messages_.information(counts);
   end.finish();
   return result;
 }

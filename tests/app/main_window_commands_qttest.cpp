@@ -309,8 +309,10 @@ class MainWindowCommandsTest : public QObject {
     test::WriteFileBytes(dir->path() / "zoznam.txt", "toto nie je pošta\r\n");
     window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
     window->importTextFiles();
-    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QCOMPARE(messages->shown.size(), std::size_t(2));
     QCOMPARE(messages->shown[0], std::string("Chyba: Súbor nemá správny formát príspevkov konferencie!"));
+    QCOMPARE(messages->shown[1], std::string("Správa: Uložené nové príspevky: 0\rUž uložené príspevky (vynechané): 0\r"
+                                             "Príspevky bez čitateľného dátumu (vynechané): 0"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }

@@ -128,7 +128,7 @@ TEST_F(CliTest, WhatIsCutOrMissingIsSaid) {
   run("import-txt " + (dir / "long.txt").string(), &code);
   EXPECT_EQ(code, 0) << errors();
   EXPECT_NE(errors().find("stored 1, already stored 0, without a date 0, cut short 1"), std::string::npos) << errors();
-  EXPECT_NE(errors().find("Počet príspevkov uložených skrátených (riadok dlhší ako 1 MB): 1."), std::string::npos)
+  EXPECT_NE(errors().find("Príspevky uložené skrátené (riadok dlhší ako 1 MB): 1"), std::string::npos)
       << errors();
 
   WriteFileBytes(dir / "big.mbox", "From a@b.sk Mon Jan 12 10:00:00 2004\nFrom: a@b.sk\nDate: Mon, 12 Jan 2004 10:00\n"

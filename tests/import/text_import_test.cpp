@@ -13,6 +13,12 @@
 namespace tarabuk::test {
 namespace {
 
+// The closing message of an import.
+std::string counts(int stored, int duplicates, int withoutDate) {
+  return "Správa: Uložené nové príspevky: " + std::to_string(stored) + "\rUž uložené príspevky (vynechané): " +
+         std::to_string(duplicates) + "\rPríspevky bez čitateľného dátumu (vynechané): " + std::to_string(withoutDate);
+}
+
 class TextImportTest : public PostTablesTest {
 protected:
   // Writes the lines (UTF-8) as a Windows-1250 file with the given line end.
@@ -79,7 +85,7 @@ TEST_F(TextImportTest, StoresEachPostOnceWithItsFields) {
   const auto f = file("export.txt", kTwoPosts);
   auto r = import({f});
   EXPECT_EQ(r.stored, 2);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(messages.shown, std::vector<std::string>{counts(2, 0, 0)});
   const std::vector<Stored> expected = {
       {"Ján Novák", "jan@novak.sk", "12.1.2003", "Tlač faktúr", "Dobrý deň,\rako vytlačiť faktúru?\r"},
       {"eva@x.sk", "eva@x.sk", "13.1.2003", "RE: Tlač faktúr", "Skús Ctrl+P.\r"},
@@ -91,6 +97,8 @@ TEST_F(TextImportTest, StoresEachPostOnceWithItsFields) {
   r = import({f});
   EXPECT_EQ(r.stored, 0);
   EXPECT_EQ(r.duplicates, 2);
+  // Importing again does not look like the first import.
+  EXPECT_EQ(messages.shown.back(), counts(0, 2, 0));
   EXPECT_EQ(stored().size(), 2u);
   EXPECT_EQ(endCalls, 2);
   EXPECT_FALSE(progress.inFront);
@@ -195,18 +203,23 @@ TEST_F(TextImportTest, FilesThatCannotBeReadStopTheCommand) {
     std::string message;
     int stored;
   };
+  // With several files, the wrong one is named.
+  const auto wrongFile = [](const std::filesystem::path& f) {
+    return "Chyba: Súbor nemá správny formát príspevkov konferencie!\r(" + f.string() + ")";
+  };
   const std::vector<Case> cases = {
-      {{wrong, good}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 0},
-      {{binary, good}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 0},
+      {{wrong, good}, wrongFile(wrong), 0},
+      {{binary, good}, wrongFile(binary), 0},
+      {{wrong}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 0},
       {{dir / "missing.txt", good}, "Chyba: Súbor sa nepodarilo otvoriť!\r(" + (dir / "missing.txt").string() + ")", 0},
       {{dir / "folder.txt", good}, "Chyba: Súbor sa nepodarilo otvoriť!\r(" + (dir / "folder.txt").string() + ")", 0},
-      {{good, wrong}, "Chyba: Súbor nemá správny formát príspevkov konferencie!", 2},
+      {{good, wrong}, wrongFile(wrong), 2},
   };
   for (const auto& c : cases) {
     messages.shown.clear();
     const auto r = import(c.files);
     EXPECT_FALSE(r.completed);
-    EXPECT_EQ(messages.shown, std::vector<std::string>{c.message});
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{c.message, counts(r.stored, r.duplicates, 0)}));
     EXPECT_EQ(static_cast<int>(stored().size()), c.stored);
     EXPECT_FALSE(progress.inFront);
     EXPECT_TRUE(progress.readingPaneShown);
@@ -219,7 +232,7 @@ TEST_F(TextImportTest, AFileEndingInsideAHeaderDropsThatPostAndTheNextFileIsRead
                                     "Subject: druhý", ""});
   const auto next = file("next.txt", kTwoPosts);
   const auto r = import({cut, next});
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Chyba: Neočakávaný koniec súboru!"});
+  EXPECT_EQ(messages.shown, (std::vector<std::string>{"Chyba: Neočakávaný koniec súboru!", counts(3, 0, 0)}));
   EXPECT_EQ(r.stored, 3);
   EXPECT_EQ(stored()[0].vec, "prvý");
 }
@@ -232,8 +245,7 @@ TEST_F(TextImportTest, PostsWithoutAReadableDateAreLeftOutAndCounted) {
   const auto r = import({f});
   EXPECT_EQ(r.stored, 1);
   EXPECT_EQ(r.withoutDate, 3);
-  EXPECT_EQ(messages.shown,
-            std::vector<std::string>{"Správa: Počet príspevkov bez čitateľného dátumu, ktoré neboli načítané: 3."});
+  EXPECT_EQ(messages.shown, std::vector<std::string>{counts(1, 0, 3)});
 }
 
 TEST_F(TextImportTest, LineFeedsAloneEndLinesToo) {
@@ -287,7 +299,7 @@ TEST_F(TextImportTest, ARealisticSlovakExport) {
   const auto r = import({export_});
   EXPECT_EQ(r.stored, 4);
   EXPECT_EQ(r.duplicates, 1);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(messages.shown, std::vector<std::string>{counts(4, 1, 0)});
   const std::vector<Stored> expected = {
       {"Ján Novák", "jan.novak@post.sk", "13.1.2003", "Tlač faktúr z účtovníctva",
        "Dobrý deň,\rako vytlačiť faktúru na ihličkovej tlačiarni?\rĎakujem, Ján\r\r"},
