@@ -173,6 +173,18 @@ void SlovakMessageDialog::keyPressEvent(QKeyEvent* event) {
     if (cancel_) cancel_->click();
     return;
   }
+  // The underlined letter of a button presses it alone too, as Alt with it
+  // does: "n" answers "Nie".
+  const QString typed = event->text();
+  if ((event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier && typed.size() == 1 && typed[0].isLetter())
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+      const QString caption = b->text();
+      const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+      if (amp >= 0 && amp + 1 < caption.size() && caption[amp + 1].toLower() == typed[0].toLower() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+    }
   QDialog::keyPressEvent(event);
 }
 

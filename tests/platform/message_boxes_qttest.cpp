@@ -91,12 +91,19 @@ class MessageBoxesTest : public QObject {
     }
     Answers answers({key(Qt::Key_Escape), [](SlovakMessageDialog& d) { d.close(); },
                      key(Qt::Key_N, Qt::AltModifier), key(Qt::Key_O, Qt::AltModifier),
-                     key(Qt::Key_Enter)});
+                     key(Qt::Key_Enter), key(Qt::Key_N), key(Qt::Key_O), [](SlovakMessageDialog& d) {
+                       press(d, Qt::Key_X);
+                       QVERIFY(d.isVisible());
+                       press(d, Qt::Key_Return);
+                     }});
     QVERIFY2(!boxes.question(text), "Esc is No");
     QVERIFY2(!boxes.question(text), "the close button is No");
     QVERIFY2(!boxes.question(text), "Alt+N is No");
     QVERIFY2(boxes.question(text), "Alt+O is Yes");
     QVERIFY2(boxes.question(text), "Enter of the keypad is Yes");
+    QVERIFY2(!boxes.question(text), "the bare n is No");
+    QVERIFY2(boxes.question(text), "the bare o is Yes");
+    QVERIFY2(boxes.question(text), "a letter no button has does nothing; Enter then is Yes");
   }
 
   void theOtherBoxes() {
