@@ -1,5 +1,8 @@
 #include "views/cursor_table_model_qt.h"
 
+#include "util/cp1250.h"
+#include "util/date.h"
+
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -296,11 +299,21 @@ void CursorTableView::applyColumnWidths() {
       width = std::max(4 * cells.horizontalAdvance(QLatin1Char('0')), titles.horizontalAdvance(column.title)) + 12;
     } else if (width < 0) {
       int chars = 10;
+      bool date = false;
       for (const auto& f : fields)
-        if (QString::fromStdString(f.name).compare(QString::fromStdString(column.field), Qt::CaseInsensitive) == 0)
-          chars = f.type == FieldType::Date ? 10 : f.width;
+        if (QString::fromStdString(f.name).compare(QString::fromStdString(column.field), Qt::CaseInsensitive) == 0) {
+          date = f.type == FieldType::Date;
+          chars = date ? 10 : f.width;
+        }
       width = std::max(chars * cells.horizontalAdvance(QLatin1Char('0')) + 4,
                        titles.horizontalAdvance(column.title) + 4);
+      // A date as the short format writes it, blanks and dots included
+      // ("29. 12. 2026"), with the cell's margins: never cut.
+      if (date) {
+        const auto widest = Date::fromYmd(2000, 12, 28);
+        const QString text = QString::fromStdString(cp1250ToUtf8(ShortDateFormat().format(*widest)));
+        width = std::max(width, cells.horizontalAdvance(text) + 12);
+      }
     }
     setColumnWidth(static_cast<int>(i), width);
     startWidths_.resize(model_->columns().size());

@@ -140,6 +140,25 @@ class CursorTableModelTest : public QObject {
     QCOMPARE(shown(model, 0, 0), QStringLiteral("Bicykel"));
   }
 
+  // A date column fits its widest date in the user's format, blanks and
+  // dots of the Slovak one included.
+  void aDateColumnFitsItsWidestDate() {
+    Tables t(kPosts);
+    t.add({"Eva", "eva@example.sk", "29.12.2026", "Koniec roka"});
+    for (const char* format : {"d. M. yyyy", "dd.MM.yyyy"}) {
+      tarabuk::SetShortDateFormat(tarabuk::DateFormat(format));
+      CursorTableModel model(t.unsorted, {{QStringLiteral("dátum"), "DATUM", -1}});
+      CursorTableView view;
+      view.setCursorModel(&model);
+      view.resize(400, 300);
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      view.applyColumnWidths();
+      // What the view itself needs to show every date of its rows whole.
+      QVERIFY2(view.columnWidth(0) >= static_cast<const QAbstractItemView&>(view).sizeHintForColumn(0), format);
+    }
+  }
+
   void currentRowIsTheCurrentRecordBothWays() {
     Tables t(kPosts);
     CursorTableModel model(t.unsorted, unsortedColumns());
