@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "store/collation.h"
 #include "util/text.h"
 
 namespace tarabuk {
 
 bool LessIgnoringCase(std::string_view a, std::string_view b) {
-  // std::string compares as unsigned bytes, which is the code-page order.
-  const int c = UpperCaseCE(a).compare(UpperCaseCE(b));
+  // The Slovak collation of the lists' grids: "Čítačky" after "Cesta",
+  // before "D". Texts it holds equal fall back to their own bytes.
+  const int c = SlovakSortKey(a).compare(SlovakSortKey(b));
   if (c != 0) return c < 0;
   return a < b;
 }
@@ -22,7 +24,7 @@ void SortIgnoringCase(std::vector<std::string>& items) {
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(items.size());
   for (auto& item : items) {
-    std::string key = UpperCaseCE(item);
+    std::string key = SlovakSortKey(item);
     keyed.emplace_back(std::move(key), std::move(item));
   }
   std::sort(keyed.begin(), keyed.end());

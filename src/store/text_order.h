@@ -1,9 +1,8 @@
 #pragma once
 // "Alphabetical without regard to letter case", as every sorted list of the
-// settings uses it: texts compare by their UpperCaseCE forms, byte by byte
-// (Windows-1250 codes, so accented capitals come after Z); texts whose
-// upper-cased forms are equal fall back to their own bytes, so the order does
-// not depend on the order the items came in.
+// settings uses it: texts compare by the Slovak collation that the grids
+// use (č after c, ch after h); texts it holds equal fall back to their own
+// bytes, so the order does not depend on the order the items came in.
 #include <string>
 #include <string_view>
 #include <vector>

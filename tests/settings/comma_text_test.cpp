@@ -64,10 +64,12 @@ TEST(GetCommaText, DecodesTheTextAsRead) {
   }
 }
 
-TEST(GetCommaText, SortsByUpperCaseCE) {
-  // Accented capitals come after Z in the code page: Ž is 0x8E, Č 0xC8.
-  EXPECT_EQ(Utf8(GetCommaText(W("ž\",\"Z\",\"č\",\"a\",\"Č\",\"b"))),
-            (List{"a", "b", "Z", "ž", "Č", "č"}));
+TEST(GetCommaText, SortsBySlovakCollation) {
+  // As the grids order names: č after c, ž after z, letter case aside
+  // (capitals first where only the case differs); not by code-page bytes,
+  // where Č (0xC8) comes after Z.
+  EXPECT_EQ(Utf8(GetCommaText(W("ž\",\"Z\",\"č\",\"a\",\"Č\",\"b\",\"Zvuk\",\"Čítačky\",\"Cesta"))),
+            (List{"a", "b", "Cesta", "Č", "č", "Čítačky", "Z", "Zvuk", "ž"}));
 }
 
 TEST(SetCommaText, EncodesAsStored) {
