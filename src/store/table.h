@@ -3,7 +3,8 @@
 // record held in memory by column, character fields and memo texts read from
 // the files on demand, working indexes, equality lookups and the filters'
 // text tests (a bit per row) built when first needed and kept current on
-// every write.
+// every write. The files themselves (creating, opening with the locks, the
+// pack and the index file) are table_files.cpp's part of it.
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
