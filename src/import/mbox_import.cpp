@@ -19,7 +19,6 @@
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/end_steps.h"
-#include "util/fingerprint.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
 
@@ -192,12 +191,11 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
       ++result.withoutDate;
       continue;
     }
-    if (verdict == DuplicateTest::Verdict::Stored ||
-        (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(m.text)))) {
+    post.text = std::move(m.text);
+    if (verdict == DuplicateTest::Verdict::Stored || duplicates.storedByText(verdict, post)) {
       ++result.duplicates;
       continue;
     }
-    post.text = std::move(m.text);
     batch.push_back(std::move(post));
     batchKeys.insert(std::move(key));
     if (batch.size() >= kBatch) storeBatch();

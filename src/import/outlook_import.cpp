@@ -16,7 +16,6 @@
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
-#include "util/fingerprint.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -168,7 +167,7 @@ OutlookImportResult OutlookImport::run() {
         continue;
       }
       post.text = ExtractStoredMessageBody(texts.read(m.textPosition));
-      if (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(post.text))) {
+      if (duplicates.storedByText(verdict, post)) {
         ++result.duplicates;
         continue;
       }

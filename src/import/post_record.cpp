@@ -127,6 +127,12 @@ DuplicateTest::Verdict DuplicateTest::check(const ImportedPost& post) {
   return fingerprints_.empty() ? Verdict::New : Verdict::NeedsText;
 }
 
+bool DuplicateTest::storedByText(Verdict verdict, ImportedPost& post) const {
+  if (verdict != Verdict::NeedsText) return false;
+  post.fingerprint = TextFingerprint(post.text);
+  return hasFingerprint(post.fingerprint);
+}
+
 bool DuplicateTest::hasFingerprint(std::string_view fingerprint) const {
   for (const auto& f : fingerprints_)
     if (f == fingerprint) return true;
@@ -134,12 +140,9 @@ bool DuplicateTest::hasFingerprint(std::string_view fingerprint) const {
 }
 
 bool IsAlreadyStored(DuplicateTest& test, const ImportedPost& post) {
-  switch (test.check(post)) {
-    case DuplicateTest::Verdict::New: return false;
-    case DuplicateTest::Verdict::Stored: return true;
-    case DuplicateTest::Verdict::NeedsText: return test.hasFingerprint(TextFingerprint(post.text));
-  }
-  return false;
+  const DuplicateTest::Verdict verdict = test.check(post);
+  if (verdict == DuplicateTest::Verdict::Stored) return true;
+  return verdict == DuplicateTest::Verdict::NeedsText && test.hasFingerprint(TextFingerprint(post.text));
 }
 
 std::string DatelessPostsMessage(int count) {
@@ -160,7 +163,8 @@ void StorePost(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.setFieldText("SPRAVA", post.text);
   // A table not yet given the added fields stores the post as before; the
   // key alone then tells it.
-  if (unsorted.hasField(kFingerprintField)) unsorted.setFieldText(kFingerprintField, TextFingerprint(post.text));
+  if (unsorted.hasField(kFingerprintField))
+    unsorted.setFieldText(kFingerprintField, post.fingerprint.empty() ? TextFingerprint(post.text) : post.fingerprint);
   if (unsorted.hasField(kMessageIdField)) unsorted.setFieldText(kMessageIdField, MessageIdHash(post.messageId));
   // A search selects by serial number: a post stored without it could never
   // be found, and the next import would skip it as already stored.

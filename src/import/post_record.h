@@ -30,6 +30,7 @@ struct ImportedPost {
   // characters kept, where that differs from subject: the duplicate test
   // looks for it too.
   std::string earlierSubject;
+  std::string fingerprint;  // TextFingerprint(text) once the duplicate test made it; else StorePost makes it
 };
 
 // Sets subject (and earlierSubject) from the subject a message gives: its
@@ -59,6 +60,10 @@ public:
   // of the post's text can tell. Posts that another program stored
   // meanwhile count.
   Verdict check(const ImportedPost& post);
+  // After check(): whether the post's text decides that it is stored: the
+  // verdict was NeedsText and one of those posts has the fingerprint of
+  // the post's text, which the post keeps for its store.
+  bool storedByText(Verdict verdict, ImportedPost& post) const;
   // After NeedsText: whether one of those posts has this text fingerprint.
   bool hasFingerprint(std::string_view fingerprint) const;
 

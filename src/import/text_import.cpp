@@ -13,7 +13,6 @@
 #include "store/write_hold.h"
 #include "util/cp1250.h"
 #include "util/end_steps.h"
-#include "util/fingerprint.h"
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
@@ -158,7 +157,7 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
   std::size_t cr = 0;
   while (cr < body.size() && body[cr] == '\r') ++cr;
   post.text = ExtractBody(std::string_view(body).substr(cr), file.posts.bodyDeclaration());
-  if (verdict == DuplicateTest::Verdict::NeedsText && duplicates.hasFingerprint(TextFingerprint(post.text))) {
+  if (duplicates.storedByText(verdict, post)) {
     ++result.duplicates;
     return true;
   }
