@@ -23,12 +23,6 @@ std::vector<FieldDef> missingIn(const DbfLayout& layout, const TableDef& def) {
   return missing;
 }
 
-std::vector<std::string> indexedFieldNames(const TableDef& def) {
-  std::vector<std::string> names;
-  for (const auto& ix : def.indexes) names.push_back(ix.fields.front());
-  return names;
-}
-
 }  // namespace
 
 std::vector<FieldDef> MissingAddedFields(const fs::path& folder, std::string_view name, const TableDef& def) {
@@ -72,7 +66,7 @@ bool AddMissingFields(const fs::path& folder, std::string_view name, const Table
   to.headerLength = static_cast<std::uint16_t>(from.headerLength + 32 * missing.size());
   // What dBASE tools keep in the header beyond its counts (this program's
   // count of edits among them) stays as it was.
-  std::vector<unsigned char> preamble = EncodeDbfPreamble(to, indexedFieldNames(def));
+  std::vector<unsigned char> preamble = EncodeDbfPreamble(to, IndexedFieldNames(def.indexes));
   unsigned char head[32];
   old.readExact(0, head, sizeof head);
   std::copy(head + 12, head + 28, preamble.begin() + 12);

@@ -40,6 +40,14 @@ struct TableDef {
   std::vector<IndexDef> indexes;
 };
 
+// The fields the named indexes lead with: dBASE IV marks them in the table's
+// field descriptors.
+inline std::vector<std::string> IndexedFieldNames(const std::vector<IndexDef>& indexes) {
+  std::vector<std::string> names;
+  for (const auto& ix : indexes) names.push_back(ix.fields.front());
+  return names;
+}
+
 // Names of fields, indexes and tags as dBASE compares them: ASCII letters
 // without regard to case.
 inline bool SameName(std::string_view a, std::string_view b) {

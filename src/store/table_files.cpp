@@ -24,12 +24,6 @@ namespace {
 
 std::string baseNameOf(std::string_view name) { return Table::BaseNameOf(name); }
 
-std::vector<std::string> indexedFieldNames(const std::vector<IndexDef>& indexes) {
-  std::vector<std::string> names;
-  for (const auto& ix : indexes) names.push_back(ix.fields.front());
-  return names;
-}
-
 }  // namespace
 
 std::string Table::BaseNameOf(std::string_view name) {
@@ -56,7 +50,7 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
   for (const auto& p : {old.dbf, old.dbt, old.mdx}) fs::remove(p, ec);
   const fs::path dbf = folder / (base + ".dbf");
   const fs::path dbt = folder / (base + ".dbt");
-  const auto indexed = indexedFieldNames(def.indexes);
+  const auto indexed = IndexedFieldNames(def.indexes);
   DbfLayout layout = NewDbfLayout(def.fields, !def.indexes.empty(), indexed);
   if (layout.hasMemo()) MemoFile::Create(dbt.string(), base, false);
   {
@@ -339,7 +333,7 @@ void Table::pack() {
       std::optional<MemoFileWriter> memo;
       if (dbt_.isOpen()) memo.emplace(newDbt.string(), name_, layout_.dbase3Memo());
       File out(newDbf.string(), File::Mode::Create);
-      std::vector<unsigned char> buf = EncodeDbfPreamble(layout, indexedFieldNames(indexes_));
+      std::vector<unsigned char> buf = EncodeDbfPreamble(layout, IndexedFieldNames(indexes_));
       std::uint64_t bufAt = 0;
       for (std::uint32_t r = 0; r < n; ++r) {
         if (deleted_[r]) continue;

@@ -60,18 +60,12 @@ void keepCopy(const fs::path& file, const LocalDateTime& now, std::vector<fs::pa
   }
 }
 
-std::vector<std::string> indexedFieldNames(const TableDef& def) {
-  std::vector<std::string> names;
-  for (const auto& ix : def.indexes) names.push_back(ix.fields.front());
-  return names;
-}
-
 // The new table file and memo file in folder, from every record of the
 // scan; returns how many records the table file holds.
 std::uint32_t writeNewFiles(const TableScan& scan, const fs::path& folder) {
   const TableDef& def = scan.definition();
   const std::string& base = scan.baseName();
-  const auto indexed = indexedFieldNames(def);
+  const auto indexed = IndexedFieldNames(def.indexes);
   DbfLayout layout = scan.readable() ? scan.layout() : NewDbfLayout(def.fields, !def.indexes.empty(), indexed);
   layout.recordCount = scan.readable() ? scan.present() : 0;
   layout.productionIndex = !def.indexes.empty();
