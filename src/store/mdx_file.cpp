@@ -37,6 +37,68 @@ constexpr std::size_t kMaxDataFileName = 16;
 constexpr std::uint8_t kVersion = 2;
 constexpr std::uint8_t kKeyFormat = 0x10;
 constexpr std::uint8_t kUniqueFormat = 0x40;
+constexpr std::uint8_t kTagEntryReserved = 0x02;  // what dBASE IV writes in its reserved byte
+constexpr std::uint8_t kHeaderMarker = 0x1B;      // likewise
+
+// Byte offsets of the file header (page 0).
+namespace file_header {
+constexpr std::size_t kVersion = 0;
+constexpr std::size_t kCreated = 1;        // YY MM DD, years from 1900
+constexpr std::size_t kDataFileName = 4;   // 16 bytes, NUL-padded
+constexpr std::size_t kPagesPerBlock = 20;
+constexpr std::size_t kBlockSize = 22;     // in bytes
+constexpr std::size_t kProduction = 24;    // 1: opened with its table
+constexpr std::size_t kTableEntries = 25;  // room in the tag table
+constexpr std::size_t kEntryLength = 26;
+constexpr std::size_t kTagCount = 28;
+constexpr std::size_t kNextTagEntry = 30;
+constexpr std::size_t kMarker = 31;
+constexpr std::size_t kPageCount = 32;
+constexpr std::size_t kUpdated = 44;       // YY MM DD
+constexpr std::size_t kTagTableInUse = kTagTableHead + 17;
+}  // namespace file_header
+
+// Byte offsets of an entry of the tag table.
+namespace tag_entry {
+constexpr std::size_t kHeaderPage = 0;
+constexpr std::size_t kName = 4;  // 11 bytes, NUL-padded
+constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kKeyFormat = 15;
+constexpr std::size_t kLeftThread = 16;  // the tag names' binary tree, 1-based entries
+constexpr std::size_t kRightThread = 17;
+constexpr std::size_t kParentThread = 18;
+constexpr std::size_t kReserved = 19;
+constexpr std::size_t kKeyType = 20;
+}  // namespace tag_entry
+
+// Byte offsets of a tag's header block.
+namespace tag_header {
+constexpr std::size_t kRootPage = 0;
+constexpr std::size_t kTreePages = 4;
+constexpr std::size_t kKeyFormat = 8;
+constexpr std::size_t kKeyType = 9;
+constexpr std::size_t kMarker = 11;
+constexpr std::size_t kKeyLength = 12;
+constexpr std::size_t kKeysPerBlock = 14;
+constexpr std::size_t kSecondaryKeyType = 16;
+constexpr std::size_t kItemLength = 18;
+constexpr std::size_t kInUse = 20;
+constexpr std::size_t kUnique = 23;
+constexpr std::size_t kExpression = kExpressionAt;
+constexpr std::size_t kHasKeys = 246;
+constexpr std::size_t kFirstLeafPage = 248;
+constexpr std::size_t kLastLeafPage = 252;
+constexpr std::size_t kUpdated = 257;       // YY MM DD
+constexpr std::size_t kBareFieldName = 480;  // 1: the expression is one field
+}  // namespace tag_header
+
+// Byte offsets of a tree block: the count of keys, a spare word, then the
+// items (a record or child page number and the key), then the last child.
+namespace tree_block {
+constexpr std::size_t kKeyCount = 0;
+constexpr std::size_t kFirstItem = 8;
+constexpr std::size_t kItemKey = 4;  // within an item, after its number
+}  // namespace tree_block
 
 std::uint16_t getU16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -247,31 +309,33 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: priveľa kľúčov."));
 
   std::vector<unsigned char> head(kHeaderBytes, 0);
-  head[0] = kVersion;
-  putDate(&head[1], today);
-  std::memcpy(&head[4], dataFileName.data(), dataFileName.size());
-  putU16(&head[20], kPagesPerBlock);
-  putU16(&head[22], kBlock);
-  head[24] = 1;  // production index: opened with its table
-  head[25] = kTableEntries;
-  head[26] = kEntryLength;
-  putU16(&head[28], static_cast<std::uint32_t>(tags.size()));
-  head[30] = static_cast<unsigned char>(tags.size() + 1);
-  head[31] = 0x1B;
-  putU32(&head[32], static_cast<std::uint32_t>(pages));
-  putDate(&head[44], today);
+  namespace fh = file_header;
+  head[fh::kVersion] = kVersion;
+  putDate(&head[fh::kCreated], today);
+  std::memcpy(&head[fh::kDataFileName], dataFileName.data(), dataFileName.size());
+  putU16(&head[fh::kPagesPerBlock], kPagesPerBlock);
+  putU16(&head[fh::kBlockSize], kBlock);
+  head[fh::kProduction] = 1;
+  head[fh::kTableEntries] = kTableEntries;
+  head[fh::kEntryLength] = kEntryLength;
+  putU16(&head[fh::kTagCount], static_cast<std::uint32_t>(tags.size()));
+  head[fh::kNextTagEntry] = static_cast<unsigned char>(tags.size() + 1);
+  head[fh::kMarker] = kHeaderMarker;
+  putU32(&head[fh::kPageCount], static_cast<std::uint32_t>(pages));
+  putDate(&head[fh::kUpdated], today);
   const Threads threads = nameTree(tags);
-  if (!tags.empty()) head[kTagTableHead + 17] = 1;
+  if (!tags.empty()) head[fh::kTagTableInUse] = 1;
   for (std::size_t t = 0; t < tags.size(); ++t) {
     unsigned char* e = &head[kTagTable + t * kEntryLength];
-    putU32(e, headerPage[t]);
-    std::memcpy(e + 4, tags[t].name.data(), tags[t].name.size());
-    e[15] = kKeyFormat;
-    e[16] = threads.left[t];
-    e[17] = threads.right[t];
-    e[18] = threads.parent[t];
-    e[19] = 0x02;
-    e[20] = static_cast<unsigned char>(tags[t].keyType);
+    namespace te = tag_entry;
+    putU32(e + te::kHeaderPage, headerPage[t]);
+    std::memcpy(e + te::kName, tags[t].name.data(), tags[t].name.size());
+    e[te::kKeyFormat] = kKeyFormat;
+    e[te::kLeftThread] = threads.left[t];
+    e[te::kRightThread] = threads.right[t];
+    e[te::kParentThread] = threads.parent[t];
+    e[te::kReserved] = kTagEntryReserved;
+    e[te::kKeyType] = static_cast<unsigned char>(tags[t].keyType);
   }
 
   const fs::path tmp = mdxTempPath(path);
@@ -303,23 +367,23 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
         unsigned char* blk = &buf[kBlock * (1 + levelStart + b)];
         const std::size_t end = ends[b];
         if (level == 0) {
-          putU32(blk, static_cast<std::uint32_t>(end - begin));
-          unsigned char* p = blk + 8;
+          putU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin));
+          unsigned char* p = blk + tree_block::kFirstItem;
           for (std::size_t k = begin; k < end; ++k, p += item) {
             putU32(p, tag.keys[k].record);
-            std::memcpy(p + 4, tag.keys[k].bytes.data(), tag.keys[k].bytes.size());
+            std::memcpy(p + tree_block::kItemKey, tag.keys[k].bytes.data(), tag.keys[k].bytes.size());
           }
           nextLastKey[b] = end == 0 ? 0 : end - 1;
         } else {
-          putU32(blk, static_cast<std::uint32_t>(end - begin - 1));
-          unsigned char* p = blk + 8;
+          putU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin - 1));
+          unsigned char* p = blk + tree_block::kFirstItem;
           for (std::size_t c = begin; c < end; ++c) {
             const auto childPage =
                 static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (belowStart + c));
             putU32(p, childPage);
             if (c + 1 < end) {
               const std::string& key = tag.keys[lastKey[c]].bytes;
-              std::memcpy(p + 4, key.data(), key.size());
+              std::memcpy(p + tree_block::kItemKey, key.data(), key.size());
               p += item;
             }
           }
@@ -333,23 +397,26 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
 
     const std::size_t leaves = tree.ends[0].size();
     unsigned char* h = buf.data();
-    putU32(h, static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (tree.blockCount - 1)));
-    putU32(h + 4, static_cast<std::uint32_t>(kPagesPerBlock * tree.blockCount));
-    h[8] = kKeyFormat;
-    h[9] = static_cast<unsigned char>(tag.keyType);
-    h[11] = 0x1B;
-    putU16(h + 12, static_cast<std::uint32_t>(tag.keyLength));
-    putU16(h + 14, itemsPerBlock(kBlock, item));
-    putU16(h + 16, 0);
-    putU16(h + 18, item);
-    h[20] = 1;
-    h[23] = 0;
-    std::memcpy(h + kExpressionAt, tag.expression.data(), tag.expression.size());
-    h[246] = tag.keys.empty() ? 0 : 1;
-    putU32(h + 248, firstTreePage);
-    putU32(h + 252, static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (leaves - 1)));
-    putDate(h + 257, today);
-    h[480] = bareFieldName(tag.expression) ? 1 : 0;
+    namespace th = tag_header;
+    putU32(h + th::kRootPage,
+           static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (tree.blockCount - 1)));
+    putU32(h + th::kTreePages, static_cast<std::uint32_t>(kPagesPerBlock * tree.blockCount));
+    h[th::kKeyFormat] = kKeyFormat;
+    h[th::kKeyType] = static_cast<unsigned char>(tag.keyType);
+    h[th::kMarker] = kHeaderMarker;
+    putU16(h + th::kKeyLength, static_cast<std::uint32_t>(tag.keyLength));
+    putU16(h + th::kKeysPerBlock, itemsPerBlock(kBlock, item));
+    putU16(h + th::kSecondaryKeyType, 0);
+    putU16(h + th::kItemLength, item);
+    h[th::kInUse] = 1;
+    h[th::kUnique] = 0;
+    std::memcpy(h + th::kExpression, tag.expression.data(), tag.expression.size());
+    h[th::kHasKeys] = tag.keys.empty() ? 0 : 1;
+    putU32(h + th::kFirstLeafPage, firstTreePage);
+    putU32(h + th::kLastLeafPage,
+           static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (leaves - 1)));
+    putDate(h + th::kUpdated, today);
+    h[th::kBareFieldName] = bareFieldName(tag.expression) ? 1 : 0;
 
     writeAll(fd.get(), buf.data(), buf.size(), tmp, path);
   }
@@ -400,20 +467,22 @@ public:
     }
     std::vector<unsigned char> head(kHeaderBytes);
     readAt(0, head.data(), head.size());
-    if (head[0] != kVersion) foreign();
+    namespace fh = file_header;
+    if (head[fh::kVersion] != kVersion) foreign();
 
     MdxInfo info;
-    info.dataFileName = fixedText(&head[4], 16);
-    const std::uint32_t factor = getU16(&head[20]);
-    blockSize_ = getU16(&head[22]);
+    info.dataFileName = fixedText(&head[fh::kDataFileName], kMaxDataFileName);
+    const std::uint32_t factor = getU16(&head[fh::kPagesPerBlock]);
+    blockSize_ = getU16(&head[fh::kBlockSize]);
     if (factor < 1 || factor > 64 || blockSize_ != factor * kPage)
       damaged(W("veľkosť bloku ") + num(blockSize_) + W(" nesedí s počtom strán ") + num(factor));
     info.blockSize = static_cast<int>(blockSize_);
     pagesPerBlock_ = factor;
-    if (head[26] != kEntryLength) damaged(W("dĺžka položky zoznamu značiek je ") + num(head[26]));
-    const std::uint32_t tagCount = getU16(&head[28]);
+    if (head[fh::kEntryLength] != kEntryLength)
+      damaged(W("dĺžka položky zoznamu značiek je ") + num(head[fh::kEntryLength]));
+    const std::uint32_t tagCount = getU16(&head[fh::kTagCount]);
     if (tagCount > kMaxTags) damaged(W("počet značiek je ") + num(tagCount));
-    pageCount_ = getU32(&head[32]);
+    pageCount_ = getU32(&head[fh::kPageCount]);
     if (pageCount_ < kHeaderPages || static_cast<std::uint64_t>(pageCount_) * kPage > size_)
       damaged(W("hlavička uvádza ") + num(pageCount_) + W(" strán, súbor ich má ") +
               num(size_ / kPage));
@@ -427,7 +496,7 @@ public:
     std::vector<Entry> entries;
     for (std::uint32_t t = 0; t < tagCount; ++t) {
       const unsigned char* e = &head[kTagTable + t * kEntryLength];
-      Entry entry{getU32(e), fixedText(e + 4, 11)};
+      Entry entry{getU32(e + tag_entry::kHeaderPage), fixedText(e + tag_entry::kName, tag_entry::kNameLength)};
       if (entry.name.empty()) damaged(W("značka č. ") + num(t + 1) + W(" nemá názov"));
       checkBlock(entry.headerPage, W("hlavička značky ") + entry.name);
       if (used_[entry.headerPage])
@@ -441,18 +510,19 @@ public:
       readBlock(entry.headerPage, block.data());
       MdxTagInfo tag;
       tag.name = entry.name;
-      tag.keyType = static_cast<char>(block[9]);
-      tag.keyLength = getU16(&block[12]);
-      const std::uint32_t item = getU16(&block[18]);
+      namespace th = tag_header;
+      tag.keyType = static_cast<char>(block[th::kKeyType]);
+      tag.keyLength = getU16(&block[th::kKeyLength]);
+      const std::uint32_t item = getU16(&block[th::kItemLength]);
       if (tag.keyType != 'C' && tag.keyType != 'D' && tag.keyType != 'N')
         damaged(W("značka ") + tag.name + W(" má neznámy typ kľúča"));
       if (tag.keyLength < 1 || item < static_cast<std::uint32_t>(tag.keyLength) + 4 ||
           item > blockSize_ - 12)
         damaged(W("značka ") + tag.name + W(" má kľúč dĺžky ") +
                 num(static_cast<std::uint64_t>(tag.keyLength)) + W(" v položke dĺžky ") + num(item));
-      tag.unique = block[23] != 0 || (block[8] & kUniqueFormat) != 0;
+      tag.unique = block[th::kUnique] != 0 || (block[th::kKeyFormat] & kUniqueFormat) != 0;
       const std::size_t limit = std::min<std::size_t>(blockSize_, kExpressionAt + kMaxExpression + 1);
-      const unsigned char* exprBegin = &block[kExpressionAt];
+      const unsigned char* exprBegin = &block[th::kExpression];
       const unsigned char* exprEnd =
           std::find(exprBegin, static_cast<const unsigned char*>(block.data() + limit),
                     static_cast<unsigned char>(0));
@@ -461,7 +531,7 @@ public:
       tag.expression.assign(reinterpret_cast<const char*>(exprBegin),
                             static_cast<std::size_t>(exprEnd - exprBegin));
       const std::size_t tagIndex = info.tags.size();
-      const bool accepted = walk(getU32(&block[0]), item, tag, withKeys, check, tagIndex);
+      const bool accepted = walk(getU32(&block[th::kRootPage]), item, tag, withKeys, check, tagIndex);
       info.tags.push_back(std::move(tag));
       if (!accepted) {
         info.keysAccepted = false;
@@ -550,30 +620,30 @@ private:
       if (used_[page]) damaged(where + W(" sa na strane ") + num(page) + W(" zacyklí alebo kríži"));
       used_[page] = true;
       readBlock(page, block.data());
-      const std::uint32_t count = getU32(&block[0]);
+      const std::uint32_t count = getU32(&block[tree_block::kKeyCount]);
       if (count > capacity)
         damaged(where + W(" má na strane ") + num(page) + " " + num(count) + W(" kľúčov"));
-      const std::uint32_t last = getU32(&block[8 + count * item]);
+      const std::uint32_t last = getU32(&block[tree_block::kFirstItem + count * item]);
       if (last == 0) {
         if (leafDepth == 0) leafDepth = depth;
         if (depth != leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
         for (std::uint32_t i = 0; i < count; ++i) {
-          const unsigned char* p = &block[8 + i * item];
+          const unsigned char* p = &block[tree_block::kFirstItem + i * item];
           const std::uint32_t record = getU32(p);
           if (record == 0) damaged(where + W(" má na strane ") + num(page) + W(" záznam číslo 0"));
           tag.records.push_back(record);
           if (check && !(*check)(tagIndex, record,
-                                 std::string_view(reinterpret_cast<const char*>(p + 4),
+                                 std::string_view(reinterpret_cast<const char*>(p + tree_block::kItemKey),
                                                   static_cast<std::size_t>(tag.keyLength))))
             return false;
           if (withKeys)
-            tag.keys.emplace_back(reinterpret_cast<const char*>(p + 4),
+            tag.keys.emplace_back(reinterpret_cast<const char*>(p + tree_block::kItemKey),
                                   static_cast<std::size_t>(tag.keyLength));
         }
       } else {
         if (leafDepth != 0 && depth >= leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
         pending.emplace_back(last, depth + 1);
-        for (std::uint32_t i = count; i-- > 0;) pending.emplace_back(getU32(&block[8 + i * item]), depth + 1);
+        for (std::uint32_t i = count; i-- > 0;) pending.emplace_back(getU32(&block[tree_block::kFirstItem + i * item]), depth + 1);
       }
     }
     tag.levels = leafDepth;
