@@ -22,6 +22,7 @@
 #include "platform/progress_panel.h"
 #include "util/text.h"
 #include "platform/user_messages.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -57,7 +58,6 @@ std::vector<fs::path> TableFilesIn(const fs::path& folder) {
   return found;
 }
 
-std::string PathText(const fs::path& path) { return utf8ToCp1250(path.string()); }
 std::string ReasonText(const std::error_code& ec) { return SystemErrorText(ec); }
 
 // Sends the panel back however the migration ends, a refused write included.

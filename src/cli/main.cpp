@@ -26,6 +26,7 @@
 #include "platform/locale_date_format.h"
 #include "platform/registry_file.h"
 #include "views/search.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -189,7 +190,7 @@ int run(const std::vector<std::string>& args) {
   // The tables are created where they are missing, but not their folder:
   // a folder mistyped is said as such.
   if (std::error_code ec; !std::filesystem::is_directory(o.dir.empty() ? "." : o.dir, ec)) {
-    CliMessages().error(W("Priečinok tabuliek ") + utf8ToCp1250(o.dir.string()) + W(" neexistuje."));
+    CliMessages().error(W("Priečinok tabuliek ") + PathText(o.dir) + W(" neexistuje."));
     return 1;
   }
   try {

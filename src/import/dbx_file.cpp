@@ -11,6 +11,7 @@
 
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -103,7 +104,7 @@ bool DbxFile::readDirect(std::uint64_t pos, std::size_t n, void* out) {
     const ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(pos + got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0)
-      throw DbxError(W("Súbor „") + utf8ToCp1250(path_.string()) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
+      throw DbxError(W("Súbor „") + PathText(path_) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
     if (r == 0) return false;  // shorter now than when it was opened
     got += static_cast<std::size_t>(r);
   }
@@ -123,7 +124,7 @@ DbxFile::Window& DbxFile::fill(std::uint64_t pos) {
     const ssize_t r = ::pread(fd_, w.data.data() + got, want - got, static_cast<off_t>(w.pos + got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0)
-      throw DbxError(W("Súbor „") + utf8ToCp1250(path_.string()) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
+      throw DbxError(W("Súbor „") + PathText(path_) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }

@@ -11,6 +11,7 @@
 #include "import/store_root.h"
 #include "util/cp1250.h"
 #include "util/time_helpers.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -271,7 +272,6 @@ std::uint32_t walkStart(DbxFile& file) {
   return file.u32(kLastTreeSegmentAt).value_or(0);
 }
 
-std::string pathText(const std::filesystem::path& p) { return utf8ToCp1250(p.string()); }
 
 }  // namespace
 
@@ -361,7 +361,7 @@ std::string readTextChain(DbxFile& file, std::uint32_t b) {
 DbxFile openForTexts(std::string_view storeRoot, std::string_view name, bool cached) {
   const auto path = StoreFilePath(storeRoot, name);
   auto file = DbxFile::open(path, cached);
-  if (!file) throw DbxError(W("Súbor „") + pathText(path) + W("“ sa nedá otvoriť."));
+  if (!file) throw DbxError(W("Súbor „") + PathText(path) + W("“ sa nedá otvoriť."));
   return std::move(*file);
 }
 

@@ -21,13 +21,13 @@
 #include "util/end_steps.h"
 #include "util/text.h"
 #include "util/time_helpers.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
 
 int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-std::string pathText(const std::filesystem::path& path) { return utf8ToCp1250(path.string()); }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   unsorted_.setFiltered(true);
 
   if (!reader->isOpen()) {
-    messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + pathText(path) + ")");
+    messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + PathText(path) + ")");
     return false;
   }
   const auto& prefixes = settings_.replyPrefixes;
@@ -210,17 +210,17 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
     case MessageReader::Status::NotMail:
       if (std::filesystem::is_directory(path))
         messages_.error(W("V priečinku nie sú žiadne správy: nie je to priečinok Maildir ani v ňom nie sú súbory .eml!\r(") +
-                        pathText(path) + ")");
+                        PathText(path) + ")");
       else
-        messages_.error(W("Súbor nie je poštový archív vo formáte mbox!\r(") + pathText(path) + ")");
+        messages_.error(W("Súbor nie je poštový archív vo formáte mbox!\r(") + PathText(path) + ")");
       return false;
     case MessageReader::Status::Damaged:
-      messages_.error(W("Súbor je poškodený, nedá sa prečítať do konca!\r(") + pathText(path) + ")\r" +
+      messages_.error(W("Súbor je poškodený, nedá sa prečítať do konca!\r(") + PathText(path) + ")\r" +
                       W("Príspevky pred poškodeným miestom sú uložené."));
       return false;
     case MessageReader::Status::Unreadable:
       messages_.error(W("Niektoré správy priečinka sa nepodarilo prečítať (") + IntToText(reader->unreadable()) +
-                      W(", prvá z nich: ") + pathText(reader->firstUnreadable()) + ")!\r(" + pathText(path) + ")\r" +
+                      W(", prvá z nich: ") + PathText(reader->firstUnreadable()) + ")!\r(" + PathText(path) + ")\r" +
                       W("Ostatné príspevky sú uložené."));
       return false;
   }

@@ -21,6 +21,7 @@
 #include "util/time_helpers.h"
 #include "platform/user_messages.h"
 #include "views/view_filters.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -35,7 +36,7 @@ bool isImportFolder(const std::string& fileName, const std::vector<std::string>&
 
 // The store file's path as the messages name it.
 std::string storeFileText(const std::string& root, std::string_view name) {
-  return utf8ToCp1250(StoreFilePath(root, name).string());
+  return PathText(StoreFilePath(root, name));
 }
 
 std::string dateText(std::uint64_t fileTime) {

@@ -17,6 +17,7 @@
 #include "util/text.h"
 #include "util/time_helpers.h"
 #include "platform/user_messages.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -78,7 +79,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     progress_.item.maximum = FileSizeOf(path);
     FileState file(path, settings_.replyPrefixes);
     if (!file.reader.isOpen()) {
-      messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + utf8ToCp1250(path.string()) + ")");
+      messages_.error(W("Súbor sa nepodarilo otvoriť!\r(") + PathText(path) + ")");
       result.completed = false;
       break;
     }
@@ -88,7 +89,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     if (!isExport) {
       // With several files, which one is wrong.
       messages_.error(W("Súbor nemá správny formát príspevkov konferencie!") +
-                      (n > 1 ? "\r(" + utf8ToCp1250(path.string()) + ")" : std::string()));
+                      (n > 1 ? "\r(" + PathText(path) + ")" : std::string()));
       result.completed = false;
       break;
     }

@@ -15,6 +15,7 @@
 
 #include "util/cp1250.h"
 #include "util/text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -385,7 +386,6 @@ Found find(const std::vector<Section>& sections, std::string_view key, std::opti
 
 // --- The file on disk -----------------------------------------------------
 
-std::string pathText(const std::filesystem::path& p) { return utf8ToCp1250(p.string()); }
 
 // The file's bytes; nothing when it is missing. unreadable is set when it
 // exists but cannot be read.
@@ -411,7 +411,7 @@ Document load(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void refuse(const std::filesystem::path& path) {
-  throw RegistryError(W("Do súboru registrov „") + pathText(path) + W("“ sa nedá zapisovať."));
+  throw RegistryError(W("Do súboru registrov „") + PathText(path) + W("“ sa nedá zapisovať."));
 }
 
 // Replaces the file whole: a temporary file beside it, flushed, renamed over.

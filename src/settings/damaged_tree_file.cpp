@@ -11,13 +11,13 @@
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
 #include "util/text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string PathText(const fs::path& path) { return utf8ToCp1250(path.string()); }
 
 fs::path CopyName(const fs::path& file, int n) {
   fs::path copy = file;

@@ -13,6 +13,7 @@
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
 #include "util/text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 
@@ -44,7 +45,6 @@ void Walk(const std::vector<std::unique_ptr<FolderNode>>& nodes,
   }
 }
 
-std::string FileName(const std::filesystem::path& file) { return utf8ToCp1250(file.string()); }
 
 // The line, counted from 1, that holds the byte at offset; CR LF, a lone CR
 // and a lone LF each end a line.
@@ -205,10 +205,10 @@ TreeFileDamage FolderTree::loadFromFile(const std::filesystem::path& file) {
   try {
     bytes = ReadWholeFile(file);
   } catch (const std::system_error& e) {
-    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(e.code()));
+    throw FolderTreeError(W("Súbor „") + PathText(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(e.code()));
   }
   if (!bytes)
-    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(ENOENT));
+    throw FolderTreeError(W("Súbor „") + PathText(file) + W("“ sa nedá otvoriť: ") + SystemErrorText(ENOENT));
   return loadText(*bytes);
 }
 
@@ -231,7 +231,7 @@ void FolderTree::saveToFile(const std::filesystem::path& file) const {
   try {
     ReplaceFile(file, toText());
   } catch (const std::system_error& e) {
-    throw FolderTreeError(W("Súbor „") + FileName(file) + W("“ sa nedá vytvoriť: ") + SystemErrorText(e.code()));
+    throw FolderTreeError(W("Súbor „") + PathText(file) + W("“ sa nedá vytvoriť: ") + SystemErrorText(e.code()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "store/file_replace.h"
 #include "util/cp1250.h"
 #include "util/text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 
@@ -223,7 +224,7 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::update(const std::function<void(IniContents&)>& change) {
-  const std::string refused = "Unable to write to " + utf8ToCp1250(path_.string());
+  const std::string refused = "Unable to write to " + PathText(path_);
   IniContents contents;
   try {
     // A file that exists but cannot be read must not be replaced by a file

@@ -26,8 +26,6 @@ namespace {
 
 }  // namespace
 
-std::string PathText(const std::string& utf8Path) { return utf8ToCp1250(utf8Path); }
-
 File::File(const std::string& path, Mode mode) : path_(path) {
   int flags = O_CLOEXEC;
   switch (mode) {

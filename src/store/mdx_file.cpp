@@ -14,6 +14,7 @@
 #include "store/field.h"
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
+#include "util/path_text.h"
 
 namespace tarabuk {
 namespace {
@@ -115,8 +116,6 @@ void putU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-std::string pathText(const fs::path& path) { return utf8ToCp1250(path.string()); }
-
 std::string num(std::uint64_t n) { return std::to_string(n); }
 
 // Key length plus the 4-byte pointer, rounded up to whole 4-byte words.
@@ -147,7 +146,7 @@ private:
 // ---------------------------------------------------------------- writing
 
 [[noreturn]] void badTag(const fs::path& path, const std::string& tag, const std::string& why) {
-  throw MdxError(W("Značka indexu „") + tag + W("“ sa nedá zapísať do súboru ") + pathText(path) +
+  throw MdxError(W("Značka indexu „") + tag + W("“ sa nedá zapísať do súboru ") + PathText(path) +
                  ": " + why + ".");
 }
 
@@ -165,10 +164,10 @@ void checkTags(const fs::path& path, const std::string& dataFileName,
                const std::vector<MdxTag>& tags) {
   if (dataFileName.empty() || dataFileName.size() > kMaxDataFileName ||
       dataFileName.find('\0') != std::string::npos)
-    throw MdxError(W("Indexový súbor ") + pathText(path) +
+    throw MdxError(W("Indexový súbor ") + PathText(path) +
                    W(" sa nedá zapísať: názov tabuľky musí mať 1 až 16 znakov."));
   if (tags.size() > kMaxTags)
-    throw MdxError(W("Indexový súbor ") + pathText(path) +
+    throw MdxError(W("Indexový súbor ") + PathText(path) +
                    W(" sa nedá zapísať: priveľa značiek (najviac 47)."));
   for (std::size_t t = 0; t < tags.size(); ++t) {
     const MdxTag& tag = tags[t];
@@ -241,7 +240,7 @@ void writeAll(int fd, const unsigned char* data, std::size_t n, const fs::path& 
       if (errno == EINTR) continue;
       const int err = errno;
       ::unlink(tmp.c_str());
-      throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+      throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
                      SystemErrorText(err));
     }
     data += w;
@@ -306,7 +305,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     pages += kPagesPerBlock * (1 + trees.back().blockCount);
   }
   if (pages > 0xFFFFFFFFull)
-    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: priveľa kľúčov."));
+    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: priveľa kľúčov."));
 
   std::vector<unsigned char> head(kHeaderBytes, 0);
   namespace fh = file_header;
@@ -341,7 +340,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   const fs::path tmp = mdxTempPath(path);
   Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0)
-    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
                    SystemErrorText(errno));
   writeAll(fd.get(), head.data(), head.size(), tmp, path);
 
@@ -424,13 +423,13 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
                    SystemErrorText(err));
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    throw MdxError(W("Indexový súbor ") + pathText(path) + W(" sa nedá zapísať: ") +
+    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
                    SystemErrorText(err));
   }
   // Make the rename itself survive a crash.
@@ -451,11 +450,11 @@ class MdxReader {
 public:
   explicit MdxReader(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd_.get() < 0)
-      throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá otvoriť: ") +
+      throw MdxError(W("Indexový súbor ") + PathText(path_) + W(" sa nedá otvoriť: ") +
                      SystemErrorText(errno));
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0)
-      throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
+      throw MdxError(W("Indexový súbor ") + PathText(path_) + W(" sa nedá čítať: ") +
                      SystemErrorText(errno));
     size_ = static_cast<std::uint64_t>(st.st_size);
   }
@@ -543,10 +542,10 @@ public:
 
 private:
   [[noreturn]] void damaged(const std::string& what) const {
-    throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" je poškodený: ") + what + ".");
+    throw MdxError(W("Indexový súbor ") + PathText(path_) + W(" je poškodený: ") + what + ".");
   }
   [[noreturn]] void foreign() const {
-    throw MdxError(W("Súbor ") + pathText(path_) + W(" nie je index dBASE IV (.mdx)."));
+    throw MdxError(W("Súbor ") + PathText(path_) + W(" nie je index dBASE IV (.mdx)."));
   }
 
   // A short file that at least starts like an index is a cut one; anything
@@ -562,7 +561,7 @@ private:
       const ssize_t r = ::pread(fd_.get(), out + done, n - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        throw MdxError(W("Indexový súbor ") + pathText(path_) + W(" sa nedá čítať: ") +
+        throw MdxError(W("Indexový súbor ") + PathText(path_) + W(" sa nedá čítať: ") +
                        SystemErrorText(errno));
       }
       if (r == 0) break;

@@ -4,14 +4,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/path_text.h"
+
 namespace tarabuk {
 
 class StoreError : public std::runtime_error {
 public:
   explicit StoreError(const std::string& message) : std::runtime_error(message) {}
 };
-
-// The text of a path for a message, in Windows-1250.
-std::string PathText(const std::string& utf8Path);
 
 }  // namespace tarabuk
