@@ -1,10 +1,11 @@
 #pragma once
 // One open dBASE table: dates, numbers, logicals and memo blocks of every
 // record held in memory by column, character fields and memo texts read from
-// the files on demand, working indexes, equality lookups and the filters'
-// text tests (a bit per row) built when first needed and kept current on
-// every write. The files themselves (creating, opening with the locks, the
-// pack and the index file) are table_files.cpp's part of it.
+// the files on demand. The files themselves (creating, opening with the
+// locks, the pack and the index file) are table_files.cpp's part of it; the
+// sort orders, hash indexes and the filters' bitmap cache are kept apart
+// (index_orders, equality_lookups, text_test_cache), told of every row
+// change through RowEvents.
 // Rows are numbered from 0 here; the record number of row r is r + 1.
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +13,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "store/binary_io.h"
 #include "store/dbf_format.h"
+#include "store/equality_lookups.h"
 #include "store/field.h"
+#include "store/index_orders.h"
 #include "store/memo_file.h"
 #include "store/number_column.h"
 #include "store/record_cache.h"
 #include "store/store_error.h"
 #include "store/text_test.h"
+#include "store/text_test_cache.h"
 
 namespace tarabuk {
 
@@ -86,6 +89,8 @@ public:
   std::int32_t day(std::uint32_t row, int field) const { return columns_[field].day[row]; }
   std::int8_t logical(std::uint32_t row, int field) const { return columns_[field].logical[row]; }
   std::optional<double> number(std::uint32_t row, int field) const;
+  // A blank number as NaN, for the orders' comparisons.
+  double numberOrNan(std::uint32_t row, int field) const { return columns_[field].number.at(row); }
   std::uint32_t memoBlock(std::uint32_t row, int field) const { return columns_[field].memo[row]; }
   // The memo text of a row. A damaged one reads as "" and is reported once.
   std::string memo(std::uint32_t row, int field) const;
@@ -136,30 +141,18 @@ public:
   // them in: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
 
-  // Text comparisons of the filters (equality, prefix) kept as one bit per
-  // row, so that a view that tests every row reads no text the next time:
-  // made in one pass, kept current on this program's writes and on others'
-  // appends, forgotten when others edit. At most kKeptTests are kept, a
-  // byte per row; the one asked for least recently goes first.
-  static constexpr std::size_t kKeptTests = 8;
-  // Makes the tests that are not kept yet, in one pass over the records.
-  void keepTextTests(const std::vector<TextTest>& tests);
-  // The slot of a kept test; -1 when it is not kept.
-  int keptTest(int field, std::string_view upper, bool prefix) const;
-  bool keptTestMatches(int slot, std::uint32_t row) const {
-    return (keptTests_[static_cast<std::size_t>(slot)].matches[row >> 6] >> (row & 63)) & 1;
-  }
-  // Changes whenever a slot stops holding its test: a slot found under one
-  // version holds the same test while the version stays.
-  std::uint64_t keptTestsVersion() const { return keptVersion_; }
+  // The filters' text comparisons (equality, prefix) in the per-row bitmap
+  // cache: made in one pass, kept current on this program's writes and on
+  // others' appends, forgotten when others edit (TextTestCache).
+  static constexpr std::size_t kKeptTests = TextTestCache::kSlots;
+  void keepTextTests(const std::vector<TextTest>& tests) { tests_.make(tests); }
+  int keptTest(int field, std::string_view upper, bool prefix) const { return tests_.slot(field, upper, prefix); }
+  bool keptTestMatches(int slot, std::uint32_t row) const { return tests_.matches(slot, row); }
+  std::uint64_t keptTestsVersion() const { return tests_.version(); }
 
-  // Whether the lookup list of a text equality holds only rows that pass
-  // it (a folder's discussions), so that a filter that is that equality
-  // takes its candidates without testing them. A lookup notes such lists
-  // as it is made; one is forgotten when a row comes in with its key and
-  // another text (a hash collision), and, as the kept tests, when others
-  // edit.
-  bool exactList(const TextTest& equality) const;
+  // Whether the hash index's list of a text equality holds only rows that
+  // pass it (EqualityLookups::exactList).
+  bool exactList(const TextTest& equality) const { return lookups_.exactList(equality); }
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
@@ -169,26 +162,22 @@ public:
   // the caller left as it was takes what the record on disk holds now.
   void updateRow(std::uint32_t row, std::vector<FieldValue>& values, const std::vector<FieldValue>& loaded);
 
-  // Rows whose field has key, in record order: text fields by TextKey,
-  // dates by DayKey, numbers by NumberKey, logicals by LogicalKey. A text's
-  // key is a hash of its upper-cased value without trailing blanks, made
-  // without a copy, so a list holds every row with an equal value and, very
-  // rarely, one with another: callers test the rows they take from it.
-  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key);
-  static std::uint64_t TextKey(std::string_view text);
-  static std::uint64_t DayKey(std::int32_t day) { return static_cast<std::uint32_t>(day); }
-  static std::uint64_t NumberKey(double value);
-  static std::uint64_t LogicalKey(std::int8_t value) { return static_cast<std::uint8_t>(value); }
+  // Rows whose field has key, in record order, from the field's hash index:
+  // text fields by TextKey, dates by DayKey, numbers by NumberKey, logicals
+  // by LogicalKey. A list may hold, very rarely, a row with another text of
+  // the same hash: callers test the rows they take from it.
+  const std::vector<std::uint32_t>& rowsWithKey(int field, std::uint64_t key) {
+    return lookups_.rowsWithKey(field, key);
+  }
+  static std::uint64_t TextKey(std::string_view text) { return EqualityLookups::TextKey(text); }
+  static std::uint64_t DayKey(std::int32_t day) { return EqualityLookups::DayKey(day); }
+  static std::uint64_t NumberKey(double value) { return EqualityLookups::NumberKey(value); }
+  static std::uint64_t LogicalKey(std::int8_t value) { return EqualityLookups::LogicalKey(value); }
 
-  // Every row that is not deleted, in the order of index (record-number order
-  // for -1). Built on first use, then kept: posts only note the rows they
-  // moved, which are put back in place when the order is next asked for.
-  const std::vector<std::uint32_t>& order(int index);
-  bool indexLess(int index, std::uint32_t a, std::uint32_t b);
-  // Puts distinct rows that are not deleted into the order of index. A large
-  // share of the table is picked out of the kept order, which costs a pass
-  // over it instead of a sort by collation keys.
-  void sortRows(int index, std::vector<std::uint32_t>& rows);
+  // The sort orders of the named indexes (IndexOrders); -1 is record order.
+  const std::vector<std::uint32_t>& order(int index) { return orders_.order(index); }
+  bool indexLess(int index, std::uint32_t a, std::uint32_t b) { return orders_.less(index, a, b); }
+  void sortRows(int index, std::vector<std::uint32_t>& rows) { orders_.sortRows(index, rows); }
 
   // Removes deleted records and unused memo blocks, rewriting the files only
   // when there is something to remove; then the production index is written
@@ -208,11 +197,6 @@ public:
   bool indexFileCurrent() const { return indexFileCurrent_; }
 
 private:
-  struct KeptTest {
-    TextTest test;
-    std::vector<std::uint64_t> matches;
-    std::uint64_t asked = 0;
-  };
   struct Column {
     std::vector<std::int32_t> day;
     std::vector<std::int8_t> logical;
@@ -244,31 +228,12 @@ private:
   void encodeRecord(std::uint32_t row, const std::vector<FieldValue>& values, unsigned char* rec) const;
   void setRow(std::uint32_t row, const std::vector<FieldValue>& values);
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
-  std::uint64_t keyOf(std::uint32_t row, int field) const;
-  const std::string& sortKey(std::uint32_t row, int field);
-  // Makes the collation keys of rows that have none yet, in record order.
-  void makeSortKeys(int field, const std::vector<std::uint32_t>& rows);
-  std::uint64_t keyWord(int index, std::uint32_t row, std::size_t offset);
-  void sortByKey(int index, std::vector<std::uint32_t>& rows);
-  // Row's place in orders_[slot] may have changed.
-  void orderMoved(std::size_t slot, std::uint32_t row);
-  void refreshOrder(std::size_t slot);
   // Takes the orders of a current production index as the kept orders, so
   // that the first view after opening needs no sort. False when the file is
   // stale, damaged or does not hold every live row once.
   bool adoptIndexFile();
   void checkFields(const std::vector<FieldDef>& expected) const;
-  void forgetKeptTests();
   void takeInOthersEdits();
-  // Sets the kept tests' bits of row from its values; each test has the
-  // row's word of bits already.
-  void setKeptBits(std::uint32_t row, const std::vector<FieldValue>& values);
-  // Forgets the exact lists that row's new values would break.
-  void checkExactLists(const std::vector<FieldValue>& values);
-  // Makes the equality lookup of field in one pass, noting its exact lists;
-  // with mostValues, gives up (and keeps none) past that many values.
-  bool makeLookup(int field, std::size_t mostValues);
-  void makeFewValueLookups();
   // Tells other programs that this one changed records: run under the
   // header lock, after the records are written.
   void countOwnEdits();
@@ -287,14 +252,10 @@ private:
   DbfLayout layout_;
   std::vector<Column> columns_;
   std::vector<char> deleted_;
-  std::vector<std::optional<std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>>> hashes_;
-  // Collation keys, made per row when first compared.
-  std::vector<std::optional<std::vector<std::string>>> sortKeys_;
-  std::vector<std::vector<char>> sortKeyMade_;
-  std::vector<std::optional<std::vector<std::uint32_t>>> orders_;  // [0] = record order
-  // Per order: rows appended or re-keyed since it was last put right.
-  std::vector<std::vector<std::uint32_t>> moved_;
-  std::vector<std::uint64_t> rowMarks_;  // one bit per row, all clear between uses
+  TextTestCache tests_{*this};
+  EqualityLookups lookups_{*this};
+  IndexOrders orders_{*this, indexFields_};
+  RowEvents* const events_[3] = {&tests_, &lookups_, &orders_};
   // Every block a record names as the start of its memo, ascending.
   std::vector<std::uint32_t> memoStarts_;
   struct LostMemo {
@@ -306,12 +267,6 @@ private:
   mutable std::unordered_set<std::uint32_t> reportedRows_;
   NoticeHandler noticeHandler_;
   mutable std::vector<std::string> pendingNotices_;
-  std::vector<KeptTest> keptTests_;
-  // Per field: lists known exact, by key, with the upper-cased text of
-  // their rows.
-  std::vector<std::unordered_map<std::uint64_t, std::string>> exact_;
-  std::uint64_t keptVersion_ = 0;
-  std::uint64_t keptClock_ = 0;
   // The header's count of edits as this table last knew it.
   std::uint32_t editsSeen_ = 0;
   bool editedInHold_ = false;

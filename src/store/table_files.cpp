@@ -11,7 +11,6 @@
 #include "platform/file_path.h"
 #include "store/file_swap.h"
 #include "store/header_lock.h"
-#include "store/row_marks.h"
 #include "store/mdx_file.h"
 #include "store/production_index.h"
 #include "store/store_error.h"
@@ -249,26 +248,7 @@ bool Table::adoptIndexFile() {
   const auto live = static_cast<std::uint32_t>(std::count(deleted_.begin(), deleted_.end(), 0));
   auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live);
   if (!orders) return false;
-  // Each order must hold every live row exactly once, or it is not ours.
-  // The marks are all clear between uses, and cleared after each order.
-  rowMarks_.resize(std::max(rowMarks_.size(), (static_cast<std::size_t>(rowCount()) + 63) / 64), 0);
-  for (const auto& o : *orders) {
-    bool whole = true;
-    for (const auto r : o) {
-      if (r >= rowCount() || deleted_[r] || marked(rowMarks_, r)) {
-        whole = false;
-        break;
-      }
-      rowMarks_[r >> 6] |= std::uint64_t{1} << (r & 63);
-    }
-    std::fill(rowMarks_.begin(), rowMarks_.end(), 0);
-    if (!whole) return false;
-  }
-  for (std::size_t i = 0; i < orders->size(); ++i) {
-    orders_[i + 1] = std::move((*orders)[i]);
-    moved_[i + 1].clear();
-  }
-  return true;
+  return orders_.adopt(std::move(*orders));
 }
 
 void Table::finishInterruptedPack() {
