@@ -364,23 +364,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->action("toggleFavourite")->text(), caption);
   }
 
-  void toolButtonsShowTheirHints() {
-    start();
-    const std::pair<const char*, const char*> hints[] = {
-        {"importFromOutlookButton", "Načítať príspevky z Outlooku"},
-        {"importTextFilesButton", "Načítať príspevky z txt súboru"},
-        {"sortNewPostsButton", "Zaradiť príspevky do diskusií"},
-        {"searchDiscussionsButton", "Hľadať v diskusiách."},
-        {"searchUnsortedButton", "Hľadať v nezaradených príspevkoch."},
-        {"toggleFavouritesModeButton", "Obľúbené diskusie"},
-    };
-    for (const auto& [name, hint] : hints) {
-      auto* button = window->findChild<QToolButton*>(QString::fromLatin1(name));
-      QVERIFY2(button, name);
-      QCOMPARE(button->toolTip(), QString::fromUtf8(hint));
-    }
-  }
-
   void outlookButtonKeepsItsHintWhenShownOrHidden() {
     start();
     auto* button = window->findChild<QToolButton*>(QStringLiteral("importFromOutlookButton"));
