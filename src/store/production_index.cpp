@@ -90,6 +90,43 @@ std::uint64_t pairHash(std::uint32_t record, std::string_view key) {
 
 }  // namespace
 
+struct IndexKeySums::Days : DayTexts {};
+
+IndexKeySums::IndexKeySums(const std::vector<FieldDef>& fields, const std::vector<std::uint16_t>& offsets,
+                           const std::vector<std::vector<int>>& indexFields)
+    : fields_(fields), offsets_(offsets), indexFields_(indexFields), sums_(indexFields.size(), 0),
+      days_(std::make_unique<Days>()) {}
+
+IndexKeySums::~IndexKeySums() = default;
+
+void IndexKeySums::add(std::uint32_t row, const unsigned char* record) {
+  // The key keyOf makes from the table, made from the record's bytes: a
+  // text as it stands, its trailing blanks and NULs as blanks; a date
+  // through its day.
+  FieldValue v;
+  for (std::size_t i = 0; i < indexFields_.size(); ++i) {
+    key_.clear();
+    for (const int f : indexFields_[i]) {
+      const FieldDef& def = fields_[static_cast<std::size_t>(f)];
+      const auto* bytes = record + offsets_[static_cast<std::size_t>(f)];
+      if (def.type == FieldType::Date) {
+        DecodeField(def, bytes, v);
+        if (v.day > 0)
+          key_.append(days_->of(v.day), 8);
+        else
+          key_.append(8, ' ');
+      } else {
+        const auto width = static_cast<std::size_t>(def.width);
+        std::size_t n = width;
+        while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0')) --n;
+        key_.append(reinterpret_cast<const char*>(bytes), n);
+        key_.append(width - n, ' ');
+      }
+    }
+    sums_[i] += pairHash(row + 1, key_);
+  }
+}
+
 std::string IndexExpression(const IndexDef& index, const std::vector<FieldDef>& fields) {
   std::string expr;
   for (const auto& name : index.fields) {
@@ -149,7 +186,8 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
 }
 
 std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
-    const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows) {
+    const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows,
+    const std::vector<std::uint64_t>* recordSums) {
   const auto& indexes = table.indexes();
   auto upper = [](std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -180,14 +218,19 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
       if (info.tags[i].name != indexes[i].name || info.tags[i].records.size() != liveRows) return std::nullopt;
     // One pass over the records for every tag: their texts are read from
     // the table file.
-    std::vector<std::uint64_t> sums(indexes.size(), 0);
-    std::string key;
-    auto days = std::make_unique<DayTexts>();
-    for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
-      if (table.deleted(row)) continue;
-      for (std::size_t i = 0; i < indexes.size(); ++i) {
-        keyOf(table, fields[i], row, *days, key);
-        sums[i] += pairHash(row + 1, key);
+    std::vector<std::uint64_t> sums;
+    if (recordSums) {
+      sums = *recordSums;
+    } else {
+      sums.assign(indexes.size(), 0);
+      std::string key;
+      auto days = std::make_unique<DayTexts>();
+      for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
+        if (table.deleted(row)) continue;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+          keyOf(table, fields[i], row, *days, key);
+          sums[i] += pairHash(row + 1, key);
+        }
       }
     }
     if (sums != fileSums) return std::nullopt;

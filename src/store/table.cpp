@@ -26,7 +26,7 @@ int Table::indexNumber(std::string_view name) const {
   return -1;
 }
 
-void Table::load() {
+void Table::load(IndexKeySums* keySums) {
   records_.clear();
   const std::uint32_t n = layout_.recordCount;
   const std::size_t nf = layout_.fields.size();
@@ -57,6 +57,7 @@ void Table::load() {
       const unsigned char* rec = buf.data() + static_cast<std::size_t>(i) * layout_.recordLength;
       const std::uint32_t row = first + i;
       deleted_[row] = rec[0] == '*';
+      if (keySums && !deleted_[row]) keySums->add(row, rec);
       for (std::size_t f = 0; f < nf; ++f) {
         const auto& def = layout_.fields[f];
         if (def.type == FieldType::Character) continue;  // read from the file when asked for

@@ -23,6 +23,7 @@
 #include "store/index_orders.h"
 #include "store/memo_file.h"
 #include "store/number_column.h"
+#include "store/production_index.h"
 #include "store/record_cache.h"
 #include "store/store_error.h"
 #include "store/text_test.h"
@@ -203,7 +204,9 @@ private:
     NumberColumn number;
     std::vector<std::uint32_t> memo;
   };
-  void load();
+  // Reads the records into memory; with keySums, also the sums that the
+  // index file's keys are checked with.
+  void load(IndexKeySums* keySums = nullptr);
   // The fields the caller left as they were take what the record holds on
   // disk now: another program may have changed them since (a reply appended
   // to a discussion by a sorting run of the command line while the window
@@ -231,7 +234,7 @@ private:
   // Takes the orders of a current production index as the kept orders, so
   // that the first view after opening needs no sort. False when the file is
   // stale, damaged or does not hold every live row once.
-  bool adoptIndexFile();
+  bool adoptIndexFile(const std::vector<std::uint64_t>& keySums);
   void checkFields(const std::vector<FieldDef>& expected) const;
   void takeInOthersEdits();
   // Tells other programs that this one changed records: run under the

@@ -124,12 +124,14 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
     }
     indexFields_.push_back(std::move(f));
   }
-  load();
+  std::optional<IndexKeySums> keySums;
+  if (!indexes_.empty()) keySums.emplace(layout_.fields, layout_.offsets, indexFields_);
+  load(keySums ? &*keySums : nullptr);
   // A stale index file is rebuilt in memory, as every index is; it goes to
   // disk with the next change, or when the table closes. A table of another
   // tool that has no index file and claims none gets one with its first
   // change only.
-  indexFileCurrent_ = indexes_.empty() || adoptIndexFile();
+  indexFileCurrent_ = indexes_.empty() || adoptIndexFile(keySums->sums());
   if (!indexFileCurrent_ && !readOnly_) {
     std::error_code ec;
     staleIndexFile_ = layout_.productionIndex || fs::exists(files_.mdx, ec);
@@ -238,7 +240,7 @@ void Table::writeIndexFile() {
   dirty_ = false;
 }
 
-bool Table::adoptIndexFile() {
+bool Table::adoptIndexFile(const std::vector<std::uint64_t>& keySums) {
   std::error_code ec;
   if (!fs::exists(files_.mdx, ec)) return false;
   const auto mdxTime = fs::last_write_time(files_.mdx, ec);
@@ -246,7 +248,7 @@ bool Table::adoptIndexFile() {
   const auto dbfTime = fs::last_write_time(files_.dbf, ec);
   if (ec || mdxTime < dbfTime) return false;
   const auto live = static_cast<std::uint32_t>(std::count(deleted_.begin(), deleted_.end(), 0));
-  auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live);
+  auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live, &keySums);
   if (!orders) return false;
   return orders_.adopt(std::move(*orders));
 }
