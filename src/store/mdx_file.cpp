@@ -57,6 +57,7 @@ constexpr std::size_t kMarker = 31;
 constexpr std::size_t kPageCount = 32;
 constexpr std::size_t kUpdated = 44;       // YY MM DD
 constexpr std::size_t kTagTableInUse = kTagTableHead + 17;
+constexpr std::size_t kStamp = 64;  // ours, in bytes dBASE leaves zero
 }  // namespace file_header
 
 // Byte offsets of an entry of the tag table.
@@ -440,6 +441,71 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+// ---------------------------------------------------------------- the stamp
+
+namespace {
+
+constexpr char kStampMagic[8] = {'T', 'A', 'R', 'A', 'B', 'U', 'K', '1'};
+constexpr std::size_t kStampBytes = 8 + 4 * 8 + 2 * 4 + 8;
+
+void putU64(unsigned char* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+std::uint64_t getU64(const unsigned char* p) {
+  std::uint64_t v = 0;
+  for (int i = 8; i-- > 0;) v = (v << 8) | p[i];
+  return v;
+}
+// A check over the stamp's fields, so that bytes another tool put there
+// never read as a stamp.
+std::uint64_t stampCheck(const unsigned char* fields, std::size_t n) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ fields[i]) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+std::optional<MdxStamp> readMdxStamp(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  unsigned char b[kStampBytes];
+  if (::pread(fd.get(), b, sizeof b, file_header::kStamp) != static_cast<ssize_t>(sizeof b)) return std::nullopt;
+  if (std::memcmp(b, kStampMagic, 8) != 0) return std::nullopt;
+  const std::size_t fields = kStampBytes - 8;
+  if (getU64(b + fields) != stampCheck(b, fields)) return std::nullopt;
+  MdxStamp s;
+  s.size = getU64(b + 8);
+  s.modifiedNs = getU64(b + 16);
+  s.device = getU64(b + 24);
+  s.inode = getU64(b + 32);
+  s.records = getU32(b + 40);
+  s.edits = getU32(b + 44);
+  return s;
+}
+
+bool writeMdxStamp(const fs::path& path, const MdxStamp& stamp) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  unsigned char b[kStampBytes];
+  std::memcpy(b, kStampMagic, 8);
+  putU64(b + 8, stamp.size);
+  putU64(b + 16, stamp.modifiedNs);
+  putU64(b + 24, stamp.device);
+  putU64(b + 32, stamp.inode);
+  putU32(b + 40, stamp.records);
+  putU32(b + 44, stamp.edits);
+  const std::size_t fields = kStampBytes - 8;
+  putU64(b + fields, stampCheck(b, fields));
+  // The file's time says whether it is newer than its table, for every
+  // reader: the stamp leaves it as it was.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::pwrite(fd.get(), b, sizeof b, file_header::kStamp) != static_cast<ssize_t>(sizeof b)) return false;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  return ::futimens(fd.get(), times) == 0;
 }
 
 // ---------------------------------------------------------------- reading

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <stdexcept>
 #include <string>
@@ -109,5 +110,24 @@ struct MdxInfo {
 // ends the walk with keysAccepted false.
 using MdxKeyCheck = std::function<bool(std::size_t tag, std::uint32_t record, std::string_view key)>;
 MdxInfo readMdx(const std::filesystem::path& path, bool withKeys = false, const MdxKeyCheck* check = nullptr);
+
+// What an index file notes of its table file when its keys were last found
+// to be the table's: while the table file still shows the same, the keys
+// need no check at the next open. A fresh index file notes nothing. Kept in
+// bytes of the file header that dBASE leaves unused.
+struct MdxStamp {
+  std::uint64_t size = 0;
+  std::uint64_t modifiedNs = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t records = 0;
+  std::uint32_t edits = 0;  // the table header's count of edits
+  bool operator==(const MdxStamp&) const = default;
+};
+// The stamp the file holds; nothing when it holds none or cannot be read.
+std::optional<MdxStamp> readMdxStamp(const std::filesystem::path& path);
+// Writes the stamp into the file's header in place, keeping the file's
+// modification time; false when it cannot.
+bool writeMdxStamp(const std::filesystem::path& path, const MdxStamp& stamp);
 
 }  // namespace tarabuk

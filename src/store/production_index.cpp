@@ -210,7 +210,7 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
       fileSums[tag] += pairHash(record, key);
       return true;
     };
-    MdxInfo info = readMdx(mdx, false, &check);
+    MdxInfo info = readMdx(mdx, false, recordSums ? &check : nullptr);
     if (!info.keysAccepted) return std::nullopt;
     if (upper(info.dataFileName) != upper(baseName.substr(0, 16))) return std::nullopt;
     if (info.tags.size() != indexes.size()) return std::nullopt;
@@ -218,22 +218,7 @@ std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders
       if (info.tags[i].name != indexes[i].name || info.tags[i].records.size() != liveRows) return std::nullopt;
     // One pass over the records for every tag: their texts are read from
     // the table file.
-    std::vector<std::uint64_t> sums;
-    if (recordSums) {
-      sums = *recordSums;
-    } else {
-      sums.assign(indexes.size(), 0);
-      std::string key;
-      auto days = std::make_unique<DayTexts>();
-      for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
-        if (table.deleted(row)) continue;
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-          keyOf(table, fields[i], row, *days, key);
-          sums[i] += pairHash(row + 1, key);
-        }
-      }
-    }
-    if (sums != fileSums) return std::nullopt;
+    if (recordSums && *recordSums != fileSums) return std::nullopt;
     std::vector<std::vector<std::uint32_t>> orders;
     for (auto& tag : info.tags) {
       auto& records = tag.records;

@@ -49,7 +49,8 @@ private:
 // copied from another table, or a damaged one. The keys are compared as
 // sums over each tag, which holds only when the caller finds every live
 // record in each order once. recordSums: the sums of the table's live
-// records made as it was read; without them the records are read again.
+// records made as it was read (IndexKeySums); without them the keys are not
+// checked, for a file whose stamp vouches for them.
 std::optional<std::vector<std::vector<std::uint32_t>>> ReadProductionIndexOrders(
     const Table& table, const std::filesystem::path& mdx, const std::string& baseName, std::uint32_t liveRows,
     const std::vector<std::uint64_t>* recordSums = nullptr);

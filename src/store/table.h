@@ -21,6 +21,7 @@
 #include "store/equality_lookups.h"
 #include "store/field.h"
 #include "store/index_orders.h"
+#include "store/mdx_file.h"
 #include "store/memo_file.h"
 #include "store/number_column.h"
 #include "store/production_index.h"
@@ -234,7 +235,14 @@ private:
   // Takes the orders of a current production index as the kept orders, so
   // that the first view after opening needs no sort. False when the file is
   // stale, damaged or does not hold every live row once.
-  bool adoptIndexFile(const std::vector<std::uint64_t>& keySums);
+  // keySums: the sums of the records' keys made as they were read; none
+  // when the index file's stamp vouches for its keys.
+  bool adoptIndexFile(const std::vector<std::uint64_t>* keySums);
+  // The table file as an index file's stamp notes it.
+  MdxStamp tableStamp() const;
+  // Notes in the index file that its keys were found to be those of the
+  // table file as checked shows it.
+  void stampIndexFile(const MdxStamp& checked);
   void checkFields(const std::vector<FieldDef>& expected) const;
   void takeInOthersEdits();
   // Tells other programs that this one changed records: run under the

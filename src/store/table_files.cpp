@@ -4,8 +4,10 @@
 #include "store/table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_path.h"
@@ -124,14 +126,21 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
     }
     indexFields_.push_back(std::move(f));
   }
+  // An index file whose stamp shows the table file as it is now holds the
+  // keys it held when they were last checked; any other has its keys
+  // checked against the records as they are read.
+  std::optional<MdxStamp> stamp;
+  if (!indexes_.empty()) stamp = tableStamp();
+  const bool stamped = stamp && readMdxStamp(files_.mdx) == stamp;
   std::optional<IndexKeySums> keySums;
-  if (!indexes_.empty()) keySums.emplace(layout_.fields, layout_.offsets, indexFields_);
+  if (!indexes_.empty() && !stamped) keySums.emplace(layout_.fields, layout_.offsets, indexFields_);
   load(keySums ? &*keySums : nullptr);
   // A stale index file is rebuilt in memory, as every index is; it goes to
   // disk with the next change, or when the table closes. A table of another
   // tool that has no index file and claims none gets one with its first
   // change only.
-  indexFileCurrent_ = indexes_.empty() || adoptIndexFile(keySums->sums());
+  indexFileCurrent_ = indexes_.empty() || adoptIndexFile(keySums ? &keySums->sums() : nullptr);
+  if (indexFileCurrent_ && keySums && stamp) stampIndexFile(*stamp);
   if (!indexFileCurrent_ && !readOnly_) {
     std::error_code ec;
     staleIndexFile_ = layout_.productionIndex || fs::exists(files_.mdx, ec);
@@ -240,7 +249,7 @@ void Table::writeIndexFile() {
   dirty_ = false;
 }
 
-bool Table::adoptIndexFile(const std::vector<std::uint64_t>& keySums) {
+bool Table::adoptIndexFile(const std::vector<std::uint64_t>* keySums) {
   std::error_code ec;
   if (!fs::exists(files_.mdx, ec)) return false;
   const auto mdxTime = fs::last_write_time(files_.mdx, ec);
@@ -248,9 +257,39 @@ bool Table::adoptIndexFile(const std::vector<std::uint64_t>& keySums) {
   const auto dbfTime = fs::last_write_time(files_.dbf, ec);
   if (ec || mdxTime < dbfTime) return false;
   const auto live = static_cast<std::uint32_t>(std::count(deleted_.begin(), deleted_.end(), 0));
-  auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live, &keySums);
+  auto orders = ReadProductionIndexOrders(*this, files_.mdx, name_, live, keySums);
   if (!orders) return false;
   return orders_.adopt(std::move(*orders));
+}
+
+MdxStamp Table::tableStamp() const {
+  struct stat st {};
+  MdxStamp stamp;
+  if (::fstat(dbf_.fd(), &st) != 0) return stamp;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                     static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.records = layout_.recordCount;
+  stamp.edits = dbf_.currentU32(kDbfEditCountOffset);
+  return stamp;
+}
+
+void Table::stampIndexFile(const MdxStamp& checked) {
+  if (readOnly_) return;
+  // A write that lands in the same tick of the file system's clock as the
+  // state the keys were checked against would leave the table file's time
+  // as it was: only a file that has been quiet for a while is stamped, so
+  // that every later write shows in its time. Programs of ours also raise
+  // the count of edits or the count of records.
+  constexpr std::uint64_t kQuietNs = 2'000'000'000ull;
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  if (now < 0 || static_cast<std::uint64_t>(now) < checked.modifiedNs + kQuietNs) return;
+  const HeaderLock lock(dbf_, writesHeld_);
+  if (tableStamp() == checked) writeMdxStamp(files_.mdx, checked);
 }
 
 void Table::finishInterruptedPack() {

@@ -768,6 +768,58 @@ TEST_F(PostTablesTest, TheFirstViewTakesItsOrderFromACurrentIndexFile) {
   EXPECT_EQ(selected(*unsorted), (std::vector<int>{5, 4, 3, 6, 2, 1}));
 }
 
+// An index file whose keys were checked notes the table file as it was
+// then, and the next open takes its orders without the check while the
+// table file shows the same. A write that changes the table file, by any
+// tool, makes the open check the keys again; a table written in the last
+// moments, or bytes that are no stamp, are never taken for one.
+TEST_F(PostTablesTest, AStampedIndexFileIsTakenWithoutItsKeysCheckedWhileTheTableStaysAsItWas) {
+  for (const char* vec : {"chata", "hrad", "Auto"}) add(*unsorted, {"x", "", "1.1.2003", vec, ""});
+  closeAll();
+  const fs::path dbf = dir / "nezaradene.dbf", mdx = dir / "nezaradene.mdx";
+  // Written just now: too fresh to be vouched for.
+  reopen();
+  EXPECT_TRUE(unsorted->table()->indexFileCurrent());
+  closeAll();
+  EXPECT_FALSE(readMdxStamp(mdx));
+  const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+  fs::last_write_time(dbf, past);
+  fs::last_write_time(mdx, past + std::chrono::seconds(5));
+  reopen();
+  closeAll();
+  ASSERT_TRUE(readMdxStamp(mdx));
+  EXPECT_EQ(fs::last_write_time(mdx), past + std::chrono::seconds(5)) << "the stamp keeps the file's time";
+  reopen();
+  unsorted->setIndexName("VEC");
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{3, 2, 1}));  // Auto hrad chata
+  closeAll();
+
+  // Another tool renames "Auto" to "Zuto" in place, leaving the size and
+  // the counts: the time shows the change, the keys are checked, and the
+  // order is made from the records.
+  {
+    std::string bytes = ReadFileBytes(dbf);
+    const auto at = bytes.find("Auto");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "Zuto");
+    WriteFileBytes(dbf, bytes);
+  }
+  fs::last_write_time(mdx, fs::last_write_time(dbf) + std::chrono::seconds(1));
+  reopen();
+  EXPECT_FALSE(unsorted->table()->indexFileCurrent());
+  unsorted->setIndexName("VEC");
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 1, 3}));  // hrad chata Zuto
+  closeAll();
+
+  // Bytes in the stamp's place that do not check are no stamp.
+  const std::string before = ReadFileBytes(mdx);
+  std::string bytes = before;
+  bytes.replace(64, 8, "TARABUK1");
+  bytes[80] ^= 1;
+  WriteFileBytes(mdx, bytes);
+  EXPECT_FALSE(readMdxStamp(mdx));
+}
+
 // Replies appended one by one to the last discussion grow its text in place:
 // no block is left unused, so the next start-up has nothing to pack, and a
 // crash before the new length is written leaves the old text whole.
