@@ -302,6 +302,14 @@ class MainWindow : public QMainWindow {
   QLabel* favourite_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;
   QSplitter* textSplitter_ = nullptr;
+  // The record whose text the pane shows, and that text.
+  struct ShownText {
+    PaneBinding binding;
+    int record;
+    std::string text;
+    bool operator==(const ShownText&) const = default;
+  };
+  std::optional<ShownText> shownText_;
   DiscussionContentsPane* contents_ = nullptr;
   QMenu* discussionContextMenu_ = nullptr;
   QMenu* unsortedContextMenu_ = nullptr;

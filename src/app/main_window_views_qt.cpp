@@ -135,14 +135,20 @@ void MainWindow::boundTableChanged() {
   if (!table.isOpen() || table.recordCount() == 0 || !table.hasCurrent()) {
     postHeader_->hide();
     memo_->clear();
+    shownText_.reset();
     contents_->clear();
     sender_->clear();
     address_->clear();
     return;
   }
-  const std::string text = table.fieldText("SPRAVA");
-  memo_->setPlainText(paneText(text));
-  showContents(table, text);
+  // Entering the list again (a click on its row, Ctrl pressed in it) keeps
+  // the place the user has read to.
+  ShownText shown{binding_, table.recNo(), table.fieldText("SPRAVA")};
+  if (shown != shownText_) {
+    memo_->setPlainText(paneText(shown.text));
+    showContents(table, shown.text);
+    shownText_ = std::move(shown);
+  }
   sender_->setText(toQString(table.fieldText("OD")));
   address_->setText(toQString(table.fieldText("REPLY_TO")));
   refreshPostHeader();
