@@ -1,19 +1,77 @@
 #include "views/discussion_contents_pane_qt.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "util/qt_text_qt.h"
 
 namespace tarabuk {
+
+namespace {
+
+constexpr int kSenderRole = Qt::UserRole;
+constexpr int kDateRole = Qt::UserRole + 1;
+constexpr int kLineRole = Qt::UserRole + 2;
+
+// Each post on two lines as wide as the list: the sender in bold with the
+// date at the right, then the first line, cut with an ellipsis.
+class EntryDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {1, 2 * option.fontMetrics.height() + 6};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem panel = option;
+    initStyleOption(&panel, index);
+    panel.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect area = option.rect.adjusted(4, 3, -4, -3);
+    const int height = option.fontMetrics.height();
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const QString date = index.data(kDateRole).toString();
+    const int dateWidth = date.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(date) + 8;
+    const QRect head(area.left(), area.top(), area.width(), height);
+    painter->setFont(bold);
+    painter->drawText(head.adjusted(0, 0, -dateWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      boldMetrics.elidedText(index.data(kSenderRole).toString(), Qt::ElideRight,
+                                             std::max(0, head.width() - dateWidth)));
+    painter->setFont(option.font);
+    if (!date.isEmpty()) painter->drawText(head, Qt::AlignRight | Qt::AlignVCenter, date);
+    const QRect line(area.left(), area.top() + height, area.width(), height);
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(index.data(kLineRole).toString(), Qt::ElideRight, line.width()));
+    // A hairline between the posts.
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 // Two lines per post: its sender and date, then its first line.
 class ContentsListModel : public QAbstractListModel {
@@ -39,6 +97,9 @@ class ContentsListModel : public QAbstractListModel {
       if (!date.isEmpty()) head += QStringLiteral("   ") + date;
       return head + QLatin1Char('\n') + line;
     }
+    if (role == kSenderRole) return sender;
+    if (role == kDateRole) return date;
+    if (role == kLineRole) return line;
     if (role == Qt::ToolTipRole) {
       QString tip = sender;
       if (!e.address.empty()) tip += QStringLiteral(" <") + toQString(e.address) + QLatin1Char('>');
@@ -71,9 +132,8 @@ DiscussionContentsPane::DiscussionContentsPane(QPlainTextEdit* text, QWidget* pa
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setUniformItemSizes(true);  // a discussion of thousands of posts lays out at once
-  list_->setTextElideMode(Qt::ElideRight);
-  list_->setWordWrap(false);
-  list_->setAlternatingRowColors(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setItemDelegate(new EntryDelegate(list_));
   model_ = new ContentsListModel(list_);
   list_->setModel(model_);
   layout->addWidget(list_, 1);
