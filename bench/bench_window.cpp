@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/main_window_qt.h"
+#include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
@@ -30,7 +31,9 @@
 #include "support/bench_ui.h"
 #include "support/post_data.h"
 #include "util/cp1250.h"
+#include "util/reply_blocks.h"
 #include "views/cursor_table_model_qt.h"
+#include "views/discussion_contents.h"
 
 namespace fs = std::filesystem;
 using namespace tarabuk;
@@ -177,6 +180,46 @@ int main(int argc, char** argv) {
     }));
   }
   report("reading pane follows the next row (median)", median(pane));
+
+  // A discussion of 1 500 replies: its text and "Obsah diskusie" made and
+  // shown when the list reaches it, against the short one before it.
+  {
+    TableCursor& sorted = w.sortedTable();
+    std::string text = W("Dobrý deň,\r\nako na to?\r\n");
+    for (int i = 0; i < 1500; ++i)
+      text += ReplyBlock("Autor " + std::to_string(i % 40), "autor@x.sk",
+                         W("Odpoveď č. ") + std::to_string(i) + W("\r\n> citát otázky\r\nriadok\r\npodpis\r\n"));
+    sorted.insert();
+    sorted.setFieldText("OD", "Autor 0");
+    sorted.setFieldText("REPLY_TO", "autor@x.sk");
+    sorted.setFieldDateText("DATUM", "1.3.2024");
+    sorted.setFieldText("VEC", W("Dlhá diskusia"));
+    sorted.setFieldText("SPRAVA", text);
+    PostWithRecordNumber(sorted, "EVCIS");
+    const int at = sorted.currentPosition();
+    w.discussionListEntered();
+    std::vector<double> onLong, onShort;
+    for (int i = 0; i < 10 && at > 0; ++i) {
+      onShort.push_back(timed([&] {
+        sorted.moveTo(at - 1);
+        settle(w);
+      }));
+      onLong.push_back(timed([&] {
+        sorted.moveTo(at);
+        settle(w);
+      }));
+    }
+    report("1 500-reply discussion shown (median)", median(onLong));
+    report("  the short discussion before it (median)", median(onShort));
+    std::vector<double> contents;
+    for (int i = 0; i < 10; ++i) {
+      contents.push_back(timed([&] {
+        auto entries = DiscussionContents(text, {"Autor 0", "autor@x.sk", Date::fromYmd(2024, 3, 1)});
+        DateReplies(entries, w.unsortedTable(), W("Dlhá diskusia"), Date::fromYmd(2024, 3, 1));
+      }));
+    }
+    report("  of it: its contents made (median)", median(contents));
+  }
 
   w.unsortedListEntered();
   report("unsorted list: scroll to the end", scrollToEnd(w.unsortedList()));

@@ -3,12 +3,15 @@
 //
 // tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG
 //                    [--node TEXT] [--row N] [--width W] [--height H]
-//                    [--settings-page INDEX] [--rule N]
+//                    [--settings-page INDEX] [--rule N] [--post N]
 //
+// With --post the shown discussion's text is moved to its post N (0 is the
+// question) as a choice in "Obsah diskusie" moves it.
 // With --settings-page the settings dialog is rendered instead, opened on the
 // page of that index; with --rule the rule editor, opened on rule N.
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -27,13 +30,14 @@
 #include "util/date.h"
 #include "platform/message_boxes_qt.h"
 #include "views/cursor_table_model_qt.h"
+#include "views/discussion_contents_pane_qt.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarabuk");
   tarabuk::SetShortDateFormat(tarabuk::DateFormat("d.M.yyyy"));
   QString dir, settings, registry, out, node;
-  int row = 0, width = 1280, height = 800, settingsPage = -1, rule = 0;
+  int row = 0, width = 1280, height = 800, settingsPage = -1, rule = 0, post = -1;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     const QString& k = args[i];
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     else if (k == "--height") height = v.toInt();
     else if (k == "--settings-page") settingsPage = v.toInt();
     else if (k == "--rule") rule = v.toInt();
+    else if (k == "--post") post = v.toInt();
   }
   if (dir.isEmpty() || out.isEmpty()) {
     std::fprintf(stderr, "usage: tarabuk-screenshot --dir DIR --settings FILE --registry FILE --out PNG\n");
@@ -89,6 +94,11 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   window.listSplitterMoved();
   QApplication::processEvents();
+  if (post >= 0) {
+    window.contentsPane()->chooseEntry(post);
+    window.contentsPane()->list()->setFocus();
+    QApplication::processEvents();
+  }
   if (!window.grab().save(out)) {
     std::fprintf(stderr, "tarabuk-screenshot: cannot write %s\n", out.toLocal8Bit().constData());
     return 1;

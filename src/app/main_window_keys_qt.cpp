@@ -3,6 +3,7 @@
 // menus, the focus order of the working area and the reading pane's keys.
 #include <QAction>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 
 #include "app/main_window_qt.h"
 #include "views/cursor_table_model_qt.h"
+#include "views/discussion_contents_pane_qt.h"
 
 namespace tarabuk {
 namespace {
@@ -59,10 +61,11 @@ void MainWindow::connectMenusAndKeys() {
             [this] { guarded([this] { replyToSender(); }); });
 
   // Tab walks the working area as it reads: the tree, the discussion list,
-  // the unsorted list, the text.
+  // the unsorted list, the text, the list of its posts.
   setTabOrder(tree_, discussionList_);
   setTabOrder(discussionList_, unsortedList_);
   setTabOrder(unsortedList_, memo_);
+  setTabOrder(memo_, contents_->list());
   memo_->installEventFilter(new ReadingPaneKeys(memo_));
 }
 

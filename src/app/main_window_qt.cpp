@@ -36,6 +36,7 @@
 #include "util/reply_blocks.h"
 #include "platform/user_messages.h"
 #include "views/cursor_table_model_qt.h"
+#include "views/discussion_contents_pane_qt.h"
 
 namespace tarabuk {
 namespace {
@@ -381,7 +382,7 @@ void MainWindow::buildWindow() {
   progress_ = new ProgressPanelQt(stack_, workingArea_, stack_);
   progress_->setObjectName(QStringLiteral("progressPanel"));
   progress_->setReadingPaneHook([this](bool shown) {
-    memo_->setVisible(shown);
+    textSplitter_->setVisible(shown);
     if (!shown) postHeader_->hide();
   });
   stack_->setCurrentWidget(workingArea_);
@@ -563,7 +564,18 @@ QWidget* MainWindow::buildReadingPane() {
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setFont(msSansSerif(11));
   memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  layout->addWidget(memo_, 1);
+  // The posts of a long discussion beside its text; the splitter lets the
+  // user narrow the list or close it.
+  textSplitter_ = new QSplitter(Qt::Horizontal, pane);
+  textSplitter_->setObjectName(QStringLiteral("textSplitter"));
+  textSplitter_->addWidget(memo_);
+  contents_ = new DiscussionContentsPane(memo_, textSplitter_);
+  textSplitter_->addWidget(contents_);
+  textSplitter_->setStretchFactor(0, 1);
+  textSplitter_->setStretchFactor(1, 0);
+  textSplitter_->setCollapsible(0, false);
+  textSplitter_->setSizes({800, 260});
+  layout->addWidget(textSplitter_, 1);
   return pane;
 }
 

@@ -35,6 +35,7 @@ class QTreeWidgetItem;
 namespace tarabuk {
 
 class ChooseFolderDialog;
+class DiscussionContentsPane;
 class SearchDialog;
 class CursorTableModel;
 class CursorTableView;
@@ -185,6 +186,9 @@ class MainWindow : public QMainWindow {
   QLabel* ageText() const { return age_; }
   QLabel* favouriteMark() const { return favourite_; }
   QPlainTextEdit* messageText() const { return memo_; }
+  // "Obsah diskusie" beside the text, and the splitter between them.
+  DiscussionContentsPane* contentsPane() const { return contents_; }
+  QSplitter* textSplitter() const { return textSplitter_; }
   QToolBar* mainToolBar() const { return toolBar_; }
   // The context menu attached to a list now; null while its view is empty.
   QMenu* discussionMenu() const;
@@ -227,6 +231,8 @@ class MainWindow : public QMainWindow {
   void bindPane(PaneBinding binding);
   TableCursor& boundTable() { return binding_ == PaneBinding::Sorted ? sorted_ : unsorted_; }
   void boundTableChanged();
+  // "Obsah diskusie" of the text the pane shows.
+  void showContents(TableCursor& table, const std::string& text);
   // The counts beside the lists and their context menus, after rows came or
   // went without a new view.
   void listsChanged();
@@ -295,6 +301,16 @@ class MainWindow : public QMainWindow {
   QLabel* age_ = nullptr;
   QLabel* favourite_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;
+  QSplitter* textSplitter_ = nullptr;
+  // The record whose text the pane shows, and that text.
+  struct ShownText {
+    PaneBinding binding;
+    int record;
+    std::string text;
+    bool operator==(const ShownText&) const = default;
+  };
+  std::optional<ShownText> shownText_;
+  DiscussionContentsPane* contents_ = nullptr;
   QMenu* discussionContextMenu_ = nullptr;
   QMenu* unsortedContextMenu_ = nullptr;
   ChooseFolderDialog* folderDialog_ = nullptr;

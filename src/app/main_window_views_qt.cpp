@@ -16,6 +16,8 @@
 #include "util/qt_text_qt.h"
 #include "util/text.h"
 #include "views/cursor_table_model_qt.h"
+#include "views/discussion_contents.h"
+#include "views/discussion_contents_pane_qt.h"
 #include "views/discussion_views.h"
 #include "views/reply_links.h"
 
@@ -133,14 +135,33 @@ void MainWindow::boundTableChanged() {
   if (!table.isOpen() || table.recordCount() == 0 || !table.hasCurrent()) {
     postHeader_->hide();
     memo_->clear();
+    shownText_.reset();
+    contents_->clear();
     sender_->clear();
     address_->clear();
     return;
   }
-  memo_->setPlainText(paneText(table.fieldText("SPRAVA")));
+  // Entering the list again (a click on its row, Ctrl pressed in it) keeps
+  // the place the user has read to.
+  ShownText shown{binding_, table.recNo(), table.fieldText("SPRAVA")};
+  if (shown != shownText_) {
+    memo_->setPlainText(paneText(shown.text));
+    showContents(table, shown.text);
+    shownText_ = std::move(shown);
+  }
   sender_->setText(toQString(table.fieldText("OD")));
   address_->setText(toQString(table.fieldText("REPLY_TO")));
   refreshPostHeader();
+}
+
+// An unsorted post is a post alone: its one entry keeps the pane's place
+// while the user moves between the lists.
+void MainWindow::showContents(TableCursor& table, const std::string& text) {
+  const auto date = table.fieldDate("DATUM");
+  std::vector<ContentsEntry> entries =
+      DiscussionContents(text, {table.fieldText("OD"), table.fieldText("REPLY_TO"), date});
+  if (binding_ == PaneBinding::Sorted) DateReplies(entries, unsorted_, table.fieldText("VEC"), date);
+  contents_->setEntries(std::move(entries));
 }
 
 void MainWindow::refreshPostHeader() {

@@ -8,26 +8,52 @@ const std::string& rule() {
   return line;
 }
 
+const std::string& opening() {
+  static const std::string text = "\r" + rule() + "\r";
+  return text;
+}
+
+const std::string& closing() {
+  static const std::string text = "\r" + rule() + "\r\r";
+  return text;
+}
+
+constexpr std::string_view kAddressMark = ", e-mail:";
+
 }  // namespace
 
 std::string ReplyBlock(const std::string& sender, const std::string& address, const std::string& text) {
-  return "\r" + rule() + "\r" + sender + ", e-mail:" + address + "\r" + rule() + "\r\r" + text;
+  return "\r" + rule() + "\r" + sender + std::string(kAddressMark) + address + "\r" + rule() + "\r\r" + text;
+}
+
+std::optional<ReplyBlockAt> NextReplyBlock(std::string_view text, std::size_t from) {
+  std::size_t at = from < text.size() ? text.find(opening(), from) : std::string_view::npos;
+  while (at != std::string_view::npos) {
+    const std::size_t line = at + opening().size();
+    const std::size_t end = text.find('\r', line);
+    if (end != std::string_view::npos && text.substr(end, closing().size()) == closing()) {
+      const std::string_view header = text.substr(line, end - line);
+      // An address holds no ", e-mail:"; a sender might.
+      const std::size_t mark = header.rfind(kAddressMark);
+      if (mark != std::string_view::npos) {
+        ReplyBlockAt block;
+        block.start = at;
+        block.header = line;
+        block.headerEnd = end;
+        block.textStart = end + closing().size();
+        block.sender = header.substr(0, mark);
+        block.address = header.substr(mark + kAddressMark.size());
+        return block;
+      }
+    }
+    at = text.find(opening(), at + 1);
+  }
+  return std::nullopt;
 }
 
 int CountReplyBlocks(std::string_view text) {
-  const std::string opening = "\r" + rule() + "\r";
-  const std::string closing = "\r" + rule() + "\r\r";
   int count = 0;
-  std::size_t at = text.find(opening);
-  while (at != std::string_view::npos) {
-    const std::size_t line = at + opening.size();
-    const std::size_t end = text.find('\r', line);
-    const bool header = end != std::string_view::npos &&
-                        text.substr(line, end - line).find(", e-mail:") != std::string_view::npos &&
-                        text.substr(end, closing.size()) == closing;
-    if (header) ++count;
-    at = text.find(opening, header ? end + closing.size() : at + 1);
-  }
+  for (auto block = NextReplyBlock(text); block; block = NextReplyBlock(text, block->textStart)) ++count;
   return count;
 }
 
