@@ -212,8 +212,8 @@ QAction* MainWindow::action(const QString& handler) const { return findChild<QAc
 
 void MainWindow::buildMenus() {
   // The reply items of the main menus have no command. Their keys are only
-  // shown, not taken: a taken F10/F11 would collide with the discussion
-  // context menu's, and Qt runs neither of two colliding shortcuts.
+  // shown, not taken: a taken F10/F11 would collide with the lists' context
+  // menus', and Qt runs neither of two colliding shortcuts.
   const auto replyItems = [this](QMenu* menu, const QString& prefix) {
     QAction* a = menu->addAction(QStringLiteral("Odpovedať do konferencie\tF10"));
     a->setObjectName(prefix + QStringLiteral("Conference"));
