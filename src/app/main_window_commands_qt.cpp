@@ -15,6 +15,7 @@
 #include "import/text_import.h"
 #include "platform/open_files_dialog_qt.h"
 #include "util/qt_text_qt.h"
+#include "views/view_filters.h"
 
 namespace tarabuk {
 namespace {
@@ -99,7 +100,10 @@ void MainWindow::sortNewPosts() {
   });
 }
 
+// The discussion commands answer the row the discussion list shows; with
+// none (the last favourite unmarked in favourites mode), they do nothing.
 void MainWindow::attachNewPosts() {
+  if (!ListShowsCurrent(sorted_)) return;
   longCommand([this] {
     const auto busy = [this] {
       if (splash_) splash_->bringToFront();
@@ -113,16 +117,15 @@ void MainWindow::attachNewPosts() {
   });
 }
 
-void MainWindow::toggleFavourite() { ToggleFavourite(sorted_); }
+void MainWindow::toggleFavourite() {
+  if (ListShowsCurrent(sorted_)) ToggleFavourite(sorted_);
+}
 
+// "Vytvoriť diskusiu" follows the unsorted list's rows as they change.
 void MainWindow::discussionMenuAboutToShow() {
-  const bool unsortedRows = unsorted_.isOpen() && unsorted_.recordCount() > 0;
-  const QList<QAction*> items = unsortedContextMenu_->actions();
-  // The separator above "Vytvoriť diskusiu" and the item itself.
-  for (int i = 2; i < items.size(); ++i) items[i]->setVisible(unsortedRows);
   QAction* favourite = action("toggleFavourite");
   favourite->setText(favouritesMode_ ? kFavouriteOff : kFavouriteOn);
-  if (sorted_.isOpen() && sorted_.recordCount() > 0 && sorted_.hasCurrent())
+  if (ListShowsCurrent(sorted_))
     favourite->setText(sorted_.fieldBool("OBLUBENE") ? kFavouriteOff : kFavouriteOn);
 }
 

@@ -1,12 +1,14 @@
 // The two commands of the main window that go through the choose-folder
 // dialog: moving the current discussion to another folder, and making the
 // current unsorted post a discussion.
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "app/main_window_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "discussions/discussion_ops.h"
+#include "views/view_filters.h"
 
 namespace tarabuk {
 namespace {
@@ -26,12 +28,13 @@ class CreateModeForOneShowing {
   ChooseFolderDialog& dialog_;
 };
 
-bool hasCurrentRow(const TableCursor& table) { return table.isOpen() && table.hasCurrent(); }
+// The commands answer the row their list shows, never a record that left it.
+bool hasCurrentRow(const TableCursor& table) { return ListShowsCurrent(table); }
 
 // The folder of the current discussion, the dialog's first choice in both
 // modes; none while the discussion list is empty.
 std::optional<std::string> currentFolder(const TableCursor& sorted) {
-  if (!hasCurrentRow(sorted) || sorted.recordCount() == 0) return std::nullopt;
+  if (!hasCurrentRow(sorted)) return std::nullopt;
   return sorted.fieldText("DISKUSIA");
 }
 
@@ -66,8 +69,13 @@ void MainWindow::createDiscussion() {
   }
   if (!chosen || !hasCurrentRow(unsorted_)) return;
   // The post leaves the unsorted list; its discussion shows when it passes
-  // the view of the discussion list.
+  // the view of the discussion list. One that does not stays the cursor's
+  // current record, so the list's row is made current again: its commands
+  // must not act on a discussion the list does not show.
+  const int shown = sorted_.currentPosition();
   MakeDiscussion(sorted_, unsorted_, dialog.chosenFolder());
+  if (!hasCurrentRow(sorted_) && sorted_.recordCount() > 0)
+    sorted_.moveTo(std::clamp(shown, 0, sorted_.recordCount() - 1));
   sorted_.flush();
   unsorted_.flush();
   listsChanged();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -40,7 +41,43 @@ class ReadingPaneKeys : public QObject {
   QPlainTextEdit* text_;
 };
 
+// Remembers whether the node under a press was selected before it, which
+// the click that follows cannot tell any more.
+class TreePress : public QObject {
+ public:
+  explicit TreePress(QTreeWidget* tree) : QObject(tree), tree_(tree) {}
+  QTreeWidgetItem* pressedSelected() const { return pressedSelected_; }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      QTreeWidgetItem* item = tree_->itemAt(mouse->position().toPoint());
+      pressedSelected_ = item && item == tree_->currentItem() && item->isSelected() ? item : nullptr;
+    }
+    return false;
+  }
+
+ private:
+  QTreeWidget* tree_;
+  QTreeWidgetItem* pressedSelected_ = nullptr;
+};
+
 }  // namespace
+
+void MainWindow::watchTreeClicks() {
+  auto* press = new TreePress(tree_);
+  tree_->viewport()->installEventFilter(press);
+  // Choosing a node unfolds it; a click on the chosen node folds or unfolds
+  // it, as the tree's hint says. A double click does no more than its first
+  // click.
+  tree_->setExpandsOnDoubleClick(false);
+  connect(tree_, &QTreeWidget::itemClicked, this, [press](QTreeWidgetItem* item, int) {
+    if (item == press->pressedSelected())
+      item->setExpanded(!item->isExpanded());
+    else
+      item->setExpanded(true);
+  });
+}
 
 void MainWindow::connectMenusAndKeys() {
   // A context menu is a window of its own, and the hint of its item stops
@@ -51,8 +88,8 @@ void MainWindow::connectMenusAndKeys() {
   }
 
   // The reply items of the main menus and of the unsorted list's menu answer
-  // the record the reading pane shows. Their keys stay only shown: F10 and
-  // F11 belong to the discussion list's menu.
+  // the record the reading pane shows. F10 and F11 belong to the menu of the
+  // list with the focus; the main menus' keys stay only shown.
   for (const char* name : {"discussionsMenuReplyConference", "postsMenuReplyConference", "unsortedReplyToConference"})
     connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
             [this] { guarded([this] { replyToConference(); }); });
@@ -67,6 +104,7 @@ void MainWindow::connectMenusAndKeys() {
   setTabOrder(unsortedList_, memo_);
   setTabOrder(memo_, contents_->list());
   memo_->installEventFilter(new ReadingPaneKeys(memo_));
+  watchTreeClicks();
 }
 
 }  // namespace tarabuk

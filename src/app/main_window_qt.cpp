@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <tuple>
 #include <utility>
 
 #include "app/progress_panel_qt.h"
@@ -81,7 +82,7 @@ class WindowStartupHost : public StartupHost {
   void listSplitterMoved() override { w_.listSplitterMoved(); }
   void loadFolderTree() override { w_.loadFolderTree(); }
   void showUnsortedQuestions() override { w_.showUnsortedQuestions(); }
-  void folderNodeChosen() override { w_.folderNodeChosen(); }
+  void folderNodeChosen() override { w_.firstDiscussionView(); }
   void repaintSplash() override {
     if (w_.splash()) w_.splash()->bringToFront();
   }
@@ -136,6 +137,9 @@ void MainWindow::openTables() {
     FinishInterruptedMove(sorted_, unsorted_);
   } catch (const std::exception&) {
   }
+  // The lists open in the order of date the sorting run leaves them in.
+  sorted_.setIndexName("DATUM");
+  unsorted_.setIndexName("DATUM");
   // The grids read the cursors only once they are open.
   discussionModel_ = new CursorTableModel(sorted_,
                                  {{QStringLiteral("diskusia"), "VEC", 220},
@@ -156,12 +160,10 @@ void MainWindow::openTables() {
   // Subjects take the width the other columns leave.
   discussionList_->setStretchColumn(0);
   unsortedList_->setStretchColumn(0);
-  sortedObserver_ = sorted_.addObserver([this](CursorChange, int) {
-    if (binding_ == PaneBinding::Sorted) boundTableChanged();
-  });
-  unsortedObserver_ = unsorted_.addObserver([this](CursorChange, int) {
-    if (binding_ == PaneBinding::Unsorted) boundTableChanged();
-  });
+  sortedObserver_ =
+      sorted_.addObserver([this](CursorChange change, int) { cursorChanged(PaneBinding::Sorted, change); });
+  unsortedObserver_ =
+      unsorted_.addObserver([this](CursorChange change, int) { cursorChanged(PaneBinding::Unsorted, change); });
 }
 
 // --- actions and menus ---
@@ -211,8 +213,8 @@ QAction* MainWindow::action(const QString& handler) const { return findChild<QAc
 
 void MainWindow::buildMenus() {
   // The reply items of the main menus have no command. Their keys are only
-  // shown, not taken: a taken F10/F11 would collide with the discussion
-  // context menu's, and Qt runs neither of two colliding shortcuts.
+  // shown, not taken: a taken F10/F11 would collide with the lists' context
+  // menus', and Qt runs neither of two colliding shortcuts.
   const auto replyItems = [this](QMenu* menu, const QString& prefix) {
     QAction* a = menu->addAction(QStringLiteral("Odpovedať do konferencie\tF10"));
     a->setObjectName(prefix + QStringLiteral("Conference"));
@@ -290,10 +292,13 @@ void MainWindow::buildContextMenus() {
 
   unsortedContextMenu_ = new QMenu(this);
   unsortedContextMenu_->setObjectName(QStringLiteral("unsortedContextMenu"));
-  QAction* c = unsortedContextMenu_->addAction(QStringLiteral("Odpovedať do konferencie\tF10"));
-  c->setObjectName(QStringLiteral("unsortedReplyToConference"));
-  QAction* s = unsortedContextMenu_->addAction(QStringLiteral("Odpovedať odosielateľovi\tF11"));
-  s->setObjectName(QStringLiteral("unsortedReplyToSender"));
+  for (const auto& [name, text, key] : {std::tuple{"unsortedReplyToConference", "Odpovedať do konferencie", Qt::Key_F10},
+                                         std::tuple{"unsortedReplyToSender", "Odpovedať odosielateľovi", Qt::Key_F11}}) {
+    QAction* a = newAction(unsortedContextMenu_, QString::fromLatin1(name), QString::fromUtf8(text));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    unsortedContextMenu_->addAction(a);
+  }
   unsortedContextMenu_->addSeparator();
   QAction* create = newAction(unsortedContextMenu_, QStringLiteral("createDiscussion"), QStringLiteral("Vytvoriť diskusiu"));
   unsortedContextMenu_->addAction(create);
@@ -317,19 +322,35 @@ void MainWindow::showContextMenu(CursorTableView* grid, QMenu* menu, const QPoin
 QMenu* MainWindow::discussionMenu() const { return discussionMenuAttached_ ? discussionContextMenu_ : nullptr; }
 QMenu* MainWindow::unsortedMenu() const { return unsortedMenuAttached_ ? unsortedContextMenu_ : nullptr; }
 
-void MainWindow::attachDiscussionMenu(bool attached) {
-  if (attached == discussionMenuAttached_) return;
-  discussionMenuAttached_ = attached;
-  // The keys of the menu belong to the list only while the menu does.
-  for (QAction* a : discussionContextMenu_->actions()) {
+namespace {
+
+// The keys of a menu belong to its list only while the menu does.
+void attachMenuKeys(QMenu* menu, QWidget* list, bool attached) {
+  for (QAction* a : menu->actions()) {
     if (attached)
-      discussionList_->addAction(a);
+      list->addAction(a);
     else
-      discussionList_->removeAction(a);
+      list->removeAction(a);
   }
 }
 
-void MainWindow::attachUnsortedMenu(bool attached) { unsortedMenuAttached_ = attached; }
+}  // namespace
+
+void MainWindow::attachDiscussionMenu(bool attached) {
+  if (attached == discussionMenuAttached_) return;
+  discussionMenuAttached_ = attached;
+  attachMenuKeys(discussionContextMenu_, discussionList_, attached);
+}
+
+void MainWindow::attachUnsortedMenu(bool attached) {
+  // "Vytvoriť diskusiu" and the separator above it show exactly while the
+  // list has a post to make a discussion of.
+  const QList<QAction*> items = unsortedContextMenu_->actions();
+  for (int i = 2; i < items.size(); ++i) items[i]->setVisible(attached);
+  if (attached == unsortedMenuAttached_) return;
+  unsortedMenuAttached_ = attached;
+  attachMenuKeys(unsortedContextMenu_, unsortedList_, attached);
+}
 
 void MainWindow::showOutlookCommands(bool shown) {
   if (QAction* a = action("importFromOutlook")) a->setVisible(shown);

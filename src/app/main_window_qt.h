@@ -86,6 +86,9 @@ class MainWindow : public QMainWindow {
 
   // --- the handlers of the views ---
   void folderNodeChosen();
+  // The discussion view of the start-up; an empty one leaves the reading
+  // pane on the unsorted list, which shows its first post selected.
+  void firstDiscussionView();
   // Chooses the first tree node with this text as a click on it does; false
   // when there is none (the test programs and the screenshot tool).
   bool chooseFolderNode(const QString& text);
@@ -236,6 +239,13 @@ class MainWindow : public QMainWindow {
   // The counts beside the lists and their context menus, after rows came or
   // went without a new view.
   void listsChanged();
+  void discussionRowsChanged();
+  void unsortedRowsChanged();
+  // Every change of a cursor: the pane follows the bound one, and the count
+  // and menu of a list follow its rows.
+  void cursorChanged(PaneBinding list, CursorChange change);
+  // A click on the node that was selected already folds or unfolds it.
+  void watchTreeClicks();
   // The search that the search dialog's OK runs.
   void runSearch(SearchDialog& dialog);
   void showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at);

@@ -20,6 +20,7 @@
 #include "views/discussion_contents_pane_qt.h"
 #include "views/discussion_views.h"
 #include "views/reply_links.h"
+#include "views/view_filters.h"
 
 namespace tarabuk {
 namespace {
@@ -70,6 +71,11 @@ void MainWindow::folderNodeChosen() {
   discussionListEntered();
 }
 
+void MainWindow::firstDiscussionView() {
+  folderNodeChosen();
+  if (sorted_.recordCount() == 0 && ListShowsCurrent(unsorted_)) unsortedListEntered();
+}
+
 bool MainWindow::chooseFolderNode(const QString& text) {
   for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
     if ((*it)->text(0) != text) continue;
@@ -82,12 +88,29 @@ bool MainWindow::chooseFolderNode(const QString& text) {
 }
 
 void MainWindow::listsChanged() {
-  const int discussions = sorted_.isOpen() ? sorted_.recordCount() : 0;
+  discussionRowsChanged();
+  unsortedRowsChanged();
+}
+
+void MainWindow::discussionRowsChanged() {
+  const int discussions = sorted_.recordCount();
   discussionCount_->setText(countText(discussions));
   attachDiscussionMenu(discussions > 0);
-  const int unsorted = unsorted_.isOpen() ? unsorted_.recordCount() : 0;
+}
+
+void MainWindow::unsortedRowsChanged() {
+  const int unsorted = unsorted_.recordCount();
   unsortedCount_->setText(countText(unsorted));
   attachUnsortedMenu(unsorted > 0);
+}
+
+void MainWindow::cursorChanged(PaneBinding list, CursorChange change) {
+  if (binding_ == list) boundTableChanged();
+  if (change == CursorChange::RowChanged || change == CursorChange::Current) return;
+  if (list == PaneBinding::Sorted)
+    discussionRowsChanged();
+  else
+    unsortedRowsChanged();
 }
 
 void MainWindow::toggleFavouritesMode() {
@@ -132,7 +155,7 @@ void MainWindow::bindPane(PaneBinding binding) {
 // table's cursor: the message text, and the header through the e-mail line.
 void MainWindow::boundTableChanged() {
   TableCursor& table = boundTable();
-  if (!table.isOpen() || table.recordCount() == 0 || !table.hasCurrent()) {
+  if (!ListShowsCurrent(table)) {
     postHeader_->hide();
     memo_->clear();
     shownText_.reset();
@@ -166,7 +189,7 @@ void MainWindow::showContents(TableCursor& table, const std::string& text) {
 
 void MainWindow::refreshPostHeader() {
   TableCursor& table = boundTable();
-  if (!table.isOpen() || !table.hasCurrent()) return;
+  if (!ListShowsCurrent(table)) return;
   const bool sorted = binding_ == PaneBinding::Sorted;
   ageCaption_->setText(sorted ? QStringLiteral("Diskusia je stará:") : QStringLiteral("Príspevok je starý:"));
   const auto date = table.fieldDate("DATUM");
@@ -194,19 +217,23 @@ void MainWindow::showAbout() {
   about.exec();
 }
 
+// Both replies answer the row the pane shows; with none, a beep.
 void MainWindow::replyToConference() {
-  if (postHeader_->isHidden()) {
+  if (!ListShowsCurrent(boundTable())) {
     QApplication::beep();
     return;
   }
   settings_.reload();
-  openLink(ConferenceReplyLink(settings_.conferenceAddress, fromQString(subject_->text())));
+  openLink(ConferenceReplyLink(settings_.conferenceAddress, boundTable().fieldText("VEC")));
 }
 
 void MainWindow::replyToSender() {
   TableCursor& table = boundTable();
-  const std::string address = table.isOpen() && table.hasCurrent() ? table.fieldText("REPLY_TO") : std::string();
-  openLink(SenderReplyLink(address, fromQString(subject_->text())));
+  if (!ListShowsCurrent(table)) {
+    QApplication::beep();
+    return;
+  }
+  openLink(SenderReplyLink(table.fieldText("REPLY_TO"), table.fieldText("VEC")));
 }
 
 }  // namespace tarabuk

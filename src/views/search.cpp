@@ -141,7 +141,9 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
   if (serials.empty()) return result;
   std::sort(serials.begin(), serials.end());
   serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-  table.setFilterText(SerialNumberFilter(serials));
+  // A post found here and attached later leaves the result at once.
+  const std::string found = SerialNumberFilter(serials);
+  table.setFilterText(target == SearchTarget::Posts ? UnattachedOnly(found) : found);
   result.found = table.recordCount();
   return result;
 }

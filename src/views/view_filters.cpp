@@ -15,9 +15,17 @@ std::string UnsortedViewFilter(UnsortedView view) {
   return {};
 }
 
+std::string UnattachedOnly(const std::string& filter) {
+  return "(" + filter + ") AND " + UnsortedViewFilter(UnsortedView::All);
+}
+
 void ApplyUnsortedView(TableCursor& unsorted, UnsortedView view) {
   unsorted.setFilterText(UnsortedViewFilter(view));
   unsorted.setFiltered(true);
+}
+
+bool ListShowsCurrent(const TableCursor& cursor) {
+  return cursor.isOpen() && cursor.hasCurrent() && cursor.currentPosition() >= 0;
 }
 
 void SetExactFilterText(TableCursor& cursor, std::string text) {

@@ -167,7 +167,13 @@ TEST_F(SearchTest, ResultListOfSerialNumbers) {
   q.text = "HĽADANÉ";
   q.kind = PostKind::All;
   EXPECT_EQ(search(*unsorted, SearchTarget::Posts, q), (std::vector<int>{10, 100}));
-  EXPECT_EQ(unsorted->filterText(), "( EvCis=10 )OR ( EvCis=100 )");
+  EXPECT_EQ(unsorted->filterText(), "(( EvCis=10 )OR ( EvCis=100 )) AND not (REPLY_TO='*')");
+  // A found post made a discussion leaves the result as it is stored.
+  unsorted->first();
+  unsorted->edit();
+  unsorted->setFieldText("REPLY_TO", "*");
+  unsorted->post();
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{100}));
   // One step of the bar per walked record, after the caption.
   ASSERT_EQ(progress.repaints.size(), 121u);
   EXPECT_EQ(progress.repaints.front().caption, "Hľadajú sa príspevky...");
