@@ -5,7 +5,10 @@
 namespace tarabuk {
 
 SettingsDialog& MainWindow::settingsDialog() {
-  if (!settingsDialog_) settingsDialog_ = std::make_unique<SettingsDialog>(settings_, *outlook_, registry_, messages_, this);
+  if (!settingsDialog_) {
+    settingsDialog_ = std::make_unique<SettingsDialog>(settings_, *outlook_, registry_, messages_, this);
+    settingsDialog_->setDiscussionTable(sorted_);
+  }
   return *settingsDialog_;
 }
 

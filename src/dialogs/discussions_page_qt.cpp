@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "dialogs/rule_list_panel_qt.h"
+#include "settings/folder_names.h"
 #include "util/qt_text_qt.h"
 
 namespace tarabuk {
@@ -34,6 +35,7 @@ DiscussionsPage::DiscussionsPage(SettingsContext& context, QWidget* parent) : Se
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("folderName"));
+  name_->setToolTip(QStringLiteral("Diskusie si pamätajú len prvých %1 znakov názvu položky.").arg(kFolderNameWidth));
   addFolder_ = NewButton(QStringLiteral("Pridať položku"), QStringLiteral("addFolder"), this);
   addSubFolder_ = NewButton(QStringLiteral("Pridať podpoložku"), QStringLiteral("addSubFolder"), this);
   removeFolder_ = NewButton(QStringLiteral("Odstrániť"), QStringLiteral("removeFolder"), this);
@@ -109,8 +111,9 @@ void DiscussionsPage::addFolder() {
   if (made != nullptr) {
     QTreeWidgetItem* parent = item == nullptr ? nullptr : item->parent();
     newItem(*made, parent, parent == nullptr ? tree_->topLevelItemCount() : parent->childCount());
+    name_->clear();
   }
-  name_->clear();
+  // A refused name stays in the field, to be changed.
   emit changed();
 }
 
@@ -119,8 +122,10 @@ void DiscussionsPage::addSubFolder() {
   if (selected.isEmpty()) return;
   QTreeWidgetItem* item = selected.first();
   FolderNode* made = editor().addSubFolder(*NodeOf(item), fromQString(name_->text()));
-  if (made != nullptr) newItem(*made, item, item->childCount());
-  name_->clear();
+  if (made != nullptr) {
+    newItem(*made, item, item->childCount());
+    name_->clear();
+  }
   emit changed();
 }
 
@@ -128,7 +133,11 @@ void DiscussionsPage::removeFolder() {
   const auto selected = tree_->selectedItems();
   if (selected.isEmpty()) return;
   QTreeWidgetItem* item = selected.first();
-  if (editor().removeFolder(*NodeOf(item))) delete item;
+  if (editor().removeFolder(*NodeOf(item))) {
+    delete item;
+    // The rules that filed into the folder are off now.
+    rules_->showModel();
+  }
   emit changed();
 }
 

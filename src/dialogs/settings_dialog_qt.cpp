@@ -18,6 +18,7 @@
 #include "dialogs/outlook_page_qt.h"
 #include "dialogs/reply_pages_qt.h"
 #include "dialogs/update_page_qt.h"
+#include "discussions/folder_discussions.h"
 #include "platform/user_messages.h"
 
 namespace tarabuk {
@@ -85,6 +86,11 @@ SettingsDialog::SettingsDialog(SettingsModel& model, OutlookWork& outlook, Regis
 
 SettingsDialog::~SettingsDialog() = default;
 
+void SettingsDialog::setDiscussionTable(TableCursor& sorted) {
+  folders_ = std::make_unique<SortedTableFolders>(sorted);
+  editor_.setFolderDiscussions(folders_.get());
+}
+
 void SettingsDialog::showModel() {
   const SettingsModel& model = editor_.model();
   for (SettingsTab* page : all_) page->showModel();
@@ -95,7 +101,7 @@ void SettingsDialog::showModel() {
 
 void SettingsDialog::reload() {
   try {
-    editor_.model().reload();
+    editor_.reload();
   } catch (const std::exception& e) {
     context_.messages.error(e.what());
   }
@@ -143,7 +149,7 @@ bool SettingsDialog::event(QEvent* event) {
 void SettingsDialog::done(int result) {
   for (SettingsTab* page : all_) page->finishEditing();
   try {
-    editor_.model().save();
+    editor_.save();
   } catch (const std::exception& e) {
     // The dialog closes all the same: nothing else would let the user out.
     context_.messages.error(e.what());

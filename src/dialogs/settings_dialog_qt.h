@@ -2,6 +2,7 @@
 // The settings dialog "Nastavenia": seven pages over the settings model.
 // Showing it reloads the model from the settings file; closing it in any way
 // ("Zavrieť", Esc, the close box) saves the model. There is no cancel.
+// Discussions of folders removed in it move when it saves.
 #include <QDialog>
 #include <memory>
 
@@ -17,6 +18,7 @@ class ConferencePage;
 class DiscussionsPage;
 class ImportPage;
 class OutlookPage;
+class TableCursor;
 class ReplyEditingPage;
 class ReplyPrefixesPage;
 class UpdatePage;
@@ -27,6 +29,10 @@ class SettingsDialog : public QDialog {
   SettingsDialog(SettingsModel& model, OutlookWork& outlook, RegistryFile& registry, UserMessages& messages,
                  QWidget* parent = nullptr);
   ~SettingsDialog() override;
+
+  // The sorted table, whose discussions follow a removed folder to the
+  // folder that takes its place; without it they stay where they are.
+  void setDiscussionTable(TableCursor& sorted);
 
   QTabWidget* pages() const { return pages_; }
   QPushButton* closeButton() const { return close_; }
@@ -50,6 +56,7 @@ class SettingsDialog : public QDialog {
   void showModel();
   void focusFirstControl();
 
+  std::unique_ptr<FolderDiscussions> folders_;
   SettingsEditor editor_;
   SettingsContext context_;
   QTabWidget* pages_;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "dialogs/rule_editing.h"
+
 #include "import/dbx_reader.h"
 #include "import/outlook_work.h"
 #include "import/store_root.h"
 #include "platform/file_path.h"
 #include "platform/registry_file.h"
 #include "platform/user_messages.h"
+#include "settings/folder_names.h"
 #include "store/text_order.h"
 #include "util/cp1250.h"
 #include "util/text.h"
@@ -108,24 +111,56 @@ bool SettingsEditor::addDropLineMarker(std::string_view typed) {
 
 void SettingsEditor::removeDropLineMarker(std::size_t index) { RemoveAt(model_.dropLineMarkers, index); }
 
+void SettingsEditor::reload() {
+  removals_.forget();
+  model_.reload();
+}
+
+void SettingsEditor::save() { removals_.save(model_); }
+
+std::optional<std::string> SettingsEditor::newFolderName(std::string_view typed) {
+  if (!NameLeft(typed)) return std::nullopt;
+  // As the tree keeps it.
+  const std::string name(typed.substr(typed.find_first_not_of(" \t")));
+  if (const FolderNode* other = FolderNameClash(model_.tree, name)) {
+    const std::string width = IntToText(static_cast<std::int32_t>(kFolderNameWidth));
+    messages_.warning(W("Názov „") + name + W("“ sa v prvých ") + width +
+                      W(" znakoch zhoduje s položkou „") + other->text() +
+                      W("“.\rDiskusie si pamätajú len prvých ") + width +
+                      W(" znakov názvu položky a veľké a malé písmená nerozlišujú, takže by obe položky "
+                        "ukazovali tie isté diskusie.\rZvoľte názov, ktorý sa od ostatných líši už v prvých ") +
+                      width + W(" znakoch."));
+    return std::nullopt;
+  }
+  return name;
+}
+
 FolderNode* SettingsEditor::addFolder(FolderNode* selected, std::string_view typed) {
-  if (!NameLeft(typed)) return nullptr;
-  return &model_.tree.addSibling(selected, typed);
+  const auto name = newFolderName(typed);
+  if (!name) return nullptr;
+  return &model_.tree.addSibling(selected, *name);
 }
 
 FolderNode* SettingsEditor::addSubFolder(FolderNode& selected, std::string_view typed) {
-  if (!NameLeft(typed)) return nullptr;
-  return &model_.tree.addChild(selected, typed);
+  const auto name = newFolderName(typed);
+  if (!name) return nullptr;
+  return &model_.tree.addChild(selected, *name);
 }
 
 bool SettingsEditor::removeFolder(FolderNode& node) {
-  if (!messages_.question(W("Odstrániť položku diskusií?"))) return false;
+  std::vector<std::string> ruleFolders;
+  for (std::size_t i = 0; i < model_.rules.size(); ++i)
+    ruleFolders.push_back(ReadRuleDetails(model_.settingsFile(), static_cast<int>(i) + 1).folder);
+  const FolderRemoval removal = removals_.plan(model_.tree, node, model_.rules, ruleFolders);
+  if (!messages_.question(FolderRemovalQuestion(removal))) return false;
+  for (const auto& rule : removal.rules) model_.rules[rule.index].enabled = false;
+  removals_.note(removal);
   model_.tree.remove(node);
   return true;
 }
 
 void SettingsEditor::switchWorkWithOutlook(bool on, OutlookWork& outlook) {
-  model_.save();
+  save();
   model_.workWithOutlook = on;
   outlook.apply(model_);
 }

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/folder_removal_editing.h"
 #include "settings/settings_model.h"
 
 namespace tarabuk {
 
+class FolderDiscussions;
 class OutlookWork;
 class RegistryFile;
 class UserMessages;
@@ -73,6 +75,14 @@ class SettingsEditor {
   SettingsEditor(SettingsModel& model, UserMessages& messages);
 
   SettingsModel& model() { return model_; }
+  // The discussions that removed folders hold and move; none without.
+  void setFolderDiscussions(FolderDiscussions* discussions) { removals_.setDiscussions(discussions); }
+
+  // The model from the settings file, dropping what the dialog held.
+  void reload();
+  // The model to the settings file and the tree file, with the moves of
+  // the discussions of removed folders (folder_removal_editing.h).
+  void save();
 
   // "Import": an available folder to the import folders and back; both
   // lists stay sorted.
@@ -93,13 +103,16 @@ class SettingsEditor {
 
   // The folder tree. A name loses its leading blanks and TABs, which the
   // tree file would read as levels; a name that is empty then is not added
-  // (nullptr). A folder goes after the last sibling of the selected one, or
-  // last among the roots without a selection; a sub-folder last under the
-  // selected one.
+  // (nullptr). Nor is one whose first 20 characters select the discussions
+  // of another folder (folder_names.h): a warning box says why. A folder
+  // goes after the last sibling of the selected one, or last among the
+  // roots without a selection; a sub-folder last under the selected one.
   FolderNode* addFolder(FolderNode* selected, std::string_view typed);
   FolderNode* addSubFolder(FolderNode& selected, std::string_view typed);
-  // Asks "Odstrániť položku diskusií?"; on Yes removes the node with its
-  // branch and returns true.
+  // Asks "Odstrániť položku diskusií?", saying how many discussions the
+  // branch holds, where they go and which rules are turned off; on Yes
+  // removes the node with its branch, turns those rules off, and returns
+  // true. The discussions move when the model is saved.
   bool removeFolder(FolderNode& node);
 
   // Switching "Pracovať s Outlookom.": what the dialog holds is saved first,
@@ -109,8 +122,12 @@ class SettingsEditor {
   void switchWorkWithOutlook(bool on, OutlookWork& outlook);
 
  private:
+  // The name a new folder may have; nothing, after the warning, when none.
+  std::optional<std::string> newFolderName(std::string_view typed);
+
   SettingsModel& model_;
   UserMessages& messages_;
+  FolderRemovals removals_;
 };
 
 // The Outlook Express store folder as the registry names it, for showing.

@@ -13,6 +13,7 @@
 #include "discussions/discussion_text.h"
 #include "discussions/journal_entry.h"
 #include "store/binary_io.h"
+#include "store/cursor_place.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
@@ -78,21 +79,7 @@ bool notWhollyAttached(TableCursor& c, std::uint32_t row) {
 // cursor's filter, order and current record back as they were, also when a
 // mark cannot be written.
 void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows) {
-  const std::string filterText = unsorted.filterText();
-  const bool filtered = unsorted.filtered();
-  const std::string indexName = unsorted.indexName();
-  const std::int64_t current = unsorted.hasCurrent() ? unsorted.recNo() - 1 : -1;
-  const auto restore = [&] {
-    unsorted.setIndexName(indexName);
-    unsorted.setFilterText(filterText);
-    unsorted.setFiltered(filtered);
-    if (current < 0) return;
-    for (int p = 0; p < unsorted.recordCount(); ++p)
-      if (unsorted.rowAt(p) == static_cast<std::uint32_t>(current)) {
-        unsorted.moveTo(p);
-        break;
-      }
-  };
+  CursorPlace place(unsorted);
   unsorted.setFiltered(false);
   unsorted.setIndexName("");
   try {
@@ -114,10 +101,10 @@ void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows)
   } catch (...) {
     // The mark that failed is not tried again when the cursor next moves.
     unsorted.cancel();
-    restore();
+    place.restore();
     throw;
   }
-  restore();
+  place.restore();
 }
 
 // The note of many new discussions: the copies went out together, counted

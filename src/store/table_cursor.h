@@ -68,6 +68,8 @@ public:
   // says the same, for filterText() and for a table opened anew.
   void setFilter(Filter filter, std::string text);
   const std::string& filterText() const { return filterText_; }
+  // The filter as it was set, to be set again as it is (setFilter).
+  const Filter& filter() const { return filter_; }
   void setFiltered(bool on);
   bool filtered() const { return filtered_; }
   // "" for record-number order. The current record stays current.

@@ -18,6 +18,9 @@
 #include "import/outlook_work.h"
 #include "platform/registry_file.h"
 #include "settings/ini_file.h"
+#include "store/post_tables.h"
+#include "store/record_number.h"
+#include "store/table_cursor.h"
 #include "support/dbx_writer.h"
 #include "support/file_size_limit.h"
 #include "support/recording_ui.h"
@@ -292,6 +295,75 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QVERIFY(messages->shown[0].rfind("Chyba: Unable to write to ", 0) == 0);
     QCOMPARE(read("Tarabuk", "e-mail"), std::string("stara@zoznam.sk"));
+  }
+
+  // A name whose first 20 characters another folder has is refused with a
+  // warning and stays in the field to be changed.
+  void aFolderNameThatClashesIsRefused() {
+    open();
+    dialog->pages()->setCurrentIndex(kPageDiscussions);
+    auto* tree = find<QTreeWidget>("folderTree");
+    QVERIFY(find<QLineEdit>("folderName")->toolTip().contains(QStringLiteral("20 znakov")));
+    type("folderName", QStringLiteral("Hardvér - tlačiarne laserové"));
+    click("addFolder");
+    type("folderName", QStringLiteral("Hardvér - tlačiarne atramentové"));
+    click("addFolder");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(find<QLineEdit>("folderName")->text(), QStringLiteral("Hardvér - tlačiarne atramentové"));
+    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QVERIFY(messages->shown[0].rfind("Pozor!: Názov „Hardvér - tlačiarne atramentové“ sa v prvých 20 znakoch "
+                                     "zhoduje s položkou „Hardvér - tlačiarne laserové“.\rDiskusie si pamätajú "
+                                     "len prvých 20 znakov názvu položky",
+                                     0) == 0);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    click("addSubFolder");
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(messages->shown.size(), std::size_t(2));
+  }
+
+  // The question names the discussions and the rule; the rule's tick goes
+  // at once, the discussions move to the parent when the dialog closes.
+  void removingAFolderKeepsItsDiscussionsInSight() {
+    settings("[Pravidlá]\r\nPočet=2\r\n1=Laser\r\nTreeView 1=Tlačiarne\r\n2=Siete\r\nTreeView 2=Siete\r\n");
+    test::WriteFileBytes(dir->path() / "TreeView.trv", W("Hardvér\r\n\tTlačiarne\r\nSiete\r\n"));
+    TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+    OpenPostTables(sorted, unsorted, dir->path());
+    for (const char* folder : {"Tlačiarne", "Siete", "Tlačiarne", "tlačiarne"}) {
+      sorted.insert();
+      sorted.setFieldText("VEC", W("Otázka"));
+      sorted.setFieldText("DISKUSIA", W(folder));
+      PostWithRecordNumber(sorted, "EVCIS");
+    }
+    dialog = std::make_unique<SettingsDialog>(*model, *outlook, *registry, *messages);
+    dialog->setDiscussionTable(sorted);
+    open();
+    dialog->pages()->setCurrentIndex(kPageDiscussions);
+    auto* tree = find<QTreeWidget>("folderTree");
+    auto* rules = find<QListWidget>("ruleList");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    messages->answers = {false, true};
+    click("removeFolder");
+    QCOMPARE(rules->item(0)->checkState(), Qt::Checked);  // No changes nothing
+    click("removeFolder");
+    const std::string question =
+        "Otázka: Odstrániť položku diskusií „Tlačiarne“?\r\rPoložka obsahuje 3 diskusie. Presunú sa do položky "
+        "„Hardvér“.\rPravidlo „Laser“, ktoré zaraďuje otázky do položky „Tlačiarne“, sa vypne.";
+    QCOMPARE(messages->shown, (std::vector<std::string>{question, question}));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(rules->item(0)->checkState(), Qt::Unchecked);
+    QCOMPARE(rules->item(1)->checkState(), Qt::Checked);
+    const auto folders = [&] {
+      std::vector<std::string> out;
+      sorted.setFiltered(false);
+      for (sorted.first(); !sorted.eof(); sorted.next()) out.push_back(cp1250ToUtf8(sorted.fieldText("DISKUSIA")));
+      return out;
+    };
+    QCOMPARE(folders(), (std::vector<std::string>{"Tlačiarne", "Siete", "Tlačiarne", "tlačiarne"}));
+    dialog->close();
+    QCOMPARE(folders(), (std::vector<std::string>{"Hardvér", "Siete", "Hardvér", "Hardvér"}));
+    QCOMPARE(read("Pravidlá", "Checked 1"), std::string("0"));
+    QCOMPARE(cp1250ToUtf8(test::ReadFileBytes(dir->path() / "TreeView.trv")), std::string("Hardvér\r\nSiete\r\n"));
+    dialog.reset();  // before the table it was given
   }
 
   void treeEditing() {

@@ -150,6 +150,30 @@ TEST(SettingsEditingTest, TreeEditingReachesTheTreeFile) {
   EXPECT_EQ(f.treeFile(), "C\r\n");
 }
 
+TEST(SettingsEditingTest, ANameThatWouldShowAnotherFoldersDiscussionsIsRefused) {
+  Fixture f;
+  FolderNode* hardware = f.editor.addFolder(nullptr, W("Hardvér"));
+  ASSERT_NE(f.editor.addSubFolder(*hardware, W("Hardvér - tlačiarne laserové")), nullptr);
+  const std::string refusal =
+      "Pozor!: Názov „Hardvér - tlačiarne atramentové“ sa v prvých 20 znakoch zhoduje s položkou „Hardvér - "
+      "tlačiarne laserové“.\rDiskusie si pamätajú len prvých 20 znakov názvu položky a veľké a malé písmená "
+      "nerozlišujú, takže by obe položky ukazovali tie isté diskusie.\rZvoľte názov, ktorý sa od ostatných líši už "
+      "v prvých 20 znakoch.";
+  EXPECT_EQ(f.editor.addSubFolder(*hardware, W("Hardvér - tlačiarne atramentové")), nullptr);
+  EXPECT_EQ(f.editor.addFolder(nullptr, W("  Hardvér - tlačiarne atramentové")), nullptr);
+  EXPECT_EQ(f.messages.shown, (List{refusal, refusal}));
+  f.messages.shown.clear();
+  EXPECT_EQ(f.editor.addFolder(nullptr, W("HARDVÉR ")), nullptr);  // letter case and padding aside
+  EXPECT_EQ(f.messages.shown.size(), 1u);
+  // The same name in another place is the same folder; a difference within
+  // 20 characters is another.
+  EXPECT_NE(f.editor.addFolder(nullptr, W("Hardvér")), nullptr);
+  EXPECT_NE(f.editor.addSubFolder(*hardware, W("Hardvér - tlačiareň")), nullptr);
+  f.model.save();
+  EXPECT_EQ(cp1250ToUtf8(f.treeFile()),
+            "Hardvér\r\n\tHardvér - tlačiarne laserové\r\n\tHardvér - tlačiareň\r\nHardvér\r\n");
+}
+
 // A store of two folders named in the registry file.
 struct OutlookFixture : Fixture {
   fs::path store = dir / "Store";
