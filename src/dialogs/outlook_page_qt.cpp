@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/open_files_dialog_qt.h"
 #include "platform/registry_file.h"
 #include "platform/user_messages.h"
 #include "util/cp1250.h"
@@ -25,8 +25,7 @@ OutlookPage::OutlookPage(SettingsContext& context, QWidget* parent) : SettingsTa
   storeFolder_->setReadOnly(true);
   QPushButton* change = NewButton(QStringLiteral("Zmeniť..."), QStringLiteral("changeStoreFolder"), this);
   chooseFolder = [this](const QString& current) {
-    return QFileDialog::getExistingDirectory(this, QStringLiteral("Priečinok Outlooku"),
-                                             current.isEmpty() ? QDir::homePath() : current);
+    return ChooseExistingFolder(this, QStringLiteral("Priečinok Outlooku"), current);
   };
 
   auto* column = new QVBoxLayout(this);
