@@ -122,6 +122,9 @@ class MainWindow : public QMainWindow {
   // too.
   void runSettingsDialog();
   SettingsDialog& settingsDialog();
+  // The chooser of the settings' tab "Outlook", for a store folder that was
+  // never set; whether one was stored.
+  bool chooseStoreFolder();
   void replyToConference();  // reply to the conference
   void replyToSender();  // reply to the sender
   void closeTablesOnExit();

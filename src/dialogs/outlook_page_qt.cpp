@@ -60,19 +60,24 @@ void OutlookPage::workWithOutlookClicked(bool on) {
   emit modelReloaded();
 }
 
-void OutlookPage::changeStoreFolder() {
+bool OutlookPage::chooseStoreFolder() {
   const QString chosen = chooseFolder ? chooseFolder(storeFolder_->text()) : QString();
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty()) return false;
   const QString folder = QDir::toNativeSeparators(chosen);
   const std::string stored = fromQString(folder);
   if (toQString(stored) != folder) {
     context_.messages.warning(W("Názov priečinka ") + stored +
                               W(" obsahuje znaky, ktoré sa nedajú uložiť v kódovaní Windows-1250."));
-    return;
+    return false;
   }
+  if (!ChooseStoreFolder(context_.registry, stored, context_.messages)) return false;
+  storeFolder_->setText(folder);
+  return true;
+}
+
+void OutlookPage::changeStoreFolder() {
   guarded([&] {
-    if (!ChooseStoreFolder(context_.registry, stored, context_.messages)) return;
-    storeFolder_->setText(folder);
+    if (!chooseStoreFolder()) return;
     // A new store has other folders: with the option on, what the dialog
     // holds is kept and the lists of "Import" are read from the new store.
     if (model().workWithOutlook) {
