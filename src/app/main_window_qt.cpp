@@ -111,6 +111,7 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
   quitEventLoop = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
   openLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(link))); };
   outlook_->showOutlookCommands = [this](bool shown) { showOutlookCommands(shown); };
+  outlook_->chooseStoreFolder = [this] { return chooseStoreFolder(); };
   buildActions();
   buildWindow();
   buildMenus();

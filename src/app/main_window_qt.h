@@ -17,6 +17,7 @@
 #include "util/clock.h"
 #include "platform/desktop_launcher.h"
 #include "platform/registry_file.h"
+#include "platform/remembered_folder.h"
 #include "views/view_filters.h"
 
 class QAction;
@@ -125,6 +126,9 @@ class MainWindow : public QMainWindow {
   // too.
   void runSettingsDialog();
   SettingsDialog& settingsDialog();
+  // The chooser of the settings' tab "Outlook", for a store folder that was
+  // never set; whether one was stored.
+  bool chooseStoreFolder();
   void replyToConference();  // reply to the conference
   void replyToSender();  // reply to the sender
   void closeTablesOnExit();
@@ -272,8 +276,9 @@ class MainWindow : public QMainWindow {
   // release of a key that closed a dialog lands in the tree too.
   bool treeKeyDown_ = false;
   bool started_ = false;
-  // Where the open dialogs of the imports open: where files were last chosen.
-  QString importFolder_;
+  // Where the open dialogs of the imports open: where files were last
+  // chosen, in this run or an earlier one.
+  RememberedFolder importFolder_{registry_, ImportFolderValueName()};
   int commandDepth_ = 0;
   bool closeAfterCommand_ = false;
   bool closed_ = false;

@@ -1,5 +1,6 @@
 // The main window's side of the settings dialog.
 #include "app/main_window_qt.h"
+#include "dialogs/outlook_page_qt.h"
 #include "dialogs/settings_dialog_qt.h"
 
 namespace tarabuk {
@@ -11,6 +12,8 @@ SettingsDialog& MainWindow::settingsDialog() {
   }
   return *settingsDialog_;
 }
+
+bool MainWindow::chooseStoreFolder() { return settingsDialog().outlookPage()->chooseStoreFolder(); }
 
 void MainWindow::runSettingsDialog() { settingsDialog().exec(); }
 

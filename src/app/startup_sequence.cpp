@@ -20,6 +20,7 @@
 #include "util/system_error_text.h"
 #include "platform/file_path.h"
 #include "platform/progress_panel.h"
+#include "platform/registry_file.h"
 #include "util/text.h"
 #include "platform/user_messages.h"
 #include "util/path_text.h"
@@ -147,16 +148,69 @@ bool StartupSequence::firstRun(std::string& folder) {
   settings_.settingsFile().writeString(K.applicationSection, K.folderKey, IniQuoted(offered));
   folder = offered;
 
-  if (messages_.question(W("Chcete vytvoriť zástupcu aplikácie na ploche?")))
-    CreateShortcut(places_.shellFolders, "Desktop", "Tarabuk.exe",
-                   places_.program.empty() ? RunningProgramPath() : places_.program, "", "", 0, false,
-                   places_.tableFolder);
+  if (messages_.question(W("Chcete vytvoriť zástupcu aplikácie na ploche?"))) createLaunchers();
 
   if (messages_.question(W("Chcete pracovať s Outlookom?\r\rNevoľte túto možnosť, ak máte Outlook 2000!\r"
                            "S touto verziou zatiaľ aplikácia nespolupracuje.\r\r"
                            "Túto možnosť môžete meniť aj v nastaveniach programu.")))
     settings_.storeWorkWithOutlook(true);
   return true;
+}
+
+void StartupSequence::createLaunchers() {
+  const fs::path program = places_.program.empty() ? RunningProgramPath() : places_.program;
+  // Desktops list a program in their menus from the applications folder; a
+  // desktop folder, where there is one, is only a second place.
+  struct Place {
+    const char* folderName;
+    const char* written;
+    const char* kept;
+    const char* failed;
+  };
+  static const Place places[] = {
+      {"Programs", "Tarabuk je v ponuke aplikácií:\r", "Tarabuk už je v ponuke aplikácií:\r",
+       "Tarabuk sa nepodarilo pridať do ponuky aplikácií!\r("},
+      {"Desktop", "Zástupca aplikácie je na ploche:\r", "Na ploche už zástupca aplikácie je:\r",
+       "Zástupcu aplikácie sa nepodarilo vytvoriť na ploche!\r("},
+  };
+  std::vector<std::string> said;
+  bool failed = false;
+  for (const Place& place : places) {
+    try {
+      const ShortcutResult r = CreateShortcut(places_.shellFolders, place.folderName, "Tarabuk.exe", program, "",
+                                              "", 0, false, places_.tableFolder);
+      switch (r.outcome) {
+        case ShortcutResult::kWritten: said.push_back(W(place.written) + PathText(r.path)); break;
+        case ShortcutResult::kKept: said.push_back(W(place.kept) + PathText(r.path)); break;
+        case ShortcutResult::kNoFolder: {
+          // The home folder itself is where user-dirs.dirs puts a desktop
+          // the user does not have.
+          const fs::path desktop = r.path.parent_path();
+          std::error_code ec;
+          said.push_back(fs::is_directory(desktop, ec)
+                             ? W("Plocha nemá vlastný priečinok (") + PathText(desktop) +
+                                   W("), zástupca sa na ňu nepridal.")
+                             : W("Priečinok plochy ") + PathText(desktop) +
+                                   W(" neexistuje, zástupca sa na plochu nepridal."));
+          break;
+        }
+        case ShortcutResult::kNotWritten:
+          failed = true;
+          said.push_back(W(place.failed) + PathText(r.path) + ": " + ReasonText(r.error) + ")");
+          break;
+        case ShortcutResult::kRemoved: break;
+      }
+    } catch (const RegistryError& e) {
+      // A folder value of the registry file that is no text: the other place
+      // is still tried, and the start goes on.
+      failed = true;
+      said.push_back(W(place.failed) + e.what() + ")");
+    }
+  }
+  std::string text;
+  for (const std::string& line : said) text += (text.empty() ? "" : "\r\r") + line;
+  if (failed) messages_.error(text);
+  else messages_.information(text);
 }
 
 void StartupSequence::upgradeSchema() {

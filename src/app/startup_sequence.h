@@ -84,6 +84,9 @@ class StartupSequence {
   bool run();
   // The application folder confirmed, or false when the user declined it.
   bool firstRun(std::string& folder);
+  // The launcher in the applications folder and on the desktop, and a box
+  // that says where they are, or why one is not.
+  void createLaunchers();
   void upgradeSchema();
   void migrateOldSettings(const std::string& folder);
 

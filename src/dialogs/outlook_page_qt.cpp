@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/open_files_dialog_qt.h"
 #include "platform/registry_file.h"
 #include "platform/user_messages.h"
 #include "util/cp1250.h"
@@ -25,8 +25,7 @@ OutlookPage::OutlookPage(SettingsContext& context, QWidget* parent) : SettingsTa
   storeFolder_->setReadOnly(true);
   QPushButton* change = NewButton(QStringLiteral("Zmeniť..."), QStringLiteral("changeStoreFolder"), this);
   chooseFolder = [this](const QString& current) {
-    return QFileDialog::getExistingDirectory(this, QStringLiteral("Priečinok Outlooku"),
-                                             current.isEmpty() ? QDir::homePath() : current);
+    return ChooseExistingFolder(this, QStringLiteral("Priečinok Outlooku"), current);
   };
 
   auto* column = new QVBoxLayout(this);
@@ -61,19 +60,24 @@ void OutlookPage::workWithOutlookClicked(bool on) {
   emit modelReloaded();
 }
 
-void OutlookPage::changeStoreFolder() {
+bool OutlookPage::chooseStoreFolder() {
   const QString chosen = chooseFolder ? chooseFolder(storeFolder_->text()) : QString();
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty()) return false;
   const QString folder = QDir::toNativeSeparators(chosen);
   const std::string stored = fromQString(folder);
   if (toQString(stored) != folder) {
     context_.messages.warning(W("Názov priečinka ") + stored +
                               W(" obsahuje znaky, ktoré sa nedajú uložiť v kódovaní Windows-1250."));
-    return;
+    return false;
   }
+  if (!ChooseStoreFolder(context_.registry, stored, context_.messages)) return false;
+  storeFolder_->setText(folder);
+  return true;
+}
+
+void OutlookPage::changeStoreFolder() {
   guarded([&] {
-    if (!ChooseStoreFolder(context_.registry, stored, context_.messages)) return;
-    storeFolder_->setText(folder);
+    if (!chooseStoreFolder()) return;
     // A new store has other folders: with the option on, what the dialog
     // holds is kept and the lists of "Import" are read from the new store.
     if (model().workWithOutlook) {

@@ -19,6 +19,12 @@ class OutlookPage : public SettingsTab {
   // default is the folder chooser.
   std::function<QString(const QString& current)> chooseFolder;
 
+  // "Zmeniť..." without what follows in the dialog: asks for the store
+  // folder and stores it in the registry when it holds a folder index (a
+  // warning box says when it does not); whether one was stored. The start
+  // asks here for a store folder that was never set.
+  bool chooseStoreFolder();
+
  protected:
   void fill() override;
 

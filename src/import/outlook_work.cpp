@@ -26,8 +26,29 @@ std::optional<std::vector<std::string>> OutlookWork::folderNames() {
   return names;
 }
 
+bool OutlookWork::askForStoreFolder(SettingsModel& model) {
+  while (storeRoot().empty()) {
+    if (!messages_.question(W("Nie je nastavený priečinok, v ktorom má Outlook uloženú poštu (súbor folders.dbx).\r"
+                              "Chcete ho vybrať teraz?\r\r"
+                              "Ak nie, práca s Outlookom sa vypne. Zapnúť ju môžete v nastaveniach programu, "
+                              "na karte Outlook."))) {
+      model.workWithOutlook = false;
+      apply(model);
+      return false;
+    }
+    chooseStoreFolder();
+  }
+  return true;
+}
+
 void OutlookWork::runningCheck(SettingsModel& model) {
   if (!model.workWithOutlook || folderIndexReadable()) return;
+  // A first run on a machine without Outlook Express, or a store folder not
+  // chosen yet: warning that Outlook is running would be wrong at every
+  // start.
+  if (mayAsk && chooseStoreFolder && storeRoot().empty()) {
+    if (!askForStoreFolder(model) || folderIndexReadable()) return;
+  }
   if (!mayAsk)
     throw OutlookUnreadable(W("Zoznam priečinkov Outlooku sa nedá prečítať (") + PathText(StoreFilePath(storeRoot(), kFolderIndexName).string()) +
                             W("): Outlook je zapnutý, alebo priečinok Outlooku v nastaveniach nie je správny. "

@@ -34,6 +34,11 @@ public:
   // Shows or hides "Načítať z Outlooku" and its tool button.
   std::function<void(bool)> showOutlookCommands;
 
+  // Lets the user choose the store folder and stores it; whether one was
+  // stored. Without it a missing store folder is checked as one that
+  // Outlook Express holds.
+  std::function<bool()> chooseStoreFolder;
+
   // The store folder, read from the registry each time.
   std::string storeRoot() const;
   // Whether the folder index can be read now (Outlook Express holds it while
@@ -43,7 +48,10 @@ public:
   std::optional<std::vector<std::string>> folderNames() override;
   // While the option is on and the folder index cannot be read,
   // warn, then ask until it can be read or the user gives up working with
-  // Outlook (which switches the option off and applies it).
+  // Outlook (which switches the option off and applies it). While no store
+  // folder is set, nothing is running that could hold it: the user is asked
+  // for the folder instead, until one is stored or the user gives up working
+  // with Outlook.
   void runningCheck(SettingsModel& model) override;
   // The option as it stands in the model: written to the settings file at
   // once, checked when on, the commands shown or hidden, the model reloaded,
@@ -51,6 +59,9 @@ public:
   void apply(SettingsModel& model);
 
 private:
+  // False when the user gave up working with Outlook.
+  bool askForStoreFolder(SettingsModel& model);
+
   const RegistryFile& registry_;
   UserMessages& messages_;
 };

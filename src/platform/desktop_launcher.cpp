@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -142,22 +143,31 @@ std::string launcherText(std::string_view name, const std::filesystem::path& tar
 
 // Creates the file only when nothing of that name exists; a failed write
 // leaves no file behind. Desktops start only launchers marked executable.
-void writeNewLauncher(const std::filesystem::path& path, const std::string& text) {
+std::error_code writeNewLauncher(const std::filesystem::path& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wx");
-  if (!f) return;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
+  if (!f) return {errno, std::generic_category()};
+  std::error_code error;
+  auto fail = [&] {
+    if (!error) error = {errno ? errno : EIO, std::generic_category()};
+  };
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) fail();
+  if (std::fflush(f) != 0) fail();
   struct stat st {};
-  if (ok && fstat(fileno(f), &st) == 0) {
+  if (!error && fstat(fileno(f), &st) == 0) {
     const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
     fchmod(fileno(f), (st.st_mode & 07777) | S_IXUSR | (readable >> 2 & (S_IXGRP | S_IXOTH)));
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+  if (std::fclose(f) != 0) fail();
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
   }
+  return error;
 }
+
+bool isDesktop(std::string_view folderName) { return equalsIgnoringCase(folderName, "Desktop"); }
+bool isPrograms(std::string_view folderName) { return equalsIgnoringCase(folderName, "Programs"); }
 
 }  // namespace
 
@@ -167,7 +177,12 @@ ShellFolders ShellFolders::current() {
   const char* home = std::getenv("HOME");
   folders.home = home && *home ? std::filesystem::path(home) : std::filesystem::current_path();
   folders.configHome = ConfigFolder();
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && data[0] == '/') folders.dataHome = data;
   return folders;
+}
+
+std::filesystem::path ApplicationsFolder(const ShellFolders& folders) {
+  return (folders.dataHome.empty() ? folders.home / ".local" / "share" : folders.dataHome) / "applications";
 }
 
 std::filesystem::path XdgDesktopFolder(const ShellFolders& folders) {
@@ -211,22 +226,36 @@ std::filesystem::path ShortcutPath(const ShellFolders& folders, std::string_view
   const std::string fileName = launcherFileName(name);
   const std::string folder = RegistryFile(folders.registryFile).readString(kShellFoldersKey, folderName);
   if (!folder.empty()) return NativePath(cp1250ToUtf8(folder + "\\" + fileName));
-  if (equalsIgnoringCase(folderName, "Desktop")) return XdgDesktopFolder(folders) / cp1250ToUtf8(fileName);
+  if (isDesktop(folderName)) return XdgDesktopFolder(folders) / cp1250ToUtf8(fileName);
+  if (isPrograms(folderName)) return ApplicationsFolder(folders) / cp1250ToUtf8(fileName);
   return NativePath(cp1250ToUtf8(fileName));
 }
 
-void CreateShortcut(const ShellFolders& folders, std::string_view folderName, std::string_view name,
-                    const std::filesystem::path& program, std::string_view arguments,
-                    std::string_view description, int /*iconIndex*/, bool remove,
-                    const std::filesystem::path& workingFolder) {
+ShortcutResult CreateShortcut(const ShellFolders& folders, std::string_view folderName, std::string_view name,
+                              const std::filesystem::path& program, std::string_view arguments,
+                              std::string_view description, int /*iconIndex*/, bool remove,
+                              const std::filesystem::path& workingFolder) {
   const std::filesystem::path path = ShortcutPath(folders, folderName, name);
   std::error_code ec;
   if (remove) {
     std::filesystem::remove(path, ec);
-    return;
+    if (ec) return {ShortcutResult::kNotWritten, path, ec};
+    return {ShortcutResult::kRemoved, path};
   }
-  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) return;
-  writeNewLauncher(path, launcherText(name, program, workingFolder, arguments, description));
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
+    return {ShortcutResult::kKept, path};
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (isPrograms(folderName)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return {ShortcutResult::kNotWritten, path, ec};
+  } else if (!std::filesystem::is_directory(folder, ec) ||
+             (isDesktop(folderName) && std::filesystem::equivalent(folder, folders.home, ec))) {
+    return {ShortcutResult::kNoFolder, path};
+  }
+  if (const std::error_code error =
+          writeNewLauncher(path, launcherText(name, program, workingFolder, arguments, description)))
+    return {ShortcutResult::kNotWritten, path, error};
+  return {ShortcutResult::kWritten, path};
 }
 
 std::filesystem::path RunningProgramPath() {

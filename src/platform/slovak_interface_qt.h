@@ -1,7 +1,8 @@
 #pragma once
 // The interface in Slovak throughout: the default locale (month and day
 // names, numbers), Qt's own dialog texts from its Slovak catalogue, and the
-// captions of the standard buttons, which that catalogue lacks.
+// texts that catalogue lacks: the captions of the standard buttons and the
+// kinds of entries in the file dialog's list.
 class QCoreApplication;
 
 namespace tarabuk {

@@ -18,6 +18,7 @@
 
 #include "app/main_window_qt.h"
 #include "dialogs/discussions_page_qt.h"
+#include "dialogs/outlook_page_qt.h"
 #include "dialogs/rule_editor_qt.h"
 #include "dialogs/rule_list_panel_qt.h"
 #include "dialogs/settings_dialog_qt.h"
@@ -207,6 +208,38 @@ class MainWindowSettingsTest : public QObject {
     QVERIFY(messages->shown.size() >= 1);
     QVERIFY(messages->shown[0].rfind("Tarabuk: Pred načítaním príspevkov", 0) == 0);
     QCOMPARE(cp1250ToUtf8(IniFile(ini()).readString(W("Priečinky"), "1", "")), std::string("Debata"));
+  }
+
+  // Outlook on and no store folder set: the start asks for the folder in the
+  // chooser of the tab "Outlook", which stores it where the import reads it.
+  void aStartWithoutAStoreFolderAsksForItInTheOutlookTab() {
+    const std::filesystem::path store = dir->path() / "Pošta";
+    std::filesystem::create_directories(store);
+    test::FolderIndexImage({{1, 0, "Debata", "Debata.dbx", 0, {}}}).save(store / "Folders.dbx");
+    test::WriteFileBytes(ini(), W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
+                                  "\r\nVerzia=4\r\nPracovať s Outlookom=1\r\n"));
+    window = std::make_unique<MainWindow>(
+        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", dir->path(),
+                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
+        *messages, clock);
+    window->endProgram = [] {};
+    QStringList offered;
+    window->settingsDialog().outlookPage()->chooseFolder = [&](const QString& current) {
+      offered << current;
+      return QString::fromStdString(store.string());
+    };
+    window->openTables();
+    window->show();
+    window->activateFirstTime();
+    QCOMPARE(messages->shown.size(), std::size_t(1));
+    QVERIFY(messages->shown[0].rfind("Otázka: Nie je nastavený priečinok, v ktorom má Outlook", 0) == 0);
+    QCOMPARE(offered, QStringList{QString()});
+    QCOMPARE(cp1250ToUtf8(RegistryFile(dir->path() / "Tarabuk.reg")
+                              .readString("\\Software\\Microsoft\\Outlook Express", "Store Root")),
+             store.string());
+    QVERIFY(window->settings().workWithOutlook);
+    QVERIFY(window->action("importFromOutlook")->isVisible());
+    QCOMPARE(window->settings().availableFolders, std::vector<std::string>{"Debata"});
   }
 
   void sortingWithoutRulesOpensTheDialog() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "util/cp1250.h"
+#include "util/system_error_text.h"
 #include "platform/registry_file.h"
 
 namespace tarabuk::test {
@@ -144,6 +146,7 @@ class StartupTest : public PostTablesTest {
   fs::path store = dir / "store";
   ShellFolders shellFolders{dir / "Tarabuk.reg", dir / "home", dir / "home" / ".config"};
   fs::path launcher = dir / "home" / "Desktop" / "Tarabuk.desktop";
+  fs::path menuLauncher = dir / "home" / ".local" / "share" / "applications" / "Tarabuk.desktop";
   RegistryFile registry{dir / "Tarabuk.reg"};
   HookedMessages messages;
   HookedProgress progress;
@@ -161,10 +164,15 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     SCOPED_TRACE(::testing::Message() << "shortcut " << c.shortcut << ", outlook " << c.outlook);
     fs::remove(settingsPath);
     fs::remove(launcher);
+    fs::remove(menuLauncher);
     messages.answers = {true, c.shortcut, c.outlook};
     auto& s = start();
     s.runOnFirstActivation();
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{folderQuestion(), kShortcutQuestion, kOutlookQuestion}));
+    std::vector<std::string> shown{folderQuestion(), kShortcutQuestion, kOutlookQuestion};
+    if (c.shortcut)
+      shown.insert(shown.begin() + 2, "Správa: Tarabuk je v ponuke aplikácií:\r" + menuLauncher.string() +
+                                          "\r\rZástupca aplikácie je na ploche:\r" + launcher.string());
+    EXPECT_EQ(messages.shown, shown);
     EXPECT_EQ(host.calls, Steps(false, c.outlook));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(stored("Aplikácia", "Priečinok"), dir.path().string());
@@ -172,10 +180,12 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     EXPECT_EQ(model->workWithOutlook, c.outlook);
     EXPECT_EQ(settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, !c.outlook), c.outlook);
     ASSERT_EQ(fs::exists(launcher), c.shortcut);
+    ASSERT_EQ(fs::exists(menuLauncher), c.shortcut);
     if (c.shortcut) {
       const std::string text = ReadFileBytes(launcher);
       EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
       EXPECT_NE(text.find("\nPath=" + dir.path().string() + "/\n"), std::string::npos) << text;
+      EXPECT_EQ(ReadFileBytes(menuLauncher), text);
     }
 
     // Activations after a dialog or a switch of applications.
@@ -189,6 +199,69 @@ TEST_F(StartupTest, FirstRunAsksForTheFolderTheShortcutAndOutlookAndKeepsTheAnsw
     start().runOnFirstActivation();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(host.calls, Steps(c.outlook, c.outlook));
+  }
+}
+
+// A fresh account: no desktop folder, or one of another name, or a place
+// that refuses the launcher. The program always lands in the menu where it
+// can, and the box says where it is, and why it is not elsewhere.
+TEST_F(StartupTest, TheShortcutGoesToTheMenuAndToADesktopThatExistsAndTheBoxSaysWhere) {
+  const fs::path home = shellFolders.home;
+  const fs::path plocha = home / "Plocha" / "Tarabuk.desktop";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string box;
+    std::vector<fs::path> written;
+  } cases[] = {
+      {"no ~/Desktop", [&] { fs::remove_all(home / "Desktop"); },
+       "Správa: Tarabuk je v ponuke aplikácií:\r" + menuLauncher.string() + "\r\rPriečinok plochy " +
+           (home / "Desktop").string() + " neexistuje, zástupca sa na plochu nepridal.",
+       {menuLauncher}},
+      {"a Slovak desktop",
+       [&] {
+         fs::create_directories(plocha.parent_path());
+         WriteFileBytes(shellFolders.configHome / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Plocha\"\n");
+       },
+       "Správa: Tarabuk je v ponuke aplikácií:\r" + menuLauncher.string() +
+           "\r\rZástupca aplikácie je na ploche:\r" + plocha.string(),
+       {menuLauncher, plocha}},
+      {"the menu refuses it",
+       [&] {
+         fs::create_directories(plocha.parent_path());
+         WriteFileBytes(shellFolders.configHome / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Plocha\"\n");
+         fs::create_directories(menuLauncher.parent_path().parent_path());
+         WriteFileBytes(menuLauncher.parent_path(), "x");
+       },
+       "Chyba: Tarabuk sa nepodarilo pridať do ponuky aplikácií!\r(" + menuLauncher.string() +
+           ": " + cp1250ToUtf8(SystemErrorText(ENOTDIR)) + ")\r\rZástupca aplikácie je na ploche:\r" + plocha.string(),
+       {plocha}},
+      {"a desktop value of the registry that is no text",
+       [&] {
+         WriteFileBytes(dir / "Tarabuk.reg",
+                        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\"
+                        "Windows\\CurrentVersion\\Explorer\\Shell Folders]\r\n\"Desktop\"=dword:00000001\r\n");
+       },
+       "Chyba: Tarabuk je v ponuke aplikácií:\r" + menuLauncher.string() +
+           "\r\rZástupcu aplikácie sa nepodarilo vytvoriť na ploche!\r(Hodnota „Desktop“ kľúča „Software\\Microsoft\\"
+           "Windows\\CurrentVersion\\Explorer\\Shell Folders“ v registroch nie je text.)",
+       {menuLauncher}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::create_directories(shellFolders.configHome);
+    fs::create_directories(home / "Desktop");
+    fs::remove(settingsPath);
+    fs::remove(dir / "Tarabuk.reg");
+    c.arrange();
+    messages.answers = {true, true, false};
+    start().runOnFirstActivation();
+    EXPECT_TRUE(sequence->done());
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[2], c.box);
+    for (const fs::path& p : {menuLauncher, launcher, plocha})
+      EXPECT_EQ(fs::exists(p), std::find(c.written.begin(), c.written.end(), p) != c.written.end()) << p;
   }
 }
 
@@ -391,6 +464,55 @@ TEST_F(StartupTest, OutlookRunningAtStartWarnsThenAsksUntilItIsClosedOrGivenUp) 
     EXPECT_EQ(settingsFile().readBool(Keys().applicationSection, Keys().workWithOutlookKey, !c.optionAfter), c.optionAfter);
     EXPECT_EQ(host.calls, c.calls);
   }
+}
+
+// A first run that says Yes to Outlook on a machine where no store folder
+// is set: the user is asked for the folder, not told that Outlook runs.
+TEST_F(StartupTest, WithoutAStoreFolderTheStartAsksForItInsteadOfWarning) {
+  const std::string storeQuestion =
+      "Otázka: Nie je nastavený priečinok, v ktorom má Outlook uloženú poštu (súbor folders.dbx).\r"
+      "Chcete ho vybrať teraz?\r\rAk nie, práca s Outlookom sa vypne. Zapnúť ju môžete v nastaveniach "
+      "programu, na karte Outlook.";
+  struct Case {
+    const char* name;
+    std::deque<bool> answers;      // after folder, shortcut (No) and Outlook (Yes)
+    std::deque<bool> chooserGives;  // whether each choice stores the folder
+    int questions;
+    bool optionAfter;
+  } cases[] = {
+      {"chosen", {true}, {true}, 1, true},
+      {"cancelled, then chosen", {true, true}, {false, true}, 2, true},
+      {"given up", {false}, {}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(settingsPath);
+    fs::remove(dir / "Tarabuk.reg");
+    std::deque<bool> gives = c.chooserGives;
+    int choices = 0;
+    outlook.chooseStoreFolder = [&] {
+      ++choices;
+      const bool give = !gives.empty() && gives.front();
+      if (!gives.empty()) gives.pop_front();
+      if (give) registry.writeString("\\Software\\Microsoft\\Outlook Express", "Store Root", W(store.string()));
+      return give;
+    };
+    messages.answers = {true, false, true};
+    messages.answers.insert(messages.answers.end(), c.answers.begin(), c.answers.end());
+    start().runOnFirstActivation();
+    EXPECT_TRUE(sequence->done());
+    std::vector<std::string> shown{folderQuestion(), kShortcutQuestion, kOutlookQuestion};
+    for (int i = 0; i < c.questions; ++i) shown.push_back(storeQuestion);
+    EXPECT_EQ(messages.shown, shown);
+    EXPECT_EQ(choices, static_cast<int>(c.chooserGives.size()));
+    EXPECT_EQ(model->workWithOutlook, c.optionAfter);
+
+    // The next start asks nothing: the folder is there, or the option off.
+    start().runOnFirstActivation();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(model->workWithOutlook, c.optionAfter);
+  }
+  outlook.chooseStoreFolder = nullptr;
 }
 
 TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBox) {

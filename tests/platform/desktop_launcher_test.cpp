@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -61,8 +62,14 @@ TEST_F(DesktopLauncher, SlovakFolderNamesReachTheFileSystemAsUtf8) {
 
 TEST_F(DesktopLauncher, WithoutAValueTheXdgDesktopFolder) {
   EXPECT_EQ(ShortcutPath(folders, "Desktop", "Tarabuk.exe"), folders.home / "Desktop" / "Tarabuk.desktop");
+  // The programs of the menus: the applications folder.
+  EXPECT_EQ(ShortcutPath(folders, "Programs", "Tarabuk.exe"),
+            folders.home / ".local" / "share" / "applications" / "Tarabuk.desktop");
+  ShellFolders withData = folders;
+  withData.dataHome = dir / "data";
+  EXPECT_EQ(ShortcutPath(withData, "programs", "Tarabuk.exe"), dir / "data" / "applications" / "Tarabuk.desktop");
   // Another folder name without a value: the bare file name.
-  EXPECT_EQ(ShortcutPath(folders, "Programs", "Tarabuk.exe"), std::filesystem::path("Tarabuk.desktop"));
+  EXPECT_EQ(ShortcutPath(folders, "Startup", "Tarabuk.exe"), std::filesystem::path("Tarabuk.desktop"));
 
   struct Case {
     const char* dirs;
@@ -185,9 +192,51 @@ TEST_F(DesktopLauncher, NeverReplacedAndRemovedOnRequest) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(DesktopLauncher, UnwritableFolderReportsNothing) {
-  setDesktop((dir / "no such folder").string());
-  EXPECT_NO_THROW(create("/opt/a/tarabuk"));
+// A fresh account has neither folder: the applications folder is made, as
+// desktops expect; a desktop is not, nor is the home folder taken for one.
+TEST_F(DesktopLauncher, SaysWhatBecameOfTheLauncher) {
+  const auto applications = folders.home / ".local" / "share" / "applications";
+  struct Case {
+    const char* name;
+    const char* folderName;
+    std::function<void()> arrange;
+    ShortcutResult::Outcome outcome;
+    std::filesystem::path path;
+    bool fileAfter;
+  } cases[] = {
+      {"applications folder missing", "Programs", [] {}, ShortcutResult::kWritten, applications / "Tarabuk.desktop",
+       true},
+      {"launcher there", "Programs", [] {}, ShortcutResult::kKept, applications / "Tarabuk.desktop", true},
+      {"applications folder is a file", "Programs",
+       [&] {
+         std::filesystem::remove_all(applications);
+         WriteFileBytes(applications, "x");
+       },
+       ShortcutResult::kNotWritten, applications / "Tarabuk.desktop", false},
+      {"no ~/Desktop", "Desktop", [] {}, ShortcutResult::kNoFolder, folders.home / "Desktop" / "Tarabuk.desktop",
+       false},
+      {"desktop is the home folder", "Desktop",
+       [&] { WriteFileBytes(folders.configHome / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n"); },
+       ShortcutResult::kNoFolder, folders.home / "Tarabuk.desktop", false},
+      {"desktop of user-dirs.dirs", "Desktop",
+       [&] {
+         std::filesystem::create_directories(folders.home / "Plocha");
+         WriteFileBytes(folders.configHome / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Plocha\"\n");
+       },
+       ShortcutResult::kWritten, folders.home / "Plocha" / "Tarabuk.desktop", true},
+      {"desktop of the registry missing", "Desktop", [&] { setDesktop((dir / "no such folder").string()); },
+       ShortcutResult::kNoFolder, dir / "no such folder" / "Tarabuk.desktop", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const ShortcutResult r = CreateShortcut(folders, c.folderName, "Tarabuk.exe", "/opt/a/tarabuk", "", "", 0, false);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.path, c.path);
+    EXPECT_EQ(static_cast<bool>(r.error), c.outcome == ShortcutResult::kNotWritten) << r.error.message();
+    EXPECT_EQ(std::filesystem::is_regular_file(c.path), c.fileAfter);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folders.home / "Desktop"));
   EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
 }
 
