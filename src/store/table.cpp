@@ -49,6 +49,28 @@ void Table::load(IndexKeySums* keySums) {
   std::vector<unsigned char> buf(static_cast<std::size_t>(blockRows) * layout_.recordLength);
   const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
   FieldValue v;
+  // A table holds a few thousand days over and over: a date's bytes are
+  // decoded once per run of the same bytes in a small direct-mapped cache.
+  struct DaySlot {
+    std::uint64_t bytes = 0;
+    std::int32_t day = 0;
+    bool used = false;
+  };
+  std::vector<DaySlot> days(4096);
+  auto dayOf = [&](const FieldDef& def, const unsigned char* at) {
+    if (def.width != 8) {
+      DecodeField(def, at, v);
+      return v.day;
+    }
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
+    DaySlot& slot = days[(bytes * 0x9E3779B97F4A7C15ull) >> 52];
+    if (!slot.used || slot.bytes != bytes) {
+      DecodeField(def, at, v);
+      slot = {bytes, v.day, true};
+    }
+    return slot.day;
+  };
   for (std::uint32_t first = 0; first < n; first += blockRows) {
     const std::uint32_t count = std::min(blockRows, n - first);
     dbf_.readExact(layout_.recordOffset(first), buf.data(),
@@ -61,6 +83,10 @@ void Table::load(IndexKeySums* keySums) {
       for (std::size_t f = 0; f < nf; ++f) {
         const auto& def = layout_.fields[f];
         if (def.type == FieldType::Character) continue;  // read from the file when asked for
+        if (def.type == FieldType::Date) {
+          columns_[f].day[row] = dayOf(def, rec + layout_.offsets[f]);
+          continue;
+        }
         DecodeField(def, rec + layout_.offsets[f], v);
         auto& c = columns_[f];
         switch (def.type) {
