@@ -14,6 +14,10 @@ std::string ReplyBlock(const std::string& sender, const std::string& address, co
   return "\r" + rule() + "\r" + sender + ", e-mail:" + address + "\r" + rule() + "\r\r" + text;
 }
 
+std::size_t ReplyBlockAddressAt(const std::string& sender) {
+  return 1 + rule().size() + 1 + sender.size() + std::string_view(", e-mail:").size();
+}
+
 int CountReplyBlocks(std::string_view text) {
   const std::string opening = "\r" + rule() + "\r";
   const std::string closing = "\r" + rule() + "\r\r";
