@@ -17,6 +17,7 @@
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 
 namespace tarabuk {
 namespace {
@@ -136,7 +137,9 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
     else
       post = findRow(unsorted, std::nullopt, *key, anyRow);
     if (!post || !notWhollyAttached(unsorted, *post)) continue;
-    if (sorted.rowText(copies[i], s.text) != unsorted.rowText(*post, u.text)) continue;
+    // A marker that landed tells of a copy that landed, also where the cut
+    // fell inside the text's block number and left it naming another block.
+    if (!attached(unsorted, *post) && sorted.rowText(copies[i], s.text) != unsorted.rowText(*post, u.text)) continue;
     unmarked.push_back(*post);
   }
   std::sort(unmarked.begin(), unmarked.end());
@@ -154,6 +157,9 @@ std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& uns
   if (!postKey) return {};
   const auto post = findRow(unsorted, e->number(0), *postKey, notWhollyAttached);
   if (!post) return {};  // the move was whole, or the post is gone
+  // The marker goes after the copy: a mark cut short is finished, whatever
+  // the cut left of the sender's address or of the text's block number.
+  if (attached(unsorted, *post)) return {*post};
   const Fields u(unsorted), s(sorted);
   Table& st = *sorted.table();
 
@@ -170,11 +176,16 @@ std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& uns
     if (!discussionKey || !before) return {};
     const auto discussion = findRow(sorted, e->number(4), *discussionKey, anyRow);
     if (!discussion) return {};
-    const std::string block = ReplyBlock(unsorted.rowText(*post, u.od), unsorted.rowText(*post, u.replyTo),
-                                         unsorted.rowText(*post, u.text));
+    // The block with the address it names itself: a mark cut short may have
+    // overwritten the start of the post's own.
+    const std::string sender = unsorted.rowText(*post, u.od);
     const std::string text = sorted.rowText(*discussion, s.text);
-    copied = text.size() == static_cast<std::size_t>(*before) + block.size() &&
-             text.compare(text.size() - block.size(), block.size(), block) == 0;
+    const auto from = static_cast<std::size_t>(*before);
+    const std::size_t at = from + ReplyBlockAddressAt(sender);
+    const std::size_t end = at <= text.size() ? text.find('\r', at) : std::string::npos;
+    copied = end != std::string::npos &&
+             text.compare(from, std::string::npos,
+                          ReplyBlock(sender, text.substr(at, end - at), unsorted.rowText(*post, u.text))) == 0;
   }
   if (!copied) return {};
   return {*post};
@@ -259,6 +270,7 @@ void MoveJournal::noteReply(std::size_t length) {
 void MoveJournal::finish() {
   file_.reset();
   std::error_code ec;
+  FaultPoint();
   std::filesystem::remove(path_, ec);
 }
 

@@ -12,6 +12,7 @@
 #include "store/store_error.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,7 @@ JournalFinish FinishMoveJournal(const fs::path& folder) {
     if (!sorted.ExclusiveTable() || !unsorted.ExclusiveTable()) return JournalFinish::TablesBusy;
     FinishInterruptedMove(sorted, unsorted);
   }
+  FaultPoint();
   fs::remove(path, ec);
   SyncFolder(folder.string());
   return JournalFinish::Finished;

@@ -9,6 +9,7 @@
 #include "settings/folder_tree.h"
 #include "store/file_replace.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 #include "util/system_error_text.h"
 #include "util/text.h"
 #include "util/path_text.h"
@@ -28,12 +29,14 @@ fs::path CopyName(const fs::path& file, int n) {
 // Creates copy with bytes unless something of that name exists (false then).
 // A copy that cannot be written whole is removed again.
 bool WriteNewCopy(const fs::path& copy, std::string_view bytes) {
+  FaultPoint();
   const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     throw std::system_error(errno, std::generic_category());
   }
   int err = 0;
+  FaultPointWrite(fd, bytes.data(), bytes.size(), -1);
   for (std::string_view rest = bytes; !rest.empty() && err == 0;) {
     const ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0) {
@@ -42,6 +45,7 @@ bool WriteNewCopy(const fs::path& copy, std::string_view bytes) {
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
   }
+  if (err == 0) FaultPoint();
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {

@@ -14,6 +14,7 @@
 
 #include "store/store_error.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 #include "util/system_error_text.h"
 
 namespace tarabuk {
@@ -34,6 +35,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     case Mode::ReadWhereWritable: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
+  if (mode == Mode::Create) FaultPoint();
   fd_ = ::open(path.c_str(), flags, 0644);
   writable_ = mode != Mode::Read;
   if (fd_ < 0 && mode == Mode::ReadWhereWritable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -119,6 +121,7 @@ void File::writeKept() {
 
 void File::writeThrough(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
+  FaultPointWrite(fd_, data, n, static_cast<std::int64_t>(offset));
   unsynced_ = true;
   std::size_t done = 0;
   while (done < n) {
@@ -135,12 +138,14 @@ void File::truncate(std::uint64_t size) {
   // Nothing truncates while writes are kept; what lay past the new end
   // would come back when they are written.
   if (kept_) throw StoreError("File " + PathText(path_) + " truncated while its writes are kept");
+  FaultPoint();
   unsynced_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("Do súboru sa nedá zapisovať:", path_);
 }
 
 void File::sync() {
   if (fd_ < 0 || !unsynced_ || !writable_) return;
+  FaultPoint();
   if (::fdatasync(fd_) != 0) fail("Do súboru sa nedá zapisovať:", path_);
   unsynced_ = false;
 }
@@ -223,6 +228,7 @@ void File::unlockHeader() {
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
+    FaultPoint();
     ::fsync(fd);
     ::close(fd);
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/fault_point.h"
+
 namespace tarabuk {
 
 namespace {
@@ -37,6 +39,7 @@ class Fd {
 };
 
 void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  FaultPointWrite(fd, bytes.data(), bytes.size(), -1);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -56,6 +59,7 @@ mode_t NewFileMode() {
 void SyncFolder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the rename itself has succeeded; this only hastens it
+  FaultPoint();
   ::fsync(fd);
   ::close(fd);
 }
@@ -103,13 +107,16 @@ void ReplaceFile(const std::filesystem::path& given, std::string_view bytes) {
 
   const std::filesystem::path folder = path.parent_path();
   std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  FaultPoint();
   const int tmp = ::mkstemp(tmpl.data());
   if (tmp < 0) {
     if (!exists) ThrowErrno(what);
     // A writable file in a folder that allows no new files: rewrite in place.
+    FaultPoint();
     Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (fd.get() < 0) ThrowErrno(what);
     WriteAll(fd.get(), bytes, what);
+    FaultPoint();
     if (::fsync(fd.get()) != 0) ThrowErrno(what);
     fd.close(what);
     return;
@@ -119,8 +126,10 @@ void ReplaceFile(const std::filesystem::path& given, std::string_view bytes) {
   try {
     WriteAll(fd.get(), bytes, what);
     if (::fchmod(fd.get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0) ThrowErrno(what);
+    FaultPoint();
     if (::fsync(fd.get()) != 0) ThrowErrno(what);
     fd.close(what);
+    FaultPoint();
     if (::rename(tmpl.c_str(), path.c_str()) != 0) ThrowErrno(what);
   } catch (...) {
     ::unlink(tmpl.c_str());

@@ -4,6 +4,7 @@
 
 #include "store/binary_io.h"
 #include "store/store_error.h"
+#include "util/fault_point.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,7 @@ void CompleteSwap(const fs::path& folder, const std::string& base, const fs::pat
   for (const auto& p : {dbt, dbf}) {
     const fs::path tmp = SwapTempOf(p);
     if (!fs::exists(tmp, ec)) continue;
+    FaultPoint();
     if (commit)
       fs::rename(tmp, p, ec);
     else
@@ -63,6 +65,7 @@ void CompleteSwap(const fs::path& folder, const std::string& base, const fs::pat
   }
   if (commit) {
     SyncFolder(folder.string());
+    FaultPoint();
     fs::remove(marker, ec);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "store/field.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 #include "util/system_error_text.h"
 #include "util/path_text.h"
 
@@ -235,6 +236,7 @@ TreeLayout layoutTree(std::size_t keyCount, std::uint32_t perBlock) {
 
 void writeAll(int fd, const unsigned char* data, std::size_t n, const fs::path& tmp,
               const fs::path& path) {
+  FaultPointWrite(fd, data, n, -1);
   while (n > 0) {
     const ssize_t w = ::write(fd, data, n);
     if (w < 0) {
@@ -339,6 +341,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   }
 
   const fs::path tmp = mdxTempPath(path);
+  FaultPoint();
   Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0)
     throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
@@ -421,12 +424,14 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     writeAll(fd.get(), buf.data(), buf.size(), tmp, path);
   }
 
+  FaultPoint();
   if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
     throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
                    SystemErrorText(err));
   }
+  FaultPoint();
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
@@ -438,6 +443,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   if (folder.empty()) folder = ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
+    FaultPoint();
     ::fsync(dir);
     ::close(dir);
   }

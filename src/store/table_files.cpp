@@ -17,6 +17,7 @@
 #include "store/production_index.h"
 #include "store/store_error.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +49,7 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
   // New tables get the lower-case names; existing spellings are replaced.
   const Files old = FilesOf(folder, name);
   std::error_code ec;
+  FaultPoint();
   for (const auto& p : {old.dbf, old.dbt, old.mdx}) fs::remove(p, ec);
   const fs::path dbf = folder / (base + ".dbf");
   const fs::path dbt = folder / (base + ".dbt");

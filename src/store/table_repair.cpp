@@ -15,6 +15,7 @@
 #include "store/table.h"
 #include "store/table_scan.h"
 #include "util/cp1250.h"
+#include "util/fault_point.h"
 #include "util/system_error_text.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ void keepCopy(const fs::path& file, const LocalDateTime& now, std::vector<fs::pa
   if (!fs::exists(file, ec)) return;
   for (;;) {
     const fs::path copy = DamagedCopyName(file, now);
+    FaultPoint();
     fs::create_hard_link(file, copy, ec);
     if (!ec) {
       copies.push_back(copy);
@@ -123,6 +125,7 @@ std::uint32_t writeNewFiles(const TableScan& scan, const fs::path& folder) {
 
 void renameFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
+  FaultPoint();
   fs::rename(from, to, ec);
   if (ec)
     throw StoreError(W("Súbor ") + pathText(from) + W(" sa nedá premenovať na ") + pathText(to) + " (" +
@@ -137,6 +140,7 @@ void rewrite(const TableScan& scan, const fs::path& folder, const Clock& clock, 
   const bool withIndex = !scan.definition().indexes.empty();
   const fs::path scratch = folder / (base + ".oprava");
   std::error_code ec;
+  FaultPoint();
   fs::remove_all(scratch, ec);
   if (!fs::create_directory(scratch, ec))
     throw StoreError(W("Priečinok ") + pathText(scratch) + W(" sa nedá vytvoriť (") + SystemErrorText(ec) + ").");
@@ -168,6 +172,7 @@ void rewrite(const TableScan& scan, const fs::path& folder, const Clock& clock, 
     fs::remove_all(scratch, ec);
     throw;
   }
+  FaultPoint();
   fs::remove_all(scratch, ec);
   out.repaired = true;
 }

@@ -51,6 +51,10 @@ std::optional<ReplyBlockAt> NextReplyBlock(std::string_view text, std::size_t fr
   return std::nullopt;
 }
 
+std::size_t ReplyBlockAddressAt(const std::string& sender) {
+  return 1 + rule().size() + 1 + sender.size() + std::string_view(", e-mail:").size();
+}
+
 int CountReplyBlocks(std::string_view text) {
   int count = 0;
   for (auto block = NextReplyBlock(text); block; block = NextReplyBlock(text, block->textStart)) ++count;

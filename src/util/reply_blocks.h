@@ -11,6 +11,8 @@ namespace tarabuk {
 // CR, 70 underscores, CR, sender, ", e-mail:", address, CR, 70 underscores,
 // CR, CR, the reply's text.
 std::string ReplyBlock(const std::string& sender, const std::string& address, const std::string& text);
+// Where in the block of sender its address begins.
+std::size_t ReplyBlockAddressAt(const std::string& sender);
 
 // Where one reply block stands in a discussion's text; offsets into it.
 struct ReplyBlockAt {

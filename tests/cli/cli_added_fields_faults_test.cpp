@@ -1,5 +1,5 @@
 // The start-up's adding of fields to an unsorted table of an earlier version,
-// as tarabuk-cli does it on a table of some MB: killed at random points,
+// as tarabuk-cli does it on a table of some MB: killed at its steps,
 // starved of disk space, and met by another program that opens the table in
 // the middle of it. The next open always finds every record as it was, byte
 // for byte, with the blanks of the added fields behind it, the memo file
@@ -8,13 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/binary_io.h"
@@ -23,6 +20,7 @@
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "support/child_process.h"
+#include "support/kill_steps.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 #include "util/date.h"
@@ -38,9 +36,9 @@ constexpr std::uint32_t kRecords = 40000;
 constexpr std::uint32_t kFirstDeleted = 5, kDeletedEvery = 997;
 constexpr int kLiveRecords =
     static_cast<int>(kRecords - (kRecords - kFirstDeleted + kDeletedEvery - 1) / kDeletedEvery);
-// Kills at least kKills times, and on until three of them cut the writing
-// of the new file short, at most kMostKills times.
-constexpr int kKills = 16, kMostKills = 60;
+// A start makes few steps, nearly every one a kill; the writes of the new
+// file span pages, and so many of them are cut.
+constexpr std::size_t kMostKills = 40, kMostTornKills = 8;
 // The added fields' width behind each record.
 constexpr std::size_t kAddedWidth = 32;
 
@@ -182,43 +180,31 @@ protected:
 };
 
 TEST_F(AddedFieldsFaultTest, AStartKilledAnywhereWhileAddingTheFieldsLosesNoRecord) {
-  // How long a start that adds the fields takes, so the kills fall all over it.
+  // The steps of a start that adds the fields, every one of them a kill.
   const auto clean = copy("clean");
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(ChildProcess(dumpOne(clean), clean / "output.txt").wait(), 0) << output(clean);
-  const auto duration =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  int code = -1;
+  const StepCount count = CountSteps(dumpOne(clean), clean / "output.txt", &code);
+  ASSERT_EQ(code, 0) << output(clean);
   ASSERT_EQ(Difference(upgraded, ReadFileBytes(clean / "nezaradene.dbf")), "");
   ASSERT_NE(output(clean).find("\"EVCIS\":2,\"ODTLACOK\":\"\",\"ID_SPRAVY\":\"\"}"), std::string::npos)
       << output(clean);
+  std::printf("a start: %llu steps, %llu writes that span pages\n", static_cast<unsigned long long>(count.steps),
+              static_cast<unsigned long long>(count.tearable));
 
-  // TARABUK_KILL_SEED=n replays a run: its kills at the same shares of a
-  // clean start.
-  const char* replay = std::getenv("TARABUK_KILL_SEED");
-  const unsigned long long seed = replay ? std::stoull(replay) : std::random_device{}();
-  std::mt19937_64 random(seed);
-  std::printf("TARABUK_KILL_SEED=%llu, a clean start %lld us\n", seed, static_cast<long long>(duration));
   std::map<std::string, int> states;
-  for (int trial = 0; trial < kMostKills && (trial < kKills || states["writing"] < 3); ++trial) {
-    const auto f = copy("trial" + std::to_string(trial));
-    const double share = std::uniform_real_distribution<double>(0, 1)(random);
-    const auto delay = static_cast<long long>(share * static_cast<double>(duration));
-    bool killed = false;
-    {
-      ChildProcess child(dumpOne(f), f / "output.txt");
-      std::this_thread::sleep_for(std::chrono::microseconds(delay));
-      killed = child.kill();
-    }
-    const std::string at = killed ? state(f) : "ended";
+  for (const StepKill& kill : StepKills(count, kMostKills, kMostTornKills)) {
+    const auto f = copy("kill" + kill.name());
+    ASSERT_TRUE(RunKilled(dumpOne(f), f / "output.txt", kill)) << output(f);
+    const std::string at = state(f);
     ++states[at];
-    std::printf("trial %d: killed after %lld us (%.3f of a start), %s\n", trial, delay, share, at.c_str());
-    SCOPED_TRACE("trial " + std::to_string(trial) + ", killed after " + std::to_string(delay) + " us, " + at);
+    SCOPED_TRACE(kill.replay() + ", " + at);
     expectOpensUpgraded(f);
     ASSERT_EQ(Difference(upgraded, ReadFileBytes(f / "nezaradene.dbf")), "");
     fs::remove_all(f);
   }
   for (const auto& [s, n] : states) std::printf("%s: %d\n", s.c_str(), n);
   EXPECT_GT(states["writing"], 0);
+  EXPECT_GT(states["committed"] + states["new"], 0);
 }
 
 // Each step a kill can cut short, left as the kill leaves it: the next open

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "store/table_cursor.h"
 #include "support/child_process.h"
 #include "support/export_writer.h"
+#include "support/kill_steps.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 
@@ -310,34 +310,37 @@ TEST_F(AfterKillTest, AReaderThatCannotWriteSaysWhyAPostShowsTwice) {
   EXPECT_EQ(lines[6].find("\"REPLY_TO\":\"*\""), std::string::npos) << lines[6];
 }
 
-// Kills at random points of an import and of a sorting run, each followed by
-// one reading command: afterwards dbfread reads the records the header
-// counts, every index file is current and holds every record, nothing is
-// left of an index write, and no post is both unsorted and in a discussion.
-// A failure names its seed; TARABUK_KILL_SEED=seed runs the same kills.
+// Kills at a spread of the steps of an import and of a sorting run, each
+// followed by one reading command: afterwards dbfread reads the records the
+// header counts, every index file is current and holds every record,
+// nothing is left of an index write, and no post is both unsorted and in a
+// discussion. A failure names its kill, which replays it.
 TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolReadsAlike) {
-  constexpr int kPosts = 1500, kTrials = 5;
-  const char* given = std::getenv("TARABUK_KILL_SEED");
-  const std::uint64_t seed = given ? std::stoull(given) : std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  constexpr int kPosts = 1500;
+  constexpr std::size_t kKills = 14, kTornKills = 6;
   TempDir fast(FastTempBase());
   WriteConferenceExport(fast / "export.txt", kPosts);
   auto command = [&](const fs::path& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {TARABUK_CLI, "--dir", folder.string(), "--settings", (work / "Tarabuk.ini").string(),
+    std::vector<std::string> all = {TARABUK_CLI, "--dir", folder.string(), "--settings", (folder / "Tarabuk.ini").string(),
                                     "--date-format", "d.M.yyyy"};
     all.insert(all.end(), args.begin(), args.end());
     return all;
   };
   const std::vector<std::string> import = {"import-txt", (fast / "export.txt").string()};
-  auto timed = [&](const fs::path& folder, const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ChildProcess(command(folder, args), fast / "output.txt").wait(), 0);
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  };
-  const fs::path clean = fast / "clean";
-  fs::create_directory(clean);
-  const long long importTime = timed(clean, import), sortTime = timed(clean, {"sort"});
+  // The folder each command starts from, and the steps of a clean run of it.
+  const fs::path empty = fast / "empty", imported = fast / "imported";
+  // The settings go with the tables: a sorting run writes to them.
+  for (const fs::path& f : {empty, imported}) {
+    fs::create_directory(f);
+    fs::copy_file(work / "Tarabuk.ini", f / "Tarabuk.ini");
+  }
+  int code = -1;
+  const StepCount importSteps = CountSteps(command(imported, import), fast / "output.txt", &code);
+  ASSERT_EQ(code, 0) << ReadFileBytes(fast / "output.txt");
+  const fs::path sorted = fast / "sorted";
+  fs::copy(imported, sorted);
+  const StepCount sortSteps = CountSteps(command(sorted, {"sort"}), fast / "output.txt", &code);
+  ASSERT_EQ(code, 0) << ReadFileBytes(fast / "output.txt");
 
   auto verify = [&](const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_FALSE(e.path().string().ends_with(".mdx.tmp")) << e.path();
@@ -380,21 +383,22 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
     EXPECT_EQ(twice, 0);
   };
 
-  for (int trial = 0; trial < kTrials; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
-    const fs::path f = fast / ("trial" + std::to_string(trial));
-    fs::create_directory(f);
-    for (const auto& [args, duration] : {std::pair{import, importTime}, std::pair{std::vector<std::string>{"sort"}, sortTime}}) {
-      std::uniform_int_distribution<long long> at(trial * duration / kTrials, (trial + 1) * duration / kTrials);
-      {
-        ChildProcess child(command(f, args), f / "output.txt");
-        std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
-        child.kill();
-      }
+  struct Run {
+    std::string name;
+    fs::path start;
+    std::vector<std::string> args;
+    StepCount steps;
+  };
+  for (const Run& run : {Run{"import-txt", empty, import, importSteps}, Run{"sort", imported, {"sort"}, sortSteps}}) {
+    for (const StepKill& kill : StepKills(run.steps, kKills, kTornKills)) {
+      SCOPED_TRACE(run.name + " " + kill.replay());
+      const fs::path f = fast / "trial";
+      fs::remove_all(f);
+      fs::copy(run.start, f);
+      ASSERT_TRUE(RunKilled(command(f, run.args), f / "output.txt", kill)) << ReadFileBytes(f / "output.txt");
       ASSERT_EQ(ChildProcess(command(f, {"dump", "unsorted"}), f / "dump.txt").wait(), 0) << ReadFileBytes(f / "dump.txt");
       verify(f);
-      // The rest of the work, for the next kill to cut.
-      ASSERT_EQ(ChildProcess(command(f, args), f / "output.txt").wait(), 0) << ReadFileBytes(f / "output.txt");
+      if (HasFailure()) return;
     }
   }
 }

@@ -1,19 +1,19 @@
-// tarabuk-cli killed at random points of an import and of a sorting run, and
-// starved of disk space: after a rerun the tables are those of one clean run,
-// nothing stored lost, changed or doubled, and a failed write is an error the
-// user is told of.
+// tarabuk-cli killed at a spread of the steps of its file changes during an
+// import and a sorting run, and starved of disk space: after a rerun the
+// tables are those of one clean run, nothing stored lost, changed or
+// doubled, and a failed write is an error the user is told of. A failure
+// names its kill, which replays it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
-#include <thread>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/export_writer.h"
+#include "support/kill_steps.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 
@@ -21,7 +21,9 @@ namespace tarabuk::test {
 namespace {
 
 constexpr int kPosts = 3000;
-constexpr int kTrials = 6;
+// Kills at so many steps of a run, and inside so many of its writes that
+// span pages.
+constexpr std::size_t kKills = 24, kTornKills = 8;
 
 class CliFaultTest : public ::testing::Test {
 protected:
@@ -58,66 +60,49 @@ protected:
     }
     return all;
   }
-  // How long a run takes, so the kills fall all over it.
-  std::chrono::microseconds timed(const std::vector<std::string>& args, const std::filesystem::path& f) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run(args, f), 0) << output(f);
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  }
-  // Starts the command, kills it after a random share of duration; false when
-  // it had ended already.
-  bool killedMidway(const std::vector<std::string>& args, const std::filesystem::path& f,
-                    std::chrono::microseconds duration, int trial) {
-    std::uniform_int_distribution<long long> share(trial * duration.count() / kTrials,
-                                                   (trial + 1) * duration.count() / kTrials);
-    ChildProcess child(args, f / "output.txt");
-    const std::chrono::microseconds delay(share(random));
-    std::printf("trial %d: kill after %lld us\n", trial, static_cast<long long>(delay.count()));
-    std::this_thread::sleep_for(delay);
-    return child.kill();
-  }
-
-  // TARABUK_KILL_SEED=n replays a run's kills at the same shares of the
-  // command's duration; every run prints the seed it drew.
-  static std::uint64_t seed() {
-    const char* replay = std::getenv("TARABUK_KILL_SEED");
-    const std::uint64_t s = replay ? std::strtoull(replay, nullptr, 10) : std::random_device{}();
-    std::printf("TARABUK_KILL_SEED=%llu\n", static_cast<unsigned long long>(s));
-    return s;
+  // The command's steps in a clean run of it in f.
+  StepCount counted(const std::vector<std::string>& args, const std::filesystem::path& f) {
+    int code = -1;
+    const StepCount count = CountSteps(args, f / "output.txt", &code);
+    EXPECT_EQ(code, 0) << output(f);
+    std::printf("%llu steps, %llu writes that span pages\n", static_cast<unsigned long long>(count.steps),
+                static_cast<unsigned long long>(count.tearable));
+    return count;
   }
 
   TempDir dir{FastTempBase()};
-  std::mt19937_64 random{seed()};
 };
 
 TEST_F(CliFaultTest, AnImportKilledAnywhereAndRunAgainStoresEveryPostOnce) {
   const auto clean = folder("clean");
-  const auto duration = timed(importCommand(clean), clean);
+  const StepCount count = counted(importCommand(clean), clean);
   const std::string expected = tables(clean);
-  int killed = 0;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    const auto f = folder("trial" + std::to_string(trial));
-    killed += killedMidway(importCommand(f), f, duration, trial);
+  for (const StepKill& kill : StepKills(count, kKills, kTornKills)) {
+    SCOPED_TRACE(kill.replay());
+    const auto f = folder("kill" + kill.name());
+    ASSERT_TRUE(RunKilled(importCommand(f), f / "output.txt", kill)) << output(f);
     ASSERT_EQ(run(importCommand(f), f), 0) << output(f);
-    ASSERT_EQ(tables(f), expected) << "trial " << trial;
+    ASSERT_EQ(tables(f), expected);
+    std::filesystem::remove_all(f);
   }
-  EXPECT_GT(killed, 0);
 }
 
 TEST_F(CliFaultTest, ASortingRunKilledAnywhereAndRunAgainGivesTheTablesOfOneRun) {
-  const auto clean = folder("clean");
-  ASSERT_EQ(run(importCommand(clean), clean), 0);
-  const auto duration = timed(command(clean, {"sort"}), clean);
+  const auto imported = folder("imported");
+  ASSERT_EQ(run(importCommand(imported), imported), 0);
+  const auto clean = dir / "clean";
+  std::filesystem::copy(imported, clean);
+  const StepCount count = counted(command(clean, {"sort"}), clean);
   const std::string expected = tables(clean);
-  int killed = 0;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    const auto f = folder("trial" + std::to_string(trial));
-    ASSERT_EQ(run(importCommand(f), f), 0);
-    killed += killedMidway(command(f, {"sort"}), f, duration, trial);
+  for (const StepKill& kill : StepKills(count, kKills, kTornKills)) {
+    SCOPED_TRACE(kill.replay());
+    const auto f = dir / ("kill" + kill.name());
+    std::filesystem::copy(imported, f);
+    ASSERT_TRUE(RunKilled(command(f, {"sort"}), f / "output.txt", kill)) << output(f);
     ASSERT_EQ(run(command(f, {"sort"}), f), 0) << output(f);
-    ASSERT_EQ(tables(f), expected) << "trial " << trial;
+    ASSERT_EQ(tables(f), expected);
+    std::filesystem::remove_all(f);
   }
-  EXPECT_GT(killed, 0);
 }
 
 TEST_F(CliFaultTest, AFullDiskIsAnErrorAndLeavesReadableTables) {

@@ -1,17 +1,13 @@
-// tarabuk-cli repair killed at random points and starved of disk space:
-// each table is afterwards either as the repair found it or repaired, never
-// a mix of the two, and a repair run again gives the tables of one clean
-// repair. The seed of the kills is printed; TARABUK_KILL_SEED replays it.
+// tarabuk-cli repair killed at a spread of its steps and starved of disk
+// space: each table is afterwards either as the repair found it or
+// repaired, never a mix of the two, and a repair run again gives the tables
+// of one clean repair. A failure names its kill, which replays it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/dbf_format.h"
@@ -22,6 +18,7 @@
 #include "store/table_scan.h"
 #include "support/child_process.h"
 #include "support/export_writer.h"
+#include "support/kill_steps.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
 
@@ -31,7 +28,9 @@ namespace tarabuk::test {
 namespace {
 
 constexpr int kPosts = 3000;
-constexpr int kTrials = 12;
+// Kills at so many steps of a repair, and inside so many of its writes that
+// span pages.
+constexpr std::size_t kKills = 20, kTornKills = 6;
 
 const char* const kTables[] = {kSortedTableName, kUnsortedTableName};
 const TableDef& DefOf(const char* table) {
@@ -55,12 +54,6 @@ std::string Records(const fs::path& folder, const char* table) {
 class CliRepairFaultTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* replay = std::getenv("TARABUK_KILL_SEED");
-    seed = replay ? std::stoull(replay) : std::random_device{}();
-    std::printf("repair kills: seed %llu (TARABUK_KILL_SEED=%llu replays it)\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(seed));
-    random.seed(seed);
-
     // Both tables full of posts, then damaged: the unsorted table file cut
     // in a record, a text of the sorted table pointing past its memo file.
     damaged = dir / "damaged";
@@ -105,29 +98,22 @@ protected:
   TempDir dir{FastTempBase()};
   fs::path damaged;
   std::map<std::string, std::string> before;
-  std::uint64_t seed = 0;
-  std::mt19937_64 random;
 };
 
 TEST_F(CliRepairFaultTest, ARepairKilledAnywhereLeavesEachTableOldOrRepaired) {
   const fs::path clean = copy("clean");
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run(clean, {"repair"}), 0) << output(clean);
-  const auto duration =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  int code = -1;
+  const StepCount count = CountSteps(command(clean, {"repair"}), dir / "output.txt", &code);
+  ASSERT_EQ(code, 0) << output(clean);
+  std::printf("a repair: %llu steps, %llu writes that span pages\n", static_cast<unsigned long long>(count.steps),
+              static_cast<unsigned long long>(count.tearable));
   std::map<std::string, std::string> repaired;
   for (const char* table : kTables) repaired[table] = Records(clean, table);
 
-  int killed = 0;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial) + ", seed " + std::to_string(seed));
-    const fs::path f = copy("trial" + std::to_string(trial));
-    std::uniform_int_distribution<long long> at(trial * duration / kTrials, (trial + 1) * duration / kTrials);
-    {
-      ChildProcess child(command(f, {"repair"}), dir / "output.txt");
-      std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
-      killed += child.kill();
-    }
+  for (const StepKill& kill : StepKills(count, kKills, kTornKills)) {
+    SCOPED_TRACE(kill.replay());
+    const fs::path f = copy("kill" + kill.name());
+    ASSERT_TRUE(RunKilled(command(f, {"repair"}), dir / "output.txt", kill)) << output(f);
     for (const char* table : kTables) {
       SCOPED_TRACE(table);
       // As the next open of the table finds it.
@@ -140,8 +126,8 @@ TEST_F(CliRepairFaultTest, ARepairKilledAnywhereLeavesEachTableOldOrRepaired) {
     ASSERT_EQ(run(f, {"repair"}), 0) << output(f);
     for (const char* table : kTables) EXPECT_EQ(Records(f, table), repaired[table]) << table;
     EXPECT_EQ(run(f, {"check"}), 0) << output(f);
+    fs::remove_all(f);
   }
-  EXPECT_GT(killed, 0);
 }
 
 TEST_F(CliRepairFaultTest, AFullDiskIsAnErrorAndLeavesTheTablesAsTheyWere) {

@@ -11,6 +11,8 @@
 #include "discussions/move_journal.h"
 #include "discussions/sorting_run.h"
 #include "settings/settings_model.h"
+#include "store/binary_io.h"
+#include "store/dbf_format.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "store/table.h"
@@ -136,27 +138,55 @@ TEST_F(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun)
 }
 
 // A kill can cut the write of a post's mark where the record crosses a page
-// of the file: the marker is written, the text is not emptied. The rerun
-// finishes that mark as it finishes a move cut short.
+// of the file: the marker is written and the text is not emptied, or the cut
+// falls inside the text's block number and leaves it naming another post's
+// text, or inside the sender's address, before the marker is whole. The
+// rerun finishes each such mark as it finishes a move cut short, and
+// appends no reply twice.
 TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
-
-  Tables t;
-  t.unsorted->first();  // the first question, which the first rule takes
-  const std::string text = t.unsorted->fieldText("SPRAVA");
-  {
-    MoveJournal journal(*t.sorted, *t.unsorted);
-    MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
+  enum class Cut { AfterTheMarker, InTheBlockNumber, InTheAddress };
+  for (const Cut cut : {Cut::AfterTheMarker, Cut::InTheBlockNumber, Cut::InTheAddress}) {
+    SCOPED_TRACE(static_cast<int>(cut));
+    Tables t;
+    t.unsorted->first();  // the first question, which the first rule takes
+    {
+      MoveJournal journal(*t.sorted, *t.unsorted);
+      MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
+    }
+    // The post whose mark is cut: the question, or its first reply,
+    // appended to its discussion.
+    const int post = cut == Cut::InTheAddress ? 1 : 0;
+    t.unsorted->moveTo(post);
+    const std::string text = t.unsorted->fieldText("SPRAVA"), address = t.unsorted->fieldText("REPLY_TO");
+    if (cut == Cut::InTheAddress) {
+      ASSERT_EQ(t.unsorted->fieldText("VEC"), W("RE: Tlač faktúr"));
+      t.sorted->first();
+      MoveJournal journal(*t.sorted, *t.unsorted);
+      AppendReply(*t.sorted, *t.unsorted, &journal);
+    }
+    // The mark as the cut write leaves it.
+    t.unsorted->moveTo(post);
+    ASSERT_EQ(t.unsorted->fieldText("REPLY_TO"), "*");
+    t.unsorted->edit();
+    t.unsorted->setFieldText("SPRAVA", text);
+    if (cut == Cut::InTheAddress) t.unsorted->setFieldText("REPLY_TO", "*  " + address.substr(3));
+    t.unsorted->post();
+    if (cut == Cut::InTheBlockNumber) {
+      // The block number of the question after it.
+      t.sorted.reset();
+      t.unsorted.reset();
+      const auto dbf = Table::FilesOf(t.dir.path(), kUnsortedTableName).dbf;
+      std::string bytes = ReadFileBytes(dbf);
+      const DbfLayout l = ReadDbfHeader(File(dbf.string(), File::Mode::Read));
+      const std::size_t at = l.offsets[static_cast<std::size_t>(FieldNamed(l.fields, "SPRAVA"))];
+      bytes.replace(l.recordOffset(0) + at, 10, bytes.substr(l.recordOffset(4) + at, 10));
+      WriteFileBytes(dbf, bytes);
+    }
+    t.restart();
+    ASSERT_TRUE(t.sort().completed);
+    EXPECT_EQ(t.contents(), expected);
+    EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
   }
-  // The mark as the cut write leaves it: the marker, and the text still there.
-  t.unsorted->first();
-  ASSERT_EQ(t.unsorted->fieldText("REPLY_TO"), "*");
-  t.unsorted->edit();
-  t.unsorted->setFieldText("SPRAVA", text);
-  t.unsorted->post();
-  t.restart();
-  ASSERT_TRUE(t.sort().completed);
-  EXPECT_EQ(t.contents(), expected);
-  EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
 }
 
 // Many new discussions go out together: the note of all of them, then the

@@ -11,7 +11,8 @@
 namespace tarabuk::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& output,
-                           std::optional<std::uint64_t> fileSizeLimit) {
+                           std::optional<std::uint64_t> fileSizeLimit,
+                           const std::vector<std::string>& environment) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -29,6 +30,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::file
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const auto& e : environment) ::putenv(const_cast<char*>(e.c_str()));
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A program started as a child process for the fault tests: with its output
 // in a file, optionally on a "full disk" (a file size limit, SIGXFSZ
-// ignored), and stopped with SIGKILL whenever the test likes.
+// ignored), with variables added to its environment, and stopped with
+// SIGKILL whenever the test likes.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,8 +16,10 @@ namespace tarabuk::test {
 class ChildProcess {
 public:
   // args[0] is the program; no shell. Standard output and error go to output.
+  // environment: "NAME=value" entries for the child alone.
   ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& output,
-               std::optional<std::uint64_t> fileSizeLimit = std::nullopt);
+               std::optional<std::uint64_t> fileSizeLimit = std::nullopt,
+               const std::vector<std::string>& environment = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
