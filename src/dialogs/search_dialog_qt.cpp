@@ -209,11 +209,16 @@ int SearchDialog::filledWidth() const {
 
 void SearchDialog::repaint(ProgressPart part) {
   if (part == ProgressPart::OverallBar) {
-    // A search steps the bar once per record; only a step that shows is
-    // drawn, so 100 000 records cost a few hundred draws.
+    // A search steps the bar once per record. A step is drawn only when the
+    // filled part grows and the last draw is a frame's time old, or when it
+    // is the last step: a draw waits for the display, and a few hundred of
+    // them cost a real X server more than the scan they show.
     const int fill = filledWidth();
     if (fill == drawnFill_) return;
+    const auto now = progressClock ? progressClock() : std::chrono::steady_clock::now();
+    if (overall.position < overall.maximum && now - drawnAt_ < kBarFrame) return;
     drawnFill_ = fill;
+    drawnAt_ = now;
     bar_->setValue(std::clamp(overall.position, 0, std::max(overall.maximum, 0)));
     bar_->repaint();
     ++barDraws_;
@@ -224,6 +229,7 @@ void SearchDialog::repaint(ProgressPart part) {
   bar_->setValue(std::clamp(overall.position, 0, std::max(overall.maximum, 0)));
   drawnFill_ = filledWidth();
   QWidget::repaint();
+  drawnAt_ = progressClock ? progressClock() : std::chrono::steady_clock::now();
 }
 
 void SearchDialog::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 // dialog shows the search's caption and bar, then closes. The dialog lives
 // for the whole run; every showing starts from empty inputs.
 #include <QDialog>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,8 +56,12 @@ class SearchDialog : public QDialog, public ProgressPanel {
 
   // The progress of the search: the caption and the overall bar.
   void repaint(ProgressPart part) override;
-  // Times the bar was drawn: only when its filled part grows visibly.
+  // Times the bar was drawn: when its filled part grows visibly, at most
+  // once a frame, and at the last step.
   int barDraws() const { return barDraws_; }
+  static constexpr std::chrono::milliseconds kBarFrame{40};
+  // The time the bar's frames are counted by; steady time when empty.
+  std::function<std::chrono::steady_clock::time_point()> progressClock;
 
   QLabel* subjectLabel() const { return subjectLabel_; }
   QLineEdit* senderEdit() const { return sender_; }
@@ -117,6 +122,7 @@ class SearchDialog : public QDialog, public ProgressPanel {
   QLabel* progressCaption_;
   QProgressBar* bar_;
   int drawnFill_ = -1;
+  std::chrono::steady_clock::time_point drawnAt_{};
   int barDraws_ = 0;
 };
 

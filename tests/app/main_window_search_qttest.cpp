@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -190,21 +191,35 @@ class SearchCommandsTest : public QObject {
     QVERIFY(messages->shown.empty());
   }
 
-  // A step per record draws the bar only when its filled part grows.
+  // A step per record draws the bar only when its filled part grows, at
+  // most once a frame, and always at the last step.
   void barDrawsOnlyVisibleSteps() {
     SearchDialog d;
     d.resize(400, SearchDialog::kHeight);
     d.show();
-    d.caption = W("Hľadajú sa diskusie...");
-    d.overall.maximum = 100000;
-    d.overall.position = 0;
-    d.repaint(ProgressPart::Panel);
-    for (int i = 1; i <= 100000; ++i) {
-      d.overall.position = i;
-      d.repaint(ProgressPart::OverallBar);
-    }
-    QVERIFY(d.barDraws() > 0);
-    QVERIFY(d.barDraws() <= d.progressBar()->width());
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::chrono::milliseconds step{0};
+    d.progressClock = [&] { return now += step; };
+    const auto walk = [&](std::chrono::milliseconds perStep) {
+      step = perStep;
+      d.caption = W("Hľadajú sa diskusie...");
+      d.overall.maximum = 100000;
+      d.overall.position = 0;
+      d.repaint(ProgressPart::Panel);
+      const int before = d.barDraws();
+      for (int i = 1; i <= 100000; ++i) {
+        d.overall.position = i;
+        d.repaint(ProgressPart::OverallBar);
+      }
+      return d.barDraws() - before;
+    };
+    // A fast walk: only its end is drawn.
+    QCOMPARE(walk(std::chrono::milliseconds(0)), 1);
+    QCOMPARE(d.progressBar()->value(), 100000);
+    // A slow one: every step that shows, never more than the bar's pixels.
+    const int slow = walk(SearchDialog::kBarFrame);
+    QVERIFY(slow > 100);
+    QVERIFY(slow <= d.progressBar()->width());
     QCOMPARE(d.progressBar()->value(), 100000);
     QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
   }
