@@ -16,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -24,6 +23,9 @@ class QPushButton;
 class QRadioButton;
 
 namespace tarabuk {
+
+class DateField;
+class UserMessages;
 
 class SearchDialog : public QDialog, public ProgressPanel {
   Q_OBJECT
@@ -51,8 +53,11 @@ class SearchDialog : public QDialog, public ProgressPanel {
   SearchQuery query() const;
 
   // Run by OK, with the dialog showing its progress; the dialog closes
-  // after it, also when it throws.
+  // after it, also when it throws. A date range whose date does not read is
+  // refused before, with a warning, and the dialog stays open.
   std::function<void(SearchDialog&)> runSearch;
+  // Where the refusal is shown; the desktop's message boxes when null.
+  UserMessages* messages = nullptr;
 
   // The progress of the search: the caption and the overall bar.
   void repaint(ProgressPart part) override;
@@ -68,8 +73,8 @@ class SearchDialog : public QDialog, public ProgressPanel {
   QLineEdit* subjectEdit() const { return subject_; }
   QLineEdit* textEdit() const { return text_; }
   QCheckBox* dateSwitch() const { return dateSwitch_; }
-  QDateEdit* firstDateEdit() const { return firstDate_; }
-  QDateEdit* lastDateEdit() const { return lastDate_; }
+  DateField* firstDateEdit() const { return firstDate_; }
+  DateField* lastDateEdit() const { return lastDate_; }
   QComboBox* folderList() const { return folderList_; }
   QRadioButton* allKindButton() const { return allKind_; }
   QRadioButton* questionsKindButton() const { return questionsKind_; }
@@ -91,6 +96,7 @@ class SearchDialog : public QDialog, public ProgressPanel {
  private:
   void place();
   void updateOk();
+  bool datesRead();
   void search();
   void showInputs(bool shown);
   int filledWidth() const;
@@ -106,8 +112,9 @@ class SearchDialog : public QDialog, public ProgressPanel {
   QCheckBox* dateSwitch_;
   QLabel* fromLabel_;
   QLabel* toLabel_;
-  QDateEdit* firstDate_;
-  QDateEdit* lastDate_;
+  DateField* firstDate_;
+  DateField* lastDate_;
+  Date today_ = *Date::fromYmd(2000, 1, 1);
   QWidget* folderRow_;
   QLabel* folderLabel_;
   QComboBox* folderList_;
