@@ -1,7 +1,8 @@
 // The desktop window on a large archive, as a user meets it: the time from
 // start to the first shown list, a switch of the folder tree's node,
-// scrolling to the end of a list, and the reading pane following the current
-// row. Every step is timed to the end of its repaint. It prints, never
+// scrolling to the end of a list, the reading pane following the current
+// row, and a text search with tens of thousands of hits beside the scan
+// alone. Every step is timed to the end of its repaint. It prints, never
 // asserts; the aim is every step under 100 ms after the start.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise, so it works without a
@@ -10,7 +11,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "app/main_window_qt.h"
+#include "dialogs/search_dialog_qt.h"
 #include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
@@ -34,6 +38,7 @@
 #include "util/reply_blocks.h"
 #include "views/cursor_table_model_qt.h"
 #include "views/discussion_contents.h"
+#include "views/search.h"
 
 namespace fs = std::filesystem;
 using namespace tarabuk;
@@ -224,6 +229,50 @@ int main(int argc, char** argv) {
   w.unsortedListEntered();
   report("unsorted list: scroll to the end", scrollToEnd(w.unsortedList()));
   report("unsorted list: back to the top", scrollToTop(w.unsortedList()));
+
+  // A text search whose result is a large part of the table: the window's
+  // whole command (scan, result list, count, first row and pane painted)
+  // beside the scan alone, RunSearch on the same cursor as the command line
+  // runs it. Their difference is what showing the result costs.
+  struct SearchRun {
+    SearchTarget target;
+    const char* word;
+  };
+  for (const SearchRun run : {SearchRun{SearchTarget::Posts, "Bratislava"}, SearchRun{SearchTarget::Posts, "Trenčín"},
+                              SearchRun{SearchTarget::Discussions, "Bratislava"}}) {
+    const bool posts = run.target == SearchTarget::Posts;
+    SearchQuery query;
+    query.text = W(run.word);
+    query.kind = PostKind::All;
+    QuietProgress quiet;
+    SearchResult scanned;
+    std::vector<double> scans, windowed;
+    int draws = 0;
+    for (int i = 0; i < 3; ++i) {
+      TableCursor& table = posts ? w.unsortedTable() : w.sortedTable();
+      scans.push_back(timed([&] { scanned = RunSearch(table, run.target, query, w.settings().replyPrefixes, quiet); }));
+      posts ? w.showUnsortedQuestions() : w.folderNodeChosen();
+      settle(w);
+      // The dialog shown, as OK finds it, so that its progress is drawn.
+      SearchDialog& dialog = w.searchDialog();
+      dialog.setTarget(run.target);
+      dialog.setKind(PostKind::All);
+      dialog.textEdit()->setText(QString::fromUtf8(run.word));
+      dialog.show();
+      settle(w);
+      windowed.push_back(timed([&] {
+        dialog.okButton()->click();
+        settle(w);
+      }));
+      draws = dialog.barDraws();
+    }
+    const double scan = median(scans), whole = median(windowed);
+    std::printf("%s search by text \"%s\": %d hits of %d, the bar drawn %d times\n", posts ? "post" : "discussion",
+                run.word, scanned.found, scanned.candidates, draws);
+    std::printf("%-48s %9.1f ms\n", "  scan alone, as the command line runs it", scan);
+    std::printf("%-48s %9.1f ms\n", "  scan and the result shown", whole);
+    report("  of it: the progress drawn and the result shown", whole - scan);
+  }
 
   window.reset();
   RemoveScratch();

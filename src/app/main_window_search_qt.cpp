@@ -51,6 +51,7 @@ SearchDialog& MainWindow::searchDialog() {
   if (!searchDialog_) {
     searchDialog_ = new SearchDialog(this);
     searchDialog_->runSearch = [this](SearchDialog& dialog) { runSearch(dialog); };
+    searchDialog_->messages = &messages_;
   }
   return *searchDialog_;
 }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +13,8 @@
 #include <QStyleOptionProgressBar>
 #include <algorithm>
 
+#include "dialogs/date_field_qt.h"
+#include "platform/message_boxes_qt.h"
 #include "util/qt_text_qt.h"
 
 namespace tarabuk {
@@ -23,16 +25,13 @@ constexpr int kFieldLeft = 80;
 constexpr int kRowHeight = 22;
 constexpr int kDateWidth = 110;
 
-QDate toQDate(Date d) { return QDate(d.year(), d.month(), d.day()); }
-Date fromQDate(const QDate& d) { return *Date::fromYmd(d.year(), d.month(), d.day()); }
-
-QDateEdit* dateEdit(QWidget* parent, const char* name) {
-  auto* edit = new QDateEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  // The short date format's tokens (d, dd, M, MM, yyyy) read the same in Qt.
-  edit->setCalendarPopup(true);
-  return edit;
+DateField* dateField(QWidget* parent, const char* name) {
+  auto* field = new DateField(parent);
+  field->setObjectName(QString::fromLatin1(name));
+  return field;
 }
+
+Date todayOf(const QDate& d) { return *Date::fromYmd(d.year(), d.month(), d.day()); }
 
 }  // namespace
 
@@ -62,8 +61,8 @@ SearchDialog::SearchDialog(QWidget* parent)
   dateSwitch_->setObjectName(QStringLiteral("dateSwitch"));
   fromLabel_ = new QLabel(QStringLiteral("od"), fieldRow_);
   toLabel_ = new QLabel(QStringLiteral("do"), fieldRow_);
-  firstDate_ = dateEdit(fieldRow_, "firstDateEdit");
-  lastDate_ = dateEdit(fieldRow_, "lastDateEdit");
+  firstDate_ = dateField(fieldRow_, "firstDateEdit");
+  lastDate_ = dateField(fieldRow_, "lastDateEdit");
 
   folderRow_ = new QWidget(this);
   folderRow_->setObjectName(QStringLiteral("folderRow"));
@@ -113,7 +112,7 @@ SearchDialog::SearchDialog(QWidget* parent)
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   setTarget(SearchTarget::Discussions);
-  reset({}, fromQDate(QDate::currentDate()));
+  reset({}, todayOf(QDate::currentDate()));
   place();
 }
 
@@ -136,11 +135,9 @@ void SearchDialog::reset(const std::vector<std::string>& folders, Date today) {
   sender_->clear();
   subject_->clear();
   text_->clear();
-  // The format may have been set after the dialog was made.
-  for (QDateEdit* edit : {firstDate_, lastDate_})
-    edit->setDisplayFormat(QString::fromStdString(ShortDateFormat().pattern()));
-  firstDate_->setDate(toQDate(today));
-  lastDate_->setDate(toQDate(today));
+  today_ = today;
+  firstDate_->setDate(today);
+  lastDate_->setDate(today);
   firstDate_->setEnabled(false);
   lastDate_->setEnabled(false);
   ok_->setEnabled(false);
@@ -163,8 +160,8 @@ SearchQuery SearchDialog::query() const {
   q.subject = fromQString(subject_->text());
   q.text = fromQString(text_->text());
   if (dateSwitch_->isChecked()) {
-    q.firstDate = fromQDate(firstDate_->date());
-    q.lastDate = fromQDate(lastDate_->date());
+    q.firstDate = firstDate_->date();
+    q.lastDate = lastDate_->date();
   }
   if (target_ == SearchTarget::Discussions)
     q.folder = fromQString(folderList_->currentText());
@@ -185,8 +182,26 @@ void SearchDialog::showInputs(bool shown) {
   progressRow_->setVisible(!shown);
 }
 
+// A date that does not read as typed is refused, never moved to another
+// day; the dialog stays open on it.
+bool SearchDialog::datesRead() {
+  if (!dateSwitch_->isChecked()) return true;
+  for (DateField* field : {firstDate_, lastDate_}) {
+    if (field->date()) continue;
+    const std::string text = TypedDateRefusal(fromQString(field->text()), today_);
+    if (messages)
+      messages->warning(text);
+    else
+      QtUserMessages().warning(text);
+    field->setFocus();
+    field->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void SearchDialog::search() {
-  if (!ok_->isEnabled()) return;
+  if (!ok_->isEnabled() || !datesRead()) return;
   showInputs(false);
   drawnFill_ = -1;
   barDraws_ = 0;
@@ -209,11 +224,16 @@ int SearchDialog::filledWidth() const {
 
 void SearchDialog::repaint(ProgressPart part) {
   if (part == ProgressPart::OverallBar) {
-    // A search steps the bar once per record; only a step that shows is
-    // drawn, so 100 000 records cost a few hundred draws.
+    // A search steps the bar once per record. A step is drawn only when the
+    // filled part grows and the last draw is a frame's time old, or when it
+    // is the last step: a draw waits for the display, and a few hundred of
+    // them cost a real X server more than the scan they show.
     const int fill = filledWidth();
     if (fill == drawnFill_) return;
+    const auto now = progressClock ? progressClock() : std::chrono::steady_clock::now();
+    if (overall.position < overall.maximum && now - drawnAt_ < kBarFrame) return;
     drawnFill_ = fill;
+    drawnAt_ = now;
     bar_->setValue(std::clamp(overall.position, 0, std::max(overall.maximum, 0)));
     bar_->repaint();
     ++barDraws_;
@@ -224,6 +244,7 @@ void SearchDialog::repaint(ProgressPart part) {
   bar_->setValue(std::clamp(overall.position, 0, std::max(overall.maximum, 0)));
   drawnFill_ = filledWidth();
   QWidget::repaint();
+  drawnAt_ = progressClock ? progressClock() : std::chrono::steady_clock::now();
 }
 
 void SearchDialog::showEvent(QShowEvent* event) {

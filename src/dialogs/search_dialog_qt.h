@@ -5,6 +5,7 @@
 // dialog shows the search's caption and bar, then closes. The dialog lives
 // for the whole run; every showing starts from empty inputs.
 #include <QDialog>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -23,6 +23,9 @@ class QPushButton;
 class QRadioButton;
 
 namespace tarabuk {
+
+class DateField;
+class UserMessages;
 
 class SearchDialog : public QDialog, public ProgressPanel {
   Q_OBJECT
@@ -50,21 +53,28 @@ class SearchDialog : public QDialog, public ProgressPanel {
   SearchQuery query() const;
 
   // Run by OK, with the dialog showing its progress; the dialog closes
-  // after it, also when it throws.
+  // after it, also when it throws. A date range whose date does not read is
+  // refused before, with a warning, and the dialog stays open.
   std::function<void(SearchDialog&)> runSearch;
+  // Where the refusal is shown; the desktop's message boxes when null.
+  UserMessages* messages = nullptr;
 
   // The progress of the search: the caption and the overall bar.
   void repaint(ProgressPart part) override;
-  // Times the bar was drawn: only when its filled part grows visibly.
+  // Times the bar was drawn: when its filled part grows visibly, at most
+  // once a frame, and at the last step.
   int barDraws() const { return barDraws_; }
+  static constexpr std::chrono::milliseconds kBarFrame{40};
+  // The time the bar's frames are counted by; steady time when empty.
+  std::function<std::chrono::steady_clock::time_point()> progressClock;
 
   QLabel* subjectLabel() const { return subjectLabel_; }
   QLineEdit* senderEdit() const { return sender_; }
   QLineEdit* subjectEdit() const { return subject_; }
   QLineEdit* textEdit() const { return text_; }
   QCheckBox* dateSwitch() const { return dateSwitch_; }
-  QDateEdit* firstDateEdit() const { return firstDate_; }
-  QDateEdit* lastDateEdit() const { return lastDate_; }
+  DateField* firstDateEdit() const { return firstDate_; }
+  DateField* lastDateEdit() const { return lastDate_; }
   QComboBox* folderList() const { return folderList_; }
   QRadioButton* allKindButton() const { return allKind_; }
   QRadioButton* questionsKindButton() const { return questionsKind_; }
@@ -86,6 +96,7 @@ class SearchDialog : public QDialog, public ProgressPanel {
  private:
   void place();
   void updateOk();
+  bool datesRead();
   void search();
   void showInputs(bool shown);
   int filledWidth() const;
@@ -101,8 +112,9 @@ class SearchDialog : public QDialog, public ProgressPanel {
   QCheckBox* dateSwitch_;
   QLabel* fromLabel_;
   QLabel* toLabel_;
-  QDateEdit* firstDate_;
-  QDateEdit* lastDate_;
+  DateField* firstDate_;
+  DateField* lastDate_;
+  Date today_ = *Date::fromYmd(2000, 1, 1);
   QWidget* folderRow_;
   QLabel* folderLabel_;
   QComboBox* folderList_;
@@ -117,6 +129,7 @@ class SearchDialog : public QDialog, public ProgressPanel {
   QLabel* progressCaption_;
   QProgressBar* bar_;
   int drawnFill_ = -1;
+  std::chrono::steady_clock::time_point drawnAt_{};
   int barDraws_ = 0;
 };
 

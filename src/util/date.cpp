@@ -213,6 +213,44 @@ std::optional<Date> DateFormat::parse(std::string_view text) const {
                        values[static_cast<int>(Field::Day)]);
 }
 
+std::optional<Date> DateFormat::readTyped(std::string_view text) const {
+  int values[4] = {};
+  std::size_t pos = 0;
+  bool ok = true;
+  const auto skipBlanks = [&] {
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+  };
+  walkPattern(pattern_, [&](Field field, bool, char literal) {
+    if (!ok) return;
+    skipBlanks();
+    if (field == Field::Literal) {
+      // The format's blanks are the ones skipped around every part.
+      if (isBlank(literal)) return;
+      if (pos < text.size() && text[pos] == literal)
+        ++pos;
+      else
+        ok = false;
+      return;
+    }
+    const std::size_t digits = field == Field::Year ? 4 : 2;
+    std::size_t n = 0;
+    int value = 0;
+    while (n < digits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      value = value * 10 + (text[pos] - '0');
+      ++pos;
+      ++n;
+    }
+    // A year of fewer digits would be a year of the first centuries, never
+    // what is meant.
+    if (n == 0 || (field == Field::Year && n != digits)) ok = false;
+    values[static_cast<int>(field)] = value;
+  });
+  skipBlanks();
+  if (!ok || pos != text.size()) return std::nullopt;
+  return Date::fromYmd(values[static_cast<int>(Field::Year)], values[static_cast<int>(Field::Month)],
+                       values[static_cast<int>(Field::Day)]);
+}
+
 namespace {
 DateFormat& shortDateFormat() {
   static DateFormat format;

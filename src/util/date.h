@@ -45,6 +45,12 @@ public:
   // Reads text written by format (leading zeros optional, surrounding blanks
   // ignored); empty for anything else.
   std::optional<Date> parse(std::string_view text) const;
+  // Reads a date as a user types it: the fields in the pattern's order with
+  // its separators, leading zeros optional, blanks optional and allowed
+  // around every separator ("1.10.2026" and "01. 10. 2026" for "d. M.
+  // yyyy"), the year in four digits. Empty for anything else, a day that
+  // does not exist included: a typed date is read as it stands or not at all.
+  std::optional<Date> readTyped(std::string_view text) const;
 
 private:
   std::string pattern_;

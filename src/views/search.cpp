@@ -86,6 +86,12 @@ std::string NothingFoundText(SearchTarget target) {
                                                : "Žiadne príspevky neboli nájdené.");
 }
 
+std::string TypedDateRefusal(const std::string& typed, Date today) {
+  const std::string form = W("Napíšte dátum v tvare ") + ShortDateFormat().format(today) + ".";
+  if (Trim(typed).empty()) return W("Chýba dátum. ") + form;
+  return W("„") + typed + W("“ nie je dátum. ") + form;
+}
+
 SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuery& query,
                        const std::vector<std::string>& replyPrefixes, ProgressPanel& progress) {
   table.setFiltered(false);

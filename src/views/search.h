@@ -53,6 +53,11 @@ std::string SearchProgressCaption(SearchTarget target);
 // "Žiadne diskusie neboli nájdené." / "Žiadne príspevky neboli nájdené."
 std::string NothingFoundText(SearchTarget target);
 
+// The warning for a date field whose text is no date in the short date
+// format, with today as the example of the form: "„32.10.2026“ nie je
+// dátum. Napíšte dátum v tvare 2. 12. 2026." Windows-1250, like typed.
+std::string TypedDateRefusal(const std::string& typed, Date today);
+
 struct SearchResult {
   int candidates = 0;  // records walked
   int found = 0;       // records the result list shows

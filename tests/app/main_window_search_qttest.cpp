@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,10 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/main_window_qt.h"
+#include "dialogs/date_field_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
@@ -123,6 +126,13 @@ class SearchCommandsTest : public QObject {
     }
   }
 
+  // Typed over the field's selected text, as after Ctrl+A.
+  static void retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    type(edit, text);
+  }
+
   bool noViewButtonSelected() const {
     return !window->allButton()->isChecked() && !window->questionsButton()->isChecked() &&
            !window->repliesButton()->isChecked();
@@ -163,9 +173,8 @@ class SearchCommandsTest : public QObject {
       type(d.textEdit(), QStringLiteral("y"));
       QVERIFY(d.okButton()->isEnabled());
       QVERIFY(!d.firstDateEdit()->isEnabled() && !d.lastDateEdit()->isEnabled());
-      QCOMPARE(d.firstDateEdit()->date(), QDate(2026, 12, 2));
-      QCOMPARE(d.firstDateEdit()->displayFormat(), QStringLiteral("d.M.yyyy"));
-      QVERIFY(d.firstDateEdit()->calendarPopup());
+      QCOMPARE(d.firstDateEdit()->text(), QStringLiteral("2.12.2026"));
+      QCOMPARE(d.lastDateEdit()->text(), QStringLiteral("2.12.2026"));
       d.dateSwitch()->click();
       QVERIFY(d.firstDateEdit()->isEnabled() && d.lastDateEdit()->isEnabled());
       d.dateSwitch()->click();
@@ -190,21 +199,35 @@ class SearchCommandsTest : public QObject {
     QVERIFY(messages->shown.empty());
   }
 
-  // A step per record draws the bar only when its filled part grows.
+  // A step per record draws the bar only when its filled part grows, at
+  // most once a frame, and always at the last step.
   void barDrawsOnlyVisibleSteps() {
     SearchDialog d;
     d.resize(400, SearchDialog::kHeight);
     d.show();
-    d.caption = W("Hľadajú sa diskusie...");
-    d.overall.maximum = 100000;
-    d.overall.position = 0;
-    d.repaint(ProgressPart::Panel);
-    for (int i = 1; i <= 100000; ++i) {
-      d.overall.position = i;
-      d.repaint(ProgressPart::OverallBar);
-    }
-    QVERIFY(d.barDraws() > 0);
-    QVERIFY(d.barDraws() <= d.progressBar()->width());
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::chrono::milliseconds step{0};
+    d.progressClock = [&] { return now += step; };
+    const auto walk = [&](std::chrono::milliseconds perStep) {
+      step = perStep;
+      d.caption = W("Hľadajú sa diskusie...");
+      d.overall.maximum = 100000;
+      d.overall.position = 0;
+      d.repaint(ProgressPart::Panel);
+      const int before = d.barDraws();
+      for (int i = 1; i <= 100000; ++i) {
+        d.overall.position = i;
+        d.repaint(ProgressPart::OverallBar);
+      }
+      return d.barDraws() - before;
+    };
+    // A fast walk: only its end is drawn.
+    QCOMPARE(walk(std::chrono::milliseconds(0)), 1);
+    QCOMPARE(d.progressBar()->value(), 100000);
+    // A slow one: every step that shows, never more than the bar's pixels.
+    const int slow = walk(SearchDialog::kBarFrame);
+    QVERIFY(slow > 100);
+    QVERIFY(slow <= d.progressBar()->width());
     QCOMPARE(d.progressBar()->value(), 100000);
     QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
   }
@@ -217,7 +240,7 @@ class SearchCommandsTest : public QObject {
       type(d.textEdit(), QStringLiteral("ovládač"));
       d.folderList()->setCurrentIndex(d.folderList()->findText(QStringLiteral("Linux")));
       d.dateSwitch()->click();
-      d.firstDateEdit()->setDate(QDate(2026, 11, 25));
+      retype(d.firstDateEdit(), QStringLiteral("25.11.2026"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
       QVERIFY(!d.isVisible());
       QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
@@ -239,6 +262,65 @@ class SearchCommandsTest : public QObject {
     QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne diskusie neboli nájdené."});
     QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Zdroj")});
     QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+  }
+
+  // A typed date reads as typed, in the Slovak format with or without its
+  // blanks and leading zeros, and stays as typed when the field is left; one
+  // that is no date is refused by OK with a warning and left for the user.
+  void typedDates() {
+    start();
+    // The rows are written in the plain format; the user types in the Slovak one.
+    SetShortDateFormat(DateFormat("d. M. yyyy"));
+    run("searchDiscussions", [this](SearchDialog& d) {
+      d.dateSwitch()->click();
+      struct Case {
+        const char* typed;
+        std::optional<Date> date;
+      } cases[] = {
+          {"01.10.2026", Date::fromYmd(2026, 10, 1)}, {"5.11.2026", Date::fromYmd(2026, 11, 5)},
+          {"1. 10. 2026", Date::fromYmd(2026, 10, 1)}, {"29.2.2028", Date::fromYmd(2028, 2, 29)},
+          {"32.10.2026", std::nullopt},  {"29.2.2027", std::nullopt}, {"1.10.26", std::nullopt},
+      };
+      for (const Case& c : cases) {
+        for (DateField* field : {d.firstDateEdit(), d.lastDateEdit()}) {
+          const QString typed = QString::fromLatin1(c.typed);
+          retype(field, typed);
+          QTest::keyClick(field, Qt::Key_Tab);
+          QCOMPARE(field->text(), typed);
+          QCOMPARE(field->date(), c.date);
+        }
+      }
+
+      // OK refuses a day that does not exist and leaves it to be mended.
+      type(d.textEdit(), QStringLiteral("ovládač"));
+      retype(d.firstDateEdit(), QStringLiteral("25.11.2026"));
+      retype(d.lastDateEdit(), QStringLiteral("31.11.2026"));
+      QTest::mouseClick(d.okButton(), Qt::LeftButton);
+      QVERIFY(d.isVisible());
+      QCOMPARE(messages->shown,
+               std::vector<std::string>{"Pozor!: „31.11.2026“ nie je dátum. Napíšte dátum v tvare 2. 12. 2026."});
+      QCOMPARE(d.lastDateEdit()->text(), QStringLiteral("31.11.2026"));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.lastDateEdit()));
+
+      // The calendar opens on the typed day and writes the chosen one.
+      d.lastDateEdit()->showCalendar();
+      QCOMPARE(d.lastDateEdit()->calendar()->selectedDate(), QDate(2026, 12, 2));
+      d.firstDateEdit()->showCalendar();
+      QCalendarWidget* calendar = d.firstDateEdit()->calendar();
+      QCOMPARE(calendar->selectedDate(), QDate(2026, 11, 25));
+      calendar->setSelectedDate(QDate(2026, 11, 28));
+      QTest::keyClick(calendar->focusProxy() ? calendar->focusProxy() : calendar, Qt::Key_Return);
+      QVERIFY(!calendar->isVisible());
+      QCOMPARE(d.firstDateEdit()->text(), QStringLiteral("28. 11. 2026"));
+
+      retype(d.lastDateEdit(), QStringLiteral("1. 12. 2026"));
+      QTest::keyClick(d.lastDateEdit(), Qt::Key_Return);
+      QVERIFY(!d.isVisible());
+    });
+    // 28. 11. to 1. 12.: not the discussion of 20. 11.
+    QCOMPARE(listed(window->discussionList()),
+             (QStringList{QStringLiteral("Skener pod Linuxom"), QStringLiteral("Zdroj")}));
+    QCOMPARE(messages->shown.size(), std::size_t{1});
   }
 
   // Enter pressed in the dialog closes it at once; the tree that has the

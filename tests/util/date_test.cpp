@@ -127,6 +127,36 @@ TEST(DateFormat, ParseRejectsEverythingElse) {
   EXPECT_FALSE(DateFormat("d. M. yyyy").parse("5.1.2003"));
 }
 
+// What a user types into a date field reads as typed, or not at all: the
+// dates of the search dialog's reports ("01.10.2026" had read as 31. 10.).
+TEST(DateFormat, ReadTyped) {
+  struct Case { const char* pattern; const char* text; int y, m, d; } read[] = {
+      {"d. M. yyyy", "01.10.2026", 2026, 10, 1},
+      {"d. M. yyyy", "1.10.2026", 2026, 10, 1},
+      {"d. M. yyyy", "5.11.2026", 2026, 11, 5},
+      {"d. M. yyyy", "05. 11. 2026", 2026, 11, 5},
+      {"d. M. yyyy", "5 . 11 .2026", 2026, 11, 5},
+      {"d. M. yyyy", " 29.2.2028 ", 2028, 2, 29},
+      {"d.M.yyyy", "1. 10. 2026", 2026, 10, 1},
+      {"dd.MM.yyyy", "1.1.2026", 2026, 1, 1},
+      {"MM/dd/yyyy", "1/31/2026", 2026, 1, 31},
+      {"yyyy-MM-dd", "2026-1-5", 2026, 1, 5},
+      {"ddMMyyyy", "01102026", 2026, 10, 1},
+  };
+  for (const Case& c : read)
+    EXPECT_EQ(DateFormat(c.pattern).readTyped(c.text), Date::fromYmd(c.y, c.m, c.d)) << c.pattern << " " << c.text;
+
+  // No date, or not in the user's order and separators: refused, never
+  // moved to a neighbouring day.
+  const DateFormat sk("d. M. yyyy");
+  for (const char* text : {"", " ", "32.10.2026", "31.11.2026", "29.2.2027", "0.10.2026", "1.0.2026",
+                           "1.13.2026", "1.10.26", "1.10.202", "1.10.20266", "1 10 2026", "1/10/2026",
+                           "1..10.2026", "1.10.2026.", "001.10.2026", "1.10", "x1.10.2026", "1.10.2026x",
+                           "-1.10.2026"})
+    EXPECT_FALSE(sk.readTyped(text)) << '"' << text << '"';
+  EXPECT_FALSE(DateFormat("MM/dd/yyyy").readTyped("31/1/2026"));
+}
+
 TEST(DateFormat, PatternMustNameEachPartOnce) {
   EXPECT_THROW(DateFormat("d.M"), std::invalid_argument);
   EXPECT_THROW(DateFormat("d.M.yyyy.d"), std::invalid_argument);
