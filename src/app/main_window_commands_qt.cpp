@@ -84,7 +84,7 @@ void MainWindow::importFromOutlook() {
   longCommand([this] {
     OutlookImport import(unsorted_, settings_, *outlook_, messages_, *progress_, clock_);
     import.questionsView = [this] { showUnsortedQuestions(); };
-    import.openSettingsDialog = [this] { runSettingsDialog(); };
+    import.openSettingsDialog = [this] { showSettings(); };
     import.run();
   });
 }
@@ -92,7 +92,7 @@ void MainWindow::importFromOutlook() {
 void MainWindow::sortNewPosts() {
   longCommand([this] {
     SortingRun run(sorted_, unsorted_, settings_, messages_, *progress_, clock_);
-    run.openSettingsDialog = [this] { runSettingsDialog(); };
+    run.openSettingsDialog = [this] { showSettings(); };
     run.questionsView = [this] { showUnsortedQuestions(); };
     run.discussionView = [this] { folderNodeChosen(); };
     run.outlookRunningCheck = [this] { outlook_->runningCheck(settings_); };

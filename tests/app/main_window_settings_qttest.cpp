@@ -254,9 +254,9 @@ class MainWindowSettingsTest : public QObject {
     QVERIFY(messages->shown.size() >= 1);
     QVERIFY(messages->shown[0].rfind("Tarabuk: Pred zaradením príspevkov", 0) == 0);
     QCOMPARE(test::ReadFileBytes(dir->path() / "TreeView.trv"), std::string("Siete\r\n"));
-    // Opened by another command, the dialog leaves the main window's tree
-    // as it was until the next "Nastavenie".
-    QCOMPARE(rootTexts(), QStringList{"Diskusie"});
+    // The folders made there are in the main window's tree at once, as
+    // after "Nastavenie": the next run files questions into them.
+    QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Siete"}));
   }
 };
 
