@@ -35,9 +35,19 @@ struct IndexDef {
   std::vector<std::string> fields;
 };
 
+// A filter's comparison of a character field with a constant (upper-cased),
+// made for every row as the table reads its records, so that the first view
+// that asks for it reads no text again.
+struct OpenTest {
+  std::string field;
+  std::string upper;
+  bool prefix = false;
+};
+
 struct TableDef {
   std::vector<FieldDef> fields;
   std::vector<IndexDef> indexes;
+  std::vector<OpenTest> openTests = {};
 };
 
 // The fields the named indexes lead with: dBASE IV marks them in the table's

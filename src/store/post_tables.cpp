@@ -57,7 +57,9 @@ const TableDef& UnsortedTableDef() {
           {"DATUM", {"DATUM", "VEC"}},
           {"VEC", {"VEC", "DATUM"}},
           {"OD", {"OD", "VEC", "DATUM"}},
-      }};
+      },
+      // Every view of unsorted posts leaves the attached ones out.
+      {{"REPLY_TO", "*"}}};
   return def;
 }
 

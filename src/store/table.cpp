@@ -48,6 +48,8 @@ void Table::load(IndexKeySums* keySums) {
   const std::uint32_t blockRows = std::max<std::uint32_t>(1, (1u << 20) / layout_.recordLength);
   std::vector<unsigned char> buf(static_cast<std::size_t>(blockRows) * layout_.recordLength);
   const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
+  std::vector<std::vector<std::uint64_t>> openBits(openTests_.size(),
+                                                   std::vector<std::uint64_t>((std::size_t{n} + 63) / 64, 0));
   FieldValue v;
   // A table holds a few thousand days over and over: a date's bytes are
   // decoded once per run of the same bytes in a small direct-mapped cache.
@@ -80,6 +82,13 @@ void Table::load(IndexKeySums* keySums) {
       const std::uint32_t row = first + i;
       deleted_[row] = rec[0] == '*';
       if (keySums && !deleted_[row]) keySums->add(row, rec);
+      for (std::size_t t = 0; t < openTests_.size(); ++t) {
+        const TextTest& test = openTests_[t];
+        const auto f = static_cast<std::size_t>(test.field);
+        const auto width = static_cast<std::size_t>(layout_.fields[f].width);
+        const std::string_view value(reinterpret_cast<const char*>(rec + layout_.offsets[f]), width);
+        if (test.matches(StoredText(value, width))) openBits[t][row >> 6] |= std::uint64_t{1} << (row & 63);
+      }
       for (std::size_t f = 0; f < nf; ++f) {
         const auto& def = layout_.fields[f];
         if (def.type == FieldType::Character) continue;  // read from the file when asked for
@@ -109,6 +118,7 @@ void Table::load(IndexKeySums* keySums) {
   }
   findLostMemos();
   for (RowEvents* e : events_) e->rowsReloaded();
+  for (std::size_t t = 0; t < openTests_.size(); ++t) tests_.adopt(openTests_[t], std::move(openBits[t]));
   editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
   lookups_.makeFewValueLookups(indexFields_);
 }

@@ -255,6 +255,8 @@ private:
   Files files_;
   std::vector<IndexDef> indexes_;
   std::vector<std::vector<int>> indexFields_;
+  // The definition's open tests, with their fields found.
+  std::vector<TextTest> openTests_;
   bool exclusive_;
   bool readOnly_ = false;
   File dbf_;

@@ -128,6 +128,11 @@ Table::Table(const fs::path& folder, std::string_view name, const TableDef& def,
     }
     indexFields_.push_back(std::move(f));
   }
+  for (const auto& t : def.openTests) {
+    const int f = fieldIndex(t.field);
+    if (f >= 0 && layout_.fields[static_cast<std::size_t>(f)].type == FieldType::Character)
+      openTests_.push_back({f, t.upper, t.prefix});
+  }
   // An index file whose stamp shows the table file as it is now holds the
   // keys it held when they were last checked; any other has its keys
   // checked against the records as they are read.

@@ -70,6 +70,11 @@ void TextTestCache::make(const std::vector<TextTest>& tests) {
     }
 }
 
+void TextTestCache::adopt(const TextTest& test, std::vector<std::uint64_t>&& bits) {
+  if (slot(test.field, test.upper, test.prefix) >= 0 || slots_.size() == kSlots) return;
+  slots_.push_back({test, std::move(bits), ++clock_});
+}
+
 void TextTestCache::rowAdded(std::uint32_t row, const std::vector<FieldValue>& values, bool) {
   if ((row & 63) == 0)
     for (Slot& kept : slots_) kept.bits.push_back(0);

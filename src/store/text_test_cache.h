@@ -22,6 +22,9 @@ public:
 
   // Makes the tests that are not kept yet, in one pass over the records.
   void make(const std::vector<TextTest>& tests);
+  // Keeps a test whose bits were made elsewhere (as the records were read),
+  // one per row; a test kept already keeps its bits.
+  void adopt(const TextTest& test, std::vector<std::uint64_t>&& bits);
   // The slot of a kept test; -1 when it is not kept.
   int slot(int field, std::string_view upper, bool prefix) const;
   bool matches(int slot, std::uint32_t row) const {

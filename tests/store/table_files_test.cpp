@@ -820,6 +820,29 @@ TEST_F(PostTablesTest, AStampedIndexFileIsTakenWithoutItsKeysCheckedWhileTheTabl
   EXPECT_FALSE(readMdxStamp(mdx));
 }
 
+// The unsorted table's test of the attached marker is made as its records are
+// read, so the first view of unsorted posts reads no text again; it follows
+// the posts attached and added afterwards like any test the filters keep.
+TEST_F(PostTablesTest, TheAttachedMarkerIsTestedAsTheRecordsAreRead) {
+  add(*unsorted, {"a", "*", "1.1.2003", "a", ""});
+  add(*unsorted, {"b", "b@x.sk", "1.1.2003", "b", ""});
+  add(*unsorted, {"c", "**", "1.1.2003", "c", ""});
+  closeAll();
+  reopen();
+  const Table& t = *unsorted->table();
+  const int slot = t.keptTest(t.fieldIndex("REPLY_TO"), "*", false);
+  ASSERT_GE(slot, 0);
+  EXPECT_TRUE(t.keptTestMatches(slot, 0));
+  EXPECT_FALSE(t.keptTestMatches(slot, 1));
+  EXPECT_FALSE(t.keptTestMatches(slot, 2));
+  unsorted->setFilterText("not (REPLY_TO='*')");
+  unsorted->setFiltered(true);
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 3}));
+  add(*unsorted, {"d", "*", "1.1.2003", "d", ""});
+  unsorted->first();
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 3}));
+}
+
 // Replies appended one by one to the last discussion grow its text in place:
 // no block is left unused, so the next start-up has nothing to pack, and a
 // crash before the new length is written leaves the old text whole.
