@@ -2,7 +2,9 @@
 
 #include "discussions/discussion_text.h"
 #include "discussions/move_journal.h"
+#include "discussions/thread_joins.h"
 #include "settings/settings_model.h"
+#include "store/post_tables.h"
 #include "store/record_number.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
@@ -33,6 +35,11 @@ bool isAttached(const TableCursor& unsorted) { return unsorted.fieldText("REPLY_
 
 }  // namespace
 
+std::int64_t DiscussionNumber(const TableCursor& sorted) {
+  const auto n = sorted.fieldNumber("EVCIS");
+  return n && *n >= 1 ? static_cast<std::int64_t>(*n) : sorted.recNo();
+}
+
 void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::string& folder, MoveJournal* journal) {
   journalled(sorted, unsorted, journal, [&](MoveJournal& j) {
     // Finishing an interrupted move may have marked this very post.
@@ -44,14 +51,18 @@ void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::strin
     sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
     sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
     PostWithRecordNumber(sorted, "EVCIS");
-    MarkAttached(unsorted);
+    MarkAttached(unsorted, sorted.recNo());
   });
 }
 
-void MarkAttached(TableCursor& unsorted) {
+void MarkAttached(TableCursor& unsorted, std::int64_t discussion) {
   unsorted.edit();
   unsorted.setFieldText("REPLY_TO", "*");
   unsorted.setFieldText("SPRAVA", "");
+  // A table not yet given the field is marked as before; its replies find
+  // no discussion through this post.
+  if (discussion > 0 && unsorted.hasField(kDiscussionField))
+    unsorted.setFieldNumber(kDiscussionField, static_cast<double>(discussion));
   unsorted.post();
 }
 
@@ -64,7 +75,7 @@ void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journa
     sorted.setFieldText("SPRAVA", text + ReplyBlock(unsorted.fieldText("OD"), unsorted.fieldText("REPLY_TO"),
                                                     unsorted.fieldText("SPRAVA")));
     sorted.post();
-    MarkAttached(unsorted);
+    MarkAttached(unsorted, DiscussionNumber(sorted));
   });
 }
 
@@ -87,14 +98,12 @@ int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& se
   settings.reload();
   MoveJournal journal(sorted, unsorted);
   const std::string subject = sorted.fieldText("VEC");
-  SetExactFilterText(unsorted, ReplyFilter(subject, sorted.fieldDate("DATUM")));
-  unsorted.setFiltered(true);
-  const int r = unsorted.recordCount();
-  unsorted.first();
-  for (int i = 0; i < r && unsorted.hasCurrent(); ++i) {
-    call(hooks.busy);
-    AppendReply(sorted, unsorted, &journal);
-  }
+  // The posts that answer one of the discussion's posts, then those that
+  // its subject takes within its ten days.
+  ThreadJoins joins(sorted, unsorted, journal, hooks.busy);
+  joins.selectUnattached();
+  int r = joins.joinIntoCurrent();
+  r += joins.joinBySubject();
   sorted.flush();
   unsorted.flush();
   journal.finish();

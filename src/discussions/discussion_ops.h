@@ -1,5 +1,6 @@
 #pragma once
 // The operations on one discussion or one unsorted post.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,8 +24,14 @@ void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::strin
 // MakeDiscussion notes its move.
 void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal = nullptr);
 
-// Marks an unsorted post attached: "*" in REPLY_TO and no text.
-void MarkAttached(TableCursor& unsorted);
+// Marks an unsorted post attached: "*" in REPLY_TO and no text, and the
+// EVCIS of the discussion it went into (when the table has the field and
+// discussion is one).
+void MarkAttached(TableCursor& unsorted, std::int64_t discussion);
+
+// The current discussion's number, its EVCIS (its record number where
+// another tool left that blank).
+std::int64_t DiscussionNumber(const TableCursor& sorted);
 
 // The current discussion to another folder (cut to the width of DISKUSIA).
 void MoveDiscussion(TableCursor& sorted, const std::string& folder);

@@ -14,6 +14,7 @@
 #include "discussions/journal_entry.h"
 #include "store/binary_io.h"
 #include "store/cursor_place.h"
+#include "store/post_tables.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
@@ -33,10 +34,25 @@ struct PostKey {
 
 struct Fields {
   int od, replyTo, datum, vec, text;
+  int discussion;  // -1 in a table without the field
   explicit Fields(const TableCursor& c)
       : od(c.fieldIndex("OD")), replyTo(c.fieldIndex("REPLY_TO")), datum(c.fieldIndex("DATUM")),
-        vec(c.fieldIndex("VEC")), text(c.fieldIndex("SPRAVA")) {}
+        vec(c.fieldIndex("VEC")), text(c.fieldIndex("SPRAVA")),
+        discussion(c.hasField(kDiscussionField) ? c.fieldIndex(kDiscussionField) : -1) {}
 };
+
+// A post noted for a move and the discussion it goes into.
+struct Move {
+  std::uint32_t post;
+  std::int64_t discussion;
+  bool operator<(const Move& o) const { return post < o.post; }
+};
+
+// The EVCIS of a discussion's row.
+std::int64_t discussionNumber(TableCursor& sorted, std::uint32_t row) {
+  const auto n = sorted.table()->number(row, sorted.fieldIndex("EVCIS"));
+  return n && *n >= 1 ? static_cast<std::int64_t>(*n) : static_cast<std::int64_t>(row) + 1;
+}
 
 PostKey keyOf(TableCursor& c, std::uint32_t row) {
   const Fields f(c);
@@ -69,22 +85,28 @@ std::optional<std::uint32_t> findRow(TableCursor& c, std::optional<std::int64_t>
 }
 
 bool anyRow(TableCursor&, std::uint32_t) { return true; }
-// A mark writes the marker and empties the text in one record. A kill can
-// still cut that write where the record crosses a page of the file: the
-// marker is there, the text is not emptied. Such a mark is not whole.
+// A mark writes the marker, empties the text and names the discussion in
+// one record. A kill can still cut that write where the record crosses a
+// page of the file: the marker is there, the text is not emptied or the
+// discussion not named. Such a mark is not whole.
+bool discussionNamed(TableCursor& c, std::uint32_t row) {
+  const int f = Fields(c).discussion;
+  return f < 0 || c.table()->number(row, f).has_value();
+}
 bool notWhollyAttached(TableCursor& c, std::uint32_t row) {
-  return !attached(c, row) || !c.rowText(row, Fields(c).text).empty();
+  return !attached(c, row) || !c.rowText(row, Fields(c).text).empty() || !discussionNamed(c, row);
 }
 
-// Marks the posts of rows attached through the cursor, then puts the
+// Marks the posts of moves attached through the cursor, then puts the
 // cursor's filter, order and current record back as they were, also when a
 // mark cannot be written.
-void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows) {
+void markAttached(TableCursor& unsorted, const std::vector<Move>& moves) {
   CursorPlace place(unsorted);
   unsorted.setFiltered(false);
   unsorted.setIndexName("");
   try {
-    for (const std::uint32_t row : rows) {
+    for (const Move& move : moves) {
+      const std::uint32_t row = move.post;
       // Record order: the rows stand in rising order.
       int lo = 0, hi = unsorted.recordCount();
       while (lo < hi) {
@@ -96,7 +118,7 @@ void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows)
       }
       if (lo < unsorted.recordCount() && unsorted.rowAt(lo) == row) {
         unsorted.moveTo(lo);
-        MarkAttached(unsorted);
+        MarkAttached(unsorted, move.discussion);
       }
     }
   } catch (...) {
@@ -112,7 +134,7 @@ void markAttached(TableCursor& unsorted, const std::vector<std::uint32_t>& rows)
 // by one write of the sorted table's header, so either every one of them is
 // the sorted table's last records, in the noted order, or none landed. The
 // posts whose copies landed and whose marks are not whole, in rising order.
-std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadJournalEntry& e) {
+std::vector<Move> unfinishedDiscussions(TableCursor& sorted, TableCursor& unsorted, const ReadJournalEntry& e) {
   constexpr std::size_t kItems = 4;  // row, then the post's key
   if (e.items.empty() || (e.items.size() - 1) % kItems != 0) return {};
   const std::size_t n = (e.items.size() - 1) / kItems;
@@ -124,7 +146,7 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
   if (copies.size() < n) return {};
   std::reverse(copies.begin(), copies.end());
   const Fields u(unsorted), s(sorted);
-  std::vector<std::uint32_t> unmarked;
+  std::vector<Move> unmarked;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = 1 + i * kItems;
     const auto key = keyAt(e, at + 1);
@@ -140,7 +162,7 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
     // A marker that landed tells of a copy that landed, also where the cut
     // fell inside the text's block number and left it naming another block.
     if (!attached(unsorted, *post) && sorted.rowText(copies[i], s.text) != unsorted.rowText(*post, u.text)) continue;
-    unmarked.push_back(*post);
+    unmarked.push_back({*post, discussionNumber(sorted, copies[i])});
   }
   std::sort(unmarked.begin(), unmarked.end());
   return unmarked;
@@ -149,7 +171,7 @@ std::vector<std::uint32_t> unfinishedDiscussions(TableCursor& sorted, TableCurso
 // The posts of the note whose copies landed and whose marks are not whole:
 // the ones a finished move marks. A move whose copy did not land leaves its
 // post unsorted, for the next run to move.
-std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
+std::vector<Move> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
   const auto e = ReadJournalFile(MoveJournalPath(unsorted.folder()));
   if (e && e->kind == kBatchEntry) return unfinishedDiscussions(sorted, unsorted, *e);
   if (!e || (e->kind != 'D' && e->kind != 'R')) return {};
@@ -158,24 +180,29 @@ std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& uns
   const auto post = findRow(unsorted, e->number(0), *postKey, notWhollyAttached);
   if (!post) return {};  // the move was whole, or the post is gone
   // The marker goes after the copy: a mark cut short is finished, whatever
-  // the cut left of the sender's address or of the text's block number.
-  if (attached(unsorted, *post)) return {*post};
+  // the cut left of the sender's address or of the text's block number (or
+  // of the discussion's number).
+  const bool marked = attached(unsorted, *post);
   const Fields u(unsorted), s(sorted);
   Table& st = *sorted.table();
 
   bool copied = false;
+  std::int64_t into = 0;
   if (e->kind == 'D') {
     // The copy is the last record of the sorted table when it landed.
     std::uint32_t last = st.rowCount();
     while (last > 0 && st.deleted(last - 1)) --last;
+    if (last > 0) into = discussionNumber(sorted, last - 1);
+    if (marked) return {{*post, into}};
     copied = last > 0 && keyOf(sorted, last - 1) == *postKey &&
              sorted.rowText(last - 1, s.text) == unsorted.rowText(*post, u.text);
   } else {
     const auto discussionKey = keyAt(*e, 5);
     const auto before = e->number(8);
-    if (!discussionKey || !before) return {};
-    const auto discussion = findRow(sorted, e->number(4), *discussionKey, anyRow);
-    if (!discussion) return {};
+    const auto discussion = discussionKey ? findRow(sorted, e->number(4), *discussionKey, anyRow) : std::nullopt;
+    if (discussion) into = discussionNumber(sorted, *discussion);
+    if (marked) return {{*post, into}};
+    if (!discussion || !before) return {};
     // The block with the address it names itself: a mark cut short may have
     // overwritten the start of the post's own.
     const std::string sender = unsorted.rowText(*post, u.od);
@@ -188,7 +215,7 @@ std::vector<std::uint32_t> unfinishedMoves(TableCursor& sorted, TableCursor& uns
                           ReplyBlock(sender, text.substr(at, end - at), unsorted.rowText(*post, u.text))) == 0;
   }
   if (!copied) return {};
-  return {*post};
+  return {{*post, into}};
 }
 
 }  // namespace
@@ -197,11 +224,11 @@ std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { ret
 
 bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
   if (!sorted.isOpen() || !unsorted.isOpen()) return false;
-  const std::vector<std::uint32_t> posts = unfinishedMoves(sorted, unsorted);
+  const std::vector<Move> posts = unfinishedMoves(sorted, unsorted);
   if (posts.empty()) return false;
   if (unsorted.table()->readOnly()) {
     // The files say what they say; the reader learns why a post shows twice.
-    const std::string vec = unsorted.rowText(posts.front(), Fields(unsorted).vec);
+    const std::string vec = unsorted.rowText(posts.front().post, Fields(unsorted).vec);
     const bool one = posts.size() == 1;
     unsorted.addNotice((one ? W("Presun príspevku „") + vec + W("“ do diskusie")
                             : W("Presun ") + std::to_string(posts.size()) + W(" príspevkov (prvý „") + vec +

@@ -92,14 +92,17 @@ std::vector<TableDamage> CheckMoveJournal(const fs::path& folder, const TableSca
   const int od = FieldNamed(fields, "OD"), replyTo = FieldNamed(fields, "REPLY_TO"), datum = FieldNamed(fields, "DATUM"),
             vec = FieldNamed(fields, "VEC"), text = FieldNamed(fields, "SPRAVA");
   if (od < 0 || replyTo < 0 || datum < 0 || vec < 0 || text < 0) return {};
+  const int discussion = FieldNamed(fields, kDiscussionField);
   unsorted.forEachRecord(
       [&](const ScannedRecord& r) {
         if (r.deleted) return;
         const auto& v = r.values;
         const auto it = byKey.find(keyText(v[od].text, v[datum].day, v[vec].text));
         if (it == byKey.end()) return;
-        // Marked as moved, and its text emptied in the same write.
-        const bool whole = v[replyTo].text == "*" && v[text].memoBlock == 0;
+        // Marked as moved, its text emptied and its discussion named in the
+        // same write.
+        const bool whole = v[replyTo].text == "*" && v[text].memoBlock == 0 &&
+                           (discussion < 0 || v[discussion].number.has_value());
         for (const std::size_t i : it->second) {
           if (posts[i].row && *posts[i].row == r.row) posts[i].atRowWhole = whole;
           if (!posts[i].firstWhole) posts[i].firstWhole = whole;

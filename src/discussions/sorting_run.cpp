@@ -7,6 +7,7 @@
 #include "discussions/discussion_text.h"
 #include "discussions/keyword_lists.h"
 #include "discussions/move_journal.h"
+#include "discussions/thread_joins.h"
 #include "settings/comma_text.h"
 #include "settings/settings_model.h"
 #include "store/table.h"
@@ -77,6 +78,10 @@ SortingRunResult SortingRun::run() {
     return result;
   // A move that a crash cut short is finished before anything is moved.
   MoveJournal journal(sorted_, unsorted_);
+  WriteHold* replyHold = nullptr;  // the reply pass's, given back now and then
+  ThreadJoins joins(sorted_, unsorted_, journal, [&replyHold] {
+    if (replyHold) replyHold->breathe();
+  });
   unsorted_.setFiltered(false);
   if (unsorted_.recordCount() == 0) {
     messages_.error(W("Nemôžete priraďovať príspevky do diskusií, keď žiadne príspevky nemáte vytvorené!"));
@@ -135,6 +140,8 @@ SortingRunResult SortingRun::run() {
   for (int p = 0; p < unsorted_.recordCount(); ++p) {
     const std::uint32_t row = unsorted_.rowAt(p);
     if (takenBy[row] >= 0) continue;
+    // A post that answers a known post is a reply, whatever its subject.
+    if (joins.namesKnownPost(row)) continue;
     std::size_t k = subjectKeys.firstHeld(unsorted_.rowText(row, vecField), rules.size());
     // The text is read only when a rule tested before rule k asks for it.
     if (firstWithBody < k) k = bodyKeys.firstHeld(unsorted_.rowText(row, textField), k);
@@ -181,7 +188,20 @@ SortingRunResult SortingRun::run() {
       W("Úspešnosť radenia príspevkov do diskusií je ") + FloatToOneDecimal(SuccessPercent(d, q)) + "%.";
   progress_.label = result.successText;
 
-  // Reply pass.
+  // Reply pass. First the posts that name the posts they answer join the
+  // discussion of the nearest one, whatever its age; then the subject rule
+  // takes what is left within the update window.
+  sorted_.setFiltered(false);
+  sorted_.setIndexName("DATUM");
+  unsorted_.setIndexName("DATUM");
+  joins.selectUnattached();
+  {
+    WriteHold hold{&sorted_, &unsorted_};
+    replyHold = &hold;
+    result.repliesAttached += joins.joinAll();
+    hold.finish();
+    replyHold = nullptr;
+  }
   if (settings_.updateEverything) {
     sorted_.setFiltered(false);
   } else {
@@ -195,9 +215,6 @@ SortingRunResult SortingRun::run() {
     sorted_.setFilterText(filter);
     sorted_.setFiltered(true);
   }
-  unsorted_.setFiltered(true);
-  sorted_.setIndexName("DATUM");
-  unsorted_.setIndexName("DATUM");
   progress_.item.visible = false;
   const int discussions = sorted_.recordCount();
   progress_.overall.position = 0;
@@ -207,6 +224,7 @@ SortingRunResult SortingRun::run() {
   start = TimeOfDaySeconds(clock_);
   {
     WriteHold hold{&sorted_, &unsorted_};
+    replyHold = &hold;
     for (int i = 1; i <= discussions && sorted_.hasCurrent() && !sorted_.eof(); ++i) {
       hold.breathe();
       progress_.overall.position = i;
@@ -214,14 +232,10 @@ SortingRunResult SortingRun::run() {
           RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
       if (!estimate.empty()) progress_.label = estimate;
       progress_.repaint(ProgressPart::Label);
-      SetExactFilterText(unsorted_, ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")));
-      const int r = unsorted_.recordCount();
-      for (int a = 0; a < r && unsorted_.hasCurrent(); ++a) {
-        AppendReply(sorted_, unsorted_, &journal);
-        ++result.repliesAttached;
-      }
+      result.repliesAttached += joins.joinBySubject();
       sorted_.next();
     }
+    replyHold = nullptr;
   }
   sorted_.flush();
   unsorted_.flush();

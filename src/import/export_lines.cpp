@@ -81,6 +81,7 @@ void ExportPostReader::takeHeaderLine(std::string_view line, ImportedPost& post)
     post.messageId = Trim(line.substr(kMessageId.size()));
     messageIdPending_ = post.messageId.empty();
   }
+  thread_.takeLine(line);
 }
 
 namespace {
@@ -103,6 +104,8 @@ std::string InDeclaredSet(const std::string& line, const std::string& charset) {
 }  // namespace
 
 void ExportPostReader::finishHeader(ImportedPost& post) const {
+  post.inReplyTo = thread_.inReplyTo();
+  post.references = thread_.references();
   const std::string charset = mime_.declaration().charset;
   if (fromLine_) ReadSender(InDeclaredSet(*fromLine_, charset), post);
   if (subjectLine_) {

@@ -10,6 +10,7 @@
 #include "import/line_reader.h"
 #include "import/mime_header.h"
 #include "import/post_record.h"
+#include "import/thread_headers.h"
 
 namespace tarabuk {
 
@@ -41,6 +42,7 @@ public:
     fromLine_.reset();
     subjectLine_.reset();
     messageIdPending_ = false;
+    thread_.clear();
     for (;;) {
       std::size_t length = 0;
       const std::string_view line = lines_.nextLine(&length);
@@ -93,6 +95,7 @@ private:
   LineReader& lines_;
   const std::vector<std::string>& replyPrefixes_;
   MimeHeaderScan mime_;
+  ThreadHeaderScan thread_;
   std::optional<std::string> fromLine_;
   std::optional<std::string> subjectLine_;
   bool messageIdPending_ = false;

@@ -619,6 +619,8 @@ MailMessage parseMessage(std::string_view bytes, std::string_view fallbackSender
   }
   // The header's own text, as the other imports read it.
   if (const char* id = g_mime_object_get_header(GMIME_OBJECT(message.get()), "Message-ID")) out.messageId = id;
+  if (const char* ids = g_mime_object_get_header(GMIME_OBJECT(message.get()), "In-Reply-To")) out.inReplyTo = ids;
+  if (const char* ids = g_mime_object_get_header(GMIME_OBJECT(message.get()), "References")) out.references = ids;
   GDateTime* date = g_mime_message_get_date(message.get());
   std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> firstDate(nullptr, g_date_time_unref);
   if (headers.again[kDate]) {

@@ -17,6 +17,8 @@ struct MailMessage {
   std::string address;  // the sender's address
   std::string subject;  // encoded words decoded, on one line
   std::string messageId;  // the Message-ID header as it stands; "" when there is none
+  std::string inReplyTo;  // the In-Reply-To and References headers as they stand
+  std::string references;
   std::optional<Date> day;  // the Date header's moment as a local day
   std::string text;     // lines end in CR LF
   TextSource textSource = TextSource::None;

@@ -51,6 +51,8 @@ ImportedPost PostOfMessage(MailMessage m, const std::vector<std::string>& replyP
   post.address = std::move(m.address);
   SetImportedSubject(post, m.subject, replyPrefixes);
   post.messageId = std::move(m.messageId);
+  post.inReplyTo = std::move(m.inReplyTo);
+  post.references = std::move(m.references);
   if (m.day) post.date = ShortDateFormat().format(*m.day);
   post.text = std::move(m.text);
   return post;

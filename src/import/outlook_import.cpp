@@ -9,6 +9,7 @@
 #include "import/outlook_work.h"
 #include "import/post_record.h"
 #include "import/stored_message.h"
+#include "import/thread_headers.h"
 #include "import/store_root.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
@@ -167,7 +168,13 @@ OutlookImportResult OutlookImport::run() {
         ++result.duplicates;
         continue;
       }
-      post.text = ExtractStoredMessageBody(texts.read(m.textPosition));
+      const std::string message = texts.read(m.textPosition);
+      // The store's record names the post a message answers; the message's
+      // own header also names the ones before it.
+      const ThreadHeaderScan thread = ThreadHeadersOf(message);
+      post.inReplyTo = thread.inReplyTo().empty() ? m.repliedToMessageId : thread.inReplyTo();
+      post.references = thread.references();
+      post.text = ExtractStoredMessageBody(message);
       if (duplicates.storedByText(verdict, post)) {
         ++result.duplicates;
         continue;

@@ -1,5 +1,7 @@
 #include "import/post_record.h"
 
+#include "import/thread_headers.h"
+
 #include "store/table.h"
 #include "store/text_test.h"
 #include "store/post_tables.h"
@@ -166,6 +168,8 @@ void StorePost(TableCursor& unsorted, const ImportedPost& post) {
   if (unsorted.hasField(kFingerprintField))
     unsorted.setFieldText(kFingerprintField, post.fingerprint.empty() ? TextFingerprint(post.text) : post.fingerprint);
   if (unsorted.hasField(kMessageIdField)) unsorted.setFieldText(kMessageIdField, MessageIdHash(post.messageId));
+  if (unsorted.hasField(kAnsweredField))
+    unsorted.setFieldText(kAnsweredField, AnsweredPostsField(post.inReplyTo, post.references));
   // A search selects by serial number: a post stored without it could never
   // be found, and the next import would skip it as already stored.
   PostWithRecordNumber(unsorted, "EVCIS");

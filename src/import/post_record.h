@@ -31,6 +31,10 @@ struct ImportedPost {
   // looks for it too.
   std::string earlierSubject;
   std::string fingerprint;  // TextFingerprint(text) once the duplicate test made it; else StorePost makes it
+  // The In-Reply-To and References headers as they stand; "" when the
+  // message has none.
+  std::string inReplyTo;
+  std::string references;
 };
 
 // Sets subject (and earlierSubject) from the subject a message gives: its
@@ -93,8 +97,8 @@ std::string DatelessPostsMessage(int count);
 // stored already and those without a readable date, both left out.
 std::string ImportCountsText(int stored, int duplicates, int withoutDate);
 
-// Inserts the post with its record number in EVCIS, its text's fingerprint
-// and its Message-ID's hash.
+// Inserts the post with its record number in EVCIS, its text's fingerprint,
+// its Message-ID's hash and the hashes of the posts it answers.
 void StorePost(TableCursor& unsorted, const ImportedPost& post);
 
 }  // namespace tarabuk

@@ -52,6 +52,8 @@ const TableDef& UnsortedTableDef() {
           {"EVCIS", FieldType::Float, 20},
           {kFingerprintField, FieldType::Character, 16, 0, true},
           {kMessageIdField, FieldType::Character, 16, 0, true},
+          {kAnsweredField, FieldType::Character, 64, 0, true},
+          {kDiscussionField, FieldType::Numeric, 10, 0, true},
       },
       {
           {"DATUM", {"DATUM", "VEC"}},
@@ -61,6 +63,21 @@ const TableDef& UnsortedTableDef() {
       // Every view of unsorted posts leaves the attached ones out.
       {{"REPLY_TO", "*"}}};
   return def;
+}
+
+std::string JoinAnsweredHashes(const std::vector<std::string>& hashes) {
+  std::string field;
+  for (std::size_t i = 0; i < hashes.size() && i < kAnsweredPosts; ++i)
+    if (hashes[i].size() == kHashWidth) field += hashes[i];
+  return field;
+}
+
+std::vector<std::string_view> AnsweredHashes(std::string_view field) {
+  std::vector<std::string_view> hashes;
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  if (field.size() % kHashWidth != 0) return hashes;
+  for (std::size_t at = 0; at < field.size(); at += kHashWidth) hashes.push_back(field.substr(at, kHashWidth));
+  return hashes;
 }
 
 void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::filesystem::path& folder,

@@ -1,8 +1,12 @@
 #pragma once
 // The two post tables: their fields and named indexes, and their opening at
 // start-up.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/field.h"
 #include "store/table_cursor.h"
@@ -18,12 +22,33 @@ inline constexpr const char* kUnsortedTableName = "nezaradene.DBF";
 // when a post is attached, so that the duplicate test still tells it apart.
 inline constexpr const char* kFingerprintField = "ODTLACOK";
 inline constexpr const char* kMessageIdField = "ID_SPRAVY";
+// And two for threads: the hashes of the Message-IDs of the posts a post
+// answers (In-Reply-To, then References from the last back), nearest first,
+// 16 hexadecimal digits each, at most four, without separators; and, on a
+// post attached since they were added, the EVCIS of the discussion it went
+// into. A reply finds its discussion through the post it answers: the
+// question or another reply, both kept here with their Message-ID hash.
+inline constexpr const char* kAnsweredField = "ODPOVED_NA";
+inline constexpr const char* kDiscussionField = "V_DISKUSII";
+
+// In-Reply-To and the last three References: enough to find a thread whose
+// nearer posts were never imported, small enough for one field that other
+// dBASE tools show as it is.
+inline constexpr std::size_t kAnsweredPosts = 4;
+inline constexpr std::size_t kHashWidth = 16;
+
+// ODPOVED_NA from the hashes, nearest first (at most kAnsweredPosts).
+std::string JoinAnsweredHashes(const std::vector<std::string>& hashes);
+// The hashes of ODPOVED_NA, nearest first; a field of another length (one
+// another tool wrote) names none.
+std::vector<std::string_view> AnsweredHashes(std::string_view field);
 
 // zaradene: OD, REPLY_TO, DATUM, VEC, SPRAVA, DISKUSIA, OBLUBENE, EVCIS with
 // the indexes VEC, DATUM, OD, DISKUSIA.
 const TableDef& SortedTableDef();
 // nezaradene: OD, REPLY_TO, DATUM, VEC, SPRAVA, EVCIS, then the added
-// ODTLACOK and ID_SPRAVY, with the indexes DATUM, VEC, OD.
+// ODTLACOK, ID_SPRAVY, ODPOVED_NA and V_DISKUSII, with the indexes DATUM,
+// VEC, OD.
 const TableDef& UnsortedTableDef();
 
 // The start-up opening: create what is missing, pack the sorted table when it

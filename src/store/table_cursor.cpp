@@ -332,6 +332,18 @@ void TableCursor::moveTo(int position) {
   eof_ = bof_ = false;
 }
 
+bool TableCursor::moveToRow(std::uint32_t row) {
+  requireOpen();
+  checkBrowse();
+  if (row >= table_->rowCount() || !passes(row)) return false;
+  std::size_t p = insertPosition(row);
+  if (p >= selection_.size() || selection_.at(p) != row) p = selection_.find(row);
+  if (p >= selection_.size()) return false;
+  setCurrentPosition(static_cast<int>(p));
+  eof_ = bof_ = false;
+  return true;
+}
+
 std::uint32_t TableCursor::rowAt(int position) const {
   return selection_.at(static_cast<std::size_t>(position));
 }

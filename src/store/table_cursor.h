@@ -89,6 +89,9 @@ public:
   // when it is a new record that the filter does not select).
   int currentPosition() const { return position_; }
   void moveTo(int position);
+  // Makes row current when the selected set holds it, found by its place in
+  // the cursor's order; false, nothing moved, when the set does not hold it.
+  bool moveToRow(std::uint32_t row);
   // The record of the selected set at position, without moving.
   std::uint32_t rowAt(int position) const;
 

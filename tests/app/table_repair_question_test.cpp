@@ -63,7 +63,7 @@ TEST_F(TableRepairQuestionTest, YesRepairsTheTablesAndGoesOnWithThem) {
             (std::vector<std::string>{
                 "Otázka: " + openError() + kOffer,
                 "Správa: Tabuľky príspevkov sú opravené.\r\rNepodarilo sa zachrániť:\r"
-                "nezaradene.dbf, záznam 2: pole VEC je skrátené, polia SPRAVA, ODTLACOK, ID_SPRAVY budú prázdne\r\r"
+                "nezaradene.dbf, záznam 2: pole VEC je skrátené, polia SPRAVA, ODTLACOK, ID_SPRAVY, ODPOVED_NA, V_DISKUSII budú prázdne\r\r"
                 "Poškodené súbory zostali uložené ako nezaradene.dbf.poskodene-20030120-090507, "
                 "nezaradene.dbt.poskodene-20030120-090507, nezaradene.mdx.poskodene-20030120-090507."}));
   EXPECT_EQ(splashHidden, 1);

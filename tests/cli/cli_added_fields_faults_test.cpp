@@ -39,8 +39,18 @@ constexpr int kLiveRecords =
 // A start makes few steps, nearly every one a kill; the writes of the new
 // file span pages, and so many of them are cut.
 constexpr std::size_t kMostKills = 40, kMostTornKills = 8;
-// The added fields' width behind each record.
-constexpr std::size_t kAddedWidth = 32;
+// The added fields, and their width behind each record.
+std::vector<FieldDef> AddedFields() {
+  std::vector<FieldDef> added;
+  for (const auto& f : UnsortedTableDef().fields)
+    if (f.addedLater) added.push_back(f);
+  return added;
+}
+const std::size_t kAddedWidth = [] {
+  std::size_t width = 0;
+  for (const auto& f : AddedFields()) width += static_cast<std::size_t>(f.width);
+  return width;
+}();
 
 TableDef EarlierUnsortedTableDef() {
   TableDef def = UnsortedTableDef();
@@ -94,13 +104,13 @@ std::string Upgraded(const std::string& old) {
   const std::size_t header = U16(old, 8), length = U16(old, 10);
   const std::uint32_t count = U32(old, 4);
   std::string out = old.substr(0, header - 1);
-  PutU16(reinterpret_cast<unsigned char*>(out.data() + 8), static_cast<std::uint16_t>(header + 64));
+  PutU16(reinterpret_cast<unsigned char*>(out.data() + 8), static_cast<std::uint16_t>(header + 32 * AddedFields().size()));
   PutU16(reinterpret_cast<unsigned char*>(out.data() + 10), static_cast<std::uint16_t>(length + kAddedWidth));
-  for (const char* name : {kFingerprintField, kMessageIdField}) {
+  for (const FieldDef& f : AddedFields()) {
     std::string d(32, '\0');
-    d.replace(0, std::string(name).size(), name);
-    d[11] = 'C';
-    d[16] = 16;
+    d.replace(0, f.name.size(), f.name);
+    d[11] = static_cast<char>(f.type);
+    d[16] = static_cast<char>(f.width);
     out += d;
   }
   out += '\r';
@@ -166,6 +176,7 @@ protected:
       OpenPostTables(sorted, unsorted, f);
       EXPECT_TRUE(unsorted.hasField(kFingerprintField));
       EXPECT_TRUE(unsorted.hasField(kMessageIdField));
+      EXPECT_TRUE(unsorted.hasField(kDiscussionField));
       EXPECT_EQ(unsorted.recordCount(), kLiveRecords + postsStored);
     }
     for (const char* left : {"nezaradene.dbf.tmp", "nezaradene.dbt.tmp", "nezaradene.pack"})
@@ -186,7 +197,7 @@ TEST_F(AddedFieldsFaultTest, AStartKilledAnywhereWhileAddingTheFieldsLosesNoReco
   const StepCount count = CountSteps(dumpOne(clean), clean / "output.txt", &code);
   ASSERT_EQ(code, 0) << output(clean);
   ASSERT_EQ(Difference(upgraded, ReadFileBytes(clean / "nezaradene.dbf")), "");
-  ASSERT_NE(output(clean).find("\"EVCIS\":2,\"ODTLACOK\":\"\",\"ID_SPRAVY\":\"\"}"), std::string::npos)
+  ASSERT_NE(output(clean).find("\"EVCIS\":2,\"ODTLACOK\":\"\",\"ID_SPRAVY\":\"\",\"ODPOVED_NA\":\"\",\"V_DISKUSII\":null}"), std::string::npos)
       << output(clean);
   std::printf("a start: %llu steps, %llu writes that span pages\n", static_cast<unsigned long long>(count.steps),
               static_cast<unsigned long long>(count.tearable));

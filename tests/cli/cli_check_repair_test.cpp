@@ -194,7 +194,7 @@ std::vector<DamageCase> DamageTableTest::cases() {
       {"a .dbf cut in the middle of a record",
        [&] { fs::resize_file(file("nezaradene.dbf"), fieldAt("nezaradene.dbf", 4, "VEC") + 6); },
        [] { return std::vector<std::string>{"nezaradene.dbf, záznam 5: záznam je skrátený: súbor končí v poli VEC"}; },
-       {"nezaradene.dbf, záznam 5: pole VEC je skrátené, polia SPRAVA, ODTLACOK, ID_SPRAVY budú prázdne"},
+       {"nezaradene.dbf, záznam 5: pole VEC je skrátené, polia SPRAVA, ODTLACOK, ID_SPRAVY, ODPOVED_NA, V_DISKUSII budú prázdne"},
        [&, u] {
          set(unsortedRows, 4, u, "VEC", "Linux:");
          set(unsortedRows, 4, u, "SPRAVA", "");
@@ -301,6 +301,8 @@ std::vector<DamageCase> DamageTableTest::cases() {
          sortedRows = ReadRows(dir.path(), kSortedTableName, SortedTableDef());
          set(unsortedRows, 0, u, "REPLY_TO", "*");
          set(unsortedRows, 0, u, "SPRAVA", "");
+         // and names its discussion, the sorted table's last record
+         set(unsortedRows, 0, u, kDiscussionField, std::to_string(sortedRows.size()));
        },
        {}, true},
   };

@@ -85,7 +85,7 @@ TEST_F(CliTest, ImportFromOutlookExpress) {
   const std::string out = run("dump unsorted", &code);
   EXPECT_EQ(out, "{\"recno\":1,\"OD\":\"Ján Novák\",\"REPLY_TO\":\"jan@x.sk\",\"DATUM\":\"2003-01-21\","
                  "\"VEC\":\"RE: Otázka\",\"SPRAVA\":\"Ahoj\\r\\n\",\"EVCIS\":1,\"ODTLACOK\":\"01DD37CB7555782A\","
-                 "\"ID_SPRAVY\":\"\"}\n");
+                 "\"ID_SPRAVY\":\"\",\"ODPOVED_NA\":\"\",\"V_DISKUSII\":null}\n");
   // Without the option the import folders are not listed and nothing is read.
   WriteFileBytes(dir / "Tarabuk.ini", "");
   run("import-oe", &code);

@@ -221,7 +221,7 @@ TEST_F(InterruptedSortingRun, AKillWhileManyMovesAreWrittenIsFinished) {
     }
     if (c.firstMarkWritten) {
       moveTo("Tlač faktúr");
-      MarkAttached(*t.unsorted);
+      MarkAttached(*t.unsorted, 1);  // the first copy is discussion 1
     }
     t.restart();
     ASSERT_TRUE(t.sort().completed);

@@ -19,6 +19,7 @@
 #include "support/recording_ui.h"
 #include "support/time_zone.h"
 #include "util/cp1250.h"
+#include "util/fingerprint.h"
 
 namespace tarabuk::test {
 namespace {
@@ -30,6 +31,8 @@ struct Mail {
   int day;  // of March 2024
   std::string subject, body;
   std::string messageId;  // "" for none
+  std::string headers;    // further header lines, each ending in "\n"
+  std::string inReplyTo;  // Outlook Express keeps it in the message's record too
 };
 
 const Mail kQuestion{"Jan Novak", "jan@novak.sk", 4, "[linux-sk] Tlač faktúr", "Dobrý deň,\nako vytlačiť faktúru?",
@@ -59,7 +62,7 @@ std::string textExport(const std::vector<Mail>& mails) {
     std::string lines = "Received: from mail.sk by pop.zoznam.sk\n" + dateHeader(m.day) + "\nFrom: \"" + m.name +
                         "\" <" + m.address + ">\nSubject: " + m.subject + "\n";
     if (!m.messageId.empty()) lines += "Message-ID: " + m.messageId + "\n";
-    lines += "X-Mailer: Outlook Express 5\n\n" + m.body + "\n\n";
+    lines += m.headers + "X-Mailer: Outlook Express 5\n\n" + m.body + "\n\n";
     for (const char c : lines) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
   return W(out);
@@ -72,7 +75,7 @@ std::string mbox(const std::vector<Mail>& mails) {
     out += "From " + m.address + " Mon Mar  4 10:00:00 2024\nFrom: " + m.name + " <" + m.address + ">\n" +
            dateHeader(m.day) + "\nSubject: " + m.subject + "\n";
     if (!m.messageId.empty()) out += "Message-ID: " + m.messageId + "\n";
-    out += "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + m.body + "\n\n";
+    out += m.headers + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + m.body + "\n\n";
   }
   return out;
 }
@@ -94,7 +97,10 @@ std::vector<DbxMessage> store(const std::vector<Mail>& mails) {
     d.messageId = m.messageId;
     std::string body;
     for (const char c : m.body) body += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    d.text = W("Received: from mail.sk\r\nX-PMFLAGS: 34078848 0\r\n\r\n" + body + "\r\n");
+    std::string headers;
+    for (const char c : m.headers) headers += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    if (!m.inReplyTo.empty()) d.extra.push_back(DbxProperty::Text(0x0A, m.inReplyTo));
+    d.text = W("Received: from mail.sk\r\n" + headers + "X-PMFLAGS: 34078848 0\r\n\r\n" + body + "\r\n");
     out.push_back(d);
   }
   return out;
@@ -268,11 +274,42 @@ TEST_F(SamePostTest, TheMessageIdTellsTheSameMessageWhoseTextDiffers) {
   EXPECT_EQ(r.duplicates, 1);
 }
 
+// Each import keeps the posts a message answers as its In-Reply-To and
+// References name them: nearest first, each once, the header names in any
+// letter case and folded over lines.
+TEST_F(SamePostTest, EveryImportKeepsThePostsAMessageAnswers) {
+  Mail reply = kFirstReply;
+  reply.headers = "in-reply-to: <r0@post.sk>\nREFERENCES: <q1@novak.sk>\n\t<x1@post.sk>\n <r0@post.sk>\n";
+  Mail recorded = kSecondReply;  // Outlook Express's record alone names the post it answers
+  recorded.inReplyTo = "<q1@novak.sk>";
+  const std::string expected = MessageIdHash("r0@post.sk") + MessageIdHash("x1@post.sk") + MessageIdHash("q1@novak.sk");
+  const struct {
+    const char* how;
+    Import run;
+  } cases[] = {{"text export", text}, {"mbox archive", mboxFile}, {"Outlook folder", outlookStoreFile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    emptyTables();
+    c.run(*this, {kQuestion, reply});
+    unsorted->setFiltered(false);
+    unsorted->setIndexName("");
+    unsorted->first();
+    EXPECT_EQ(unsorted->fieldText(kAnsweredField), "");
+    unsorted->next();
+    EXPECT_EQ(unsorted->fieldText(kAnsweredField), expected);
+  }
+  emptyTables();
+  importOutlook({recorded});
+  unsorted->setFiltered(false);
+  unsorted->first();
+  EXPECT_EQ(unsorted->fieldText(kAnsweredField), MessageIdHash("q1@novak.sk"));
+}
+
 TEST_F(SamePostTest, AnAttachedPostIsStillToldApart) {
   EXPECT_EQ(importText({kFirstReply}), (Counts{1, 0}));
   unsorted->setFiltered(false);
   unsorted->first();
-  MarkAttached(*unsorted);
+  MarkAttached(*unsorted, 1);
   EXPECT_EQ(importMbox({withoutId(kFirstReply)}), (Counts{0, 1}));
   EXPECT_EQ(importMbox({withoutId(kSecondReply)}), (Counts{1, 0}));
 }

@@ -116,7 +116,9 @@ TEST_F(EarlierUnsortedTableTest, TheStartUpAddsTheFieldsAndKeepsEveryRecordAsItW
   reopen();
   ASSERT_TRUE(unsorted->hasField(kFingerprintField));
   ASSERT_TRUE(unsorted->hasField(kMessageIdField));
-  EXPECT_EQ(records(*unsorted), earlierRecords("||"));
+  ASSERT_TRUE(unsorted->hasField(kAnsweredField));
+  ASSERT_TRUE(unsorted->hasField(kDiscussionField));
+  EXPECT_EQ(records(*unsorted), earlierRecords("||||"));
   // The index file holds the same keys: the first view needs no sort.
   EXPECT_TRUE(unsorted->table()->indexFileCurrent());
   EXPECT_FALSE(swapLeftOver());
@@ -125,27 +127,32 @@ TEST_F(EarlierUnsortedTableTest, TheStartUpAddsTheFieldsAndKeepsEveryRecordAsItW
   // blanks behind it; the texts where they were.
   const Files after = files();
   EXPECT_EQ(fieldNames(after.dbf),
-            (std::vector<std::string>{"OD", "REPLY_TO", "DATUM", "VEC", "SPRAVA", "EVCIS", "ODTLACOK", "ID_SPRAVY"}));
+            (std::vector<std::string>{"OD", "REPLY_TO", "DATUM", "VEC", "SPRAVA", "EVCIS", "ODTLACOK", "ID_SPRAVY",
+                                      "ODPOVED_NA", "V_DISKUSII"}));
   EXPECT_EQ(U32(after.dbf, 4), 4u);
   const std::size_t oldHeader = U16(before.dbf, 8), oldLength = U16(before.dbf, 10);
   const std::size_t header = U16(after.dbf, 8), length = U16(after.dbf, 10);
-  EXPECT_EQ(header, oldHeader + 64);
-  ASSERT_EQ(length, oldLength + 32);
+  constexpr std::size_t kAddedWidth = 16 + 16 + 64 + 10;
+  EXPECT_EQ(header, oldHeader + 4 * 32);
+  ASSERT_EQ(length, oldLength + kAddedWidth);
   ASSERT_EQ(after.dbf.size(), header + 4 * length + 1);
   for (std::size_t r = 0; r < 4; ++r)
     EXPECT_EQ(after.dbf.substr(header + r * length, length),
-              before.dbf.substr(oldHeader + r * oldLength, oldLength) + std::string(32, ' '))
+              before.dbf.substr(oldHeader + r * oldLength, oldLength) + std::string(kAddedWidth, ' '))
         << "record " << r + 1;
   EXPECT_EQ(after.dbf[header + (kDeleted - 1) * length], '*');
   EXPECT_EQ(after.dbf.back(), '\x1A');
   EXPECT_TRUE(after.dbt == before.dbt);
 
   // A post stored now has them filled.
-  const ImportedPost post{W("Zuzana"), "z@x.sk", W("RE: Tlač faktúr"), "14.1.2003", W("Ďakujem.\r\n"), "<z1@x.sk>", ""};
+  const ImportedPost post{W("Zuzana"), "z@x.sk", W("RE: Tlač faktúr"), "14.1.2003", W("Ďakujem.\r\n"), "<z1@x.sk>", "",
+                          "", "<a1@x.sk>", "<a0@x.sk> <a1@x.sk>"};
   StorePost(*unsorted, post);
   EXPECT_EQ(unsorted->fieldText(kFingerprintField), TextFingerprint(post.text));
   EXPECT_EQ(unsorted->fieldText(kMessageIdField), MessageIdHash(post.messageId));
   EXPECT_EQ(unsorted->fieldText(kMessageIdField).size(), 16u);
+  EXPECT_EQ(unsorted->fieldText(kAnsweredField), MessageIdHash("a1@x.sk") + MessageIdHash("a0@x.sk"));
+  EXPECT_FALSE(unsorted->fieldNumber(kDiscussionField));
 
   // A second start changes nothing.
   closeAll();
@@ -154,6 +161,40 @@ TEST_F(EarlierUnsortedTableTest, TheStartUpAddsTheFieldsAndKeepsEveryRecordAsItW
   EXPECT_EQ(unsorted->recordCount(), 4);
   closeAll();
   EXPECT_TRUE(files() == stored);
+}
+
+// A table of the version that kept fingerprints and Message-IDs, before the
+// fields for threads: it gets those two, and what it kept stays.
+TEST_F(EarlierUnsortedTableTest, ATableWithTheFirstAddedFieldsGetsTheLaterOnes) {
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) fs::remove(dir / (std::string("nezaradene") + ext));
+  {
+    TableDef def = UnsortedTableDef();
+    def.fields.resize(8);
+    TableCursor eight(def);
+    eight.setFolder(dir.path());
+    eight.setTableName(kUnsortedTableName);
+    eight.createTable();
+    eight.open();
+    for (const auto& p : kEarlierPosts) add(eight, p);
+    eight.setFiltered(false);
+    eight.first();
+    eight.edit();
+    eight.setFieldText(kFingerprintField, "0123456789ABCDEF");
+    eight.setFieldText(kMessageIdField, MessageIdHash("<a1@x.sk>"));
+    eight.post();
+  }
+  reopen();
+  ASSERT_TRUE(unsorted->hasField(kAnsweredField));
+  ASSERT_TRUE(unsorted->hasField(kDiscussionField));
+  EXPECT_EQ(fieldNames(ReadFileBytes(dir / "nezaradene.dbf")).size(), 10u);
+  unsorted->setFiltered(false);
+  unsorted->setIndexName("");
+  unsorted->first();
+  EXPECT_EQ(unsorted->fieldText(kFingerprintField), "0123456789ABCDEF");
+  EXPECT_EQ(unsorted->fieldText(kMessageIdField), MessageIdHash("a1@x.sk"));
+  EXPECT_EQ(unsorted->fieldText(kAnsweredField), "");
+  EXPECT_FALSE(unsorted->fieldNumber(kDiscussionField));
+  EXPECT_EQ(unsorted->recordCount(), 4);
 }
 
 // While an earlier version of the program has the table open, the start-up
@@ -191,7 +232,7 @@ TEST_F(EarlierUnsortedTableTest, WhileAnotherProgramHasItOpenTheTableStaysAsItIs
   ASSERT_TRUE(unsorted->hasField(kFingerprintField));
   const auto all = records(*unsorted);
   ASSERT_EQ(all.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 3), earlierRecords("||"));
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 3), earlierRecords("||||"));
   for (std::size_t i = 3; i < all.size(); ++i) EXPECT_TRUE(all[i].ends_with("||")) << all[i];
   closeAll();
   cli(import, &code);

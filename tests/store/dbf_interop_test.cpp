@@ -41,7 +41,8 @@ std::string XBaseMemos(const fs::path& dbf) {
 // A dump of dbfread_dump.py or dbf_read_dump.py as it reads once the table
 // has the added fields, blank in every record.
 std::string WithBlankAddedFields(const std::string& dump) {
-  const std::string fields = "F ODTLACOK C 16 0\nF ID_SPRAVY C 16 0\n", blanks = "ODTLACOK \"\"\nID_SPRAVY \"\"\n";
+  const std::string fields = "F ODTLACOK C 16 0\nF ID_SPRAVY C 16 0\nF ODPOVED_NA C 64 0\nF V_DISKUSII N 10 0\n",
+                    blanks = "ODTLACOK \"\"\nID_SPRAVY \"\"\nODPOVED_NA \"\"\nV_DISKUSII null\n";
   std::string out, line;
   bool inFields = true, inRecord = false;
   std::istringstream in(dump);
@@ -203,7 +204,7 @@ TEST_F(PostTablesTest, DbfreadAndXBaseReadTheUnsortedTableWithItsAddedFields) {
   const std::string longText = "Dobrý deň,\r\nako vytlačiť faktúru?\r\n" + std::string(2000, 'x') + "\r\nĎakujem";
   const ImportedPost posts[] = {
       {W("Ján Novák"), "jan@novak.sk", W("Tlač faktúr"), "12.1.2003", W(longText), "<a1@novak.sk>", ""},
-      {"Eva", "", W("RE: Tlač faktúr"), "13.1.2003", W("Skúste Ctrl+P.\r\n"), "", ""},
+      {"Eva", "", W("RE: Tlač faktúr"), "13.1.2003", W("Skúste Ctrl+P.\r\n"), "", "", "", "<a1@novak.sk>", ""},
   };
   for (const auto& p : posts) StorePost(*unsorted, p);
   closeAll();
@@ -213,11 +214,13 @@ TEST_F(PostTablesTest, DbfreadAndXBaseReadTheUnsortedTableWithItsAddedFields) {
   ASSERT_EQ(id.size(), 16u);
   const std::string expected =
       "F OD C 20 0\nF REPLY_TO C 25 0\nF DATUM D 8 0\nF VEC C 40 0\nF SPRAVA M 10 0\nF EVCIS F 20 0\n"
-      "F ODTLACOK C 16 0\nF ID_SPRAVY C 16 0\n"
+      "F ODTLACOK C 16 0\nF ID_SPRAVY C 16 0\nF ODPOVED_NA C 64 0\nF V_DISKUSII N 10 0\n"
       "R 1\nOD \"Ján Novák\"\nREPLY_TO \"jan@novak.sk\"\nDATUM \"2003-01-12\"\nVEC \"Tlač faktúr\"\nSPRAVA " +
       JsonString(longText) + "\nEVCIS 1.0\nODTLACOK \"" + fingerprints[0] + "\"\nID_SPRAVY \"" + id + "\"\n" +
+      "ODPOVED_NA \"\"\nV_DISKUSII null\n" +
       "R 2\nOD \"Eva\"\nREPLY_TO \"\"\nDATUM \"2003-01-13\"\nVEC \"RE: Tlač faktúr\"\n"
-      "SPRAVA \"Skúste Ctrl+P.\\r\\n\"\nEVCIS 2.0\nODTLACOK \"" + fingerprints[1] + "\"\nID_SPRAVY \"\"\n";
+      "SPRAVA \"Skúste Ctrl+P.\\r\\n\"\nEVCIS 2.0\nODTLACOK \"" + fingerprints[1] + "\"\nID_SPRAVY \"\"\n" +
+      "ODPOVED_NA \"" + id + "\"\nV_DISKUSII null\n";
   EXPECT_EQ(DbfreadDump(dir / "nezaradene.dbf"), expected);
   std::string texts;
   for (std::size_t i = 0; i < 2; ++i)
@@ -278,7 +281,7 @@ TEST_F(PostTablesTest, AnEarlierTableGivenTheAddedFieldsReadsInOtherToolsAsBefor
         "OD \"Zuzana Malá\"\nREPLY_TO \"z@x.sk\"\nDATUM \"2003-01-14\"\nVEC \"RE: Tlač\"\n"
         "SPRAVA \"Už ide.\\r\\n\"\nEVCIS " +
         std::string(c.dbase3 ? "4" : "4.0") + "\nODTLACOK \"" + TextFingerprint(post.text) + "\"\nID_SPRAVY \"" +
-        MessageIdHash(post.messageId) + "\"\n";
+        MessageIdHash(post.messageId) + "\"\nODPOVED_NA \"\"\nV_DISKUSII null\n";
     EXPECT_EQ(DbfreadDump(dbf), WithBlankAddedFields(readBefore) + "R 3\n" + values);
     EXPECT_EQ(XBaseMemos(dbf), textsBefore + "R 4 " + std::to_string(post.text.size()) + "\n" + post.text + "\n");
     if (c.dbase3) {

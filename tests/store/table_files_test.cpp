@@ -59,7 +59,7 @@ TEST_F(PostTablesTest, MissingTablesAreCreatedAsDbaseFourWithTheirFieldsAndTags)
        {"VEC", "DATUM", "OD", "DISKUSIA"}},
       {"nezaradene",
        {"OD C 20", "REPLY_TO C 25", "DATUM D 8", "VEC C 40", "SPRAVA M 10", "EVCIS F 20", "ODTLACOK C 16",
-        "ID_SPRAVY C 16"},
+        "ID_SPRAVY C 16", "ODPOVED_NA C 64", "V_DISKUSII N 10"},
        {"DATUM", "VEC", "OD"}},
   };
   for (const auto& e : expected) {
