@@ -319,7 +319,7 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
   constexpr int kPosts = 1500;
   constexpr std::size_t kKills = 14, kTornKills = 6;
   TempDir fast(FastTempBase());
-  WriteConferenceExport(fast / "export.txt", kPosts);
+  WriteConferenceExport(fast / "export.txt", kPosts, 300, true);
   auto command = [&](const fs::path& folder, const std::vector<std::string>& args) {
     std::vector<std::string> all = {TARABUK_CLI, "--dir", folder.string(), "--settings", (folder / "Tarabuk.ini").string(),
                                     "--date-format", "d.M.yyyy"};
@@ -364,8 +364,14 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
     std::multimap<std::string, std::uint32_t> discussions;
     for (std::uint32_t row = 0; row < sorted.table()->rowCount(); ++row) discussions.emplace(sorted.rowText(row, sVec), row);
     int twice = 0;
+    const int discussion = unsorted.fieldIndex(kDiscussionField);
     for (std::uint32_t row = 0; row < unsorted.table()->rowCount(); ++row) {
-      if (unsorted.rowText(row, replyTo) == "*") continue;
+      if (unsorted.rowText(row, replyTo) == "*") {
+        // An attached post names its discussion, which replies to it find.
+        const auto n = unsorted.table()->number(row, discussion);
+        EXPECT_TRUE(n && *n >= 1 && *n <= sorted.table()->rowCount()) << "record " << row + 1;
+        continue;
+      }
       const std::string subject = unsorted.rowText(row, vec);
       const bool reply = subject.starts_with("RE: ");
       const std::string block = ReplyBlock(unsorted.rowText(row, od), unsorted.rowText(row, replyTo),
@@ -400,6 +406,14 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
       verify(f);
       if (HasFailure()) return;
     }
+    // The replies with another subject went in by their headers, as in the
+    // clean run.
+    EXPECT_EQ(ChildProcess(command(f, {"dump", "unsorted", "--filter", "VEC='RE: Vyriesene' AND not (REPLY_TO='*')"}),
+                           f / "dump.txt").wait(), 0);
+    EXPECT_EQ(ReadFileBytes(f / "dump.txt"), "");
+    EXPECT_EQ(ChildProcess(command(clean, {"dump", "unsorted", "--filter", "VEC='RE: Vyriesene' AND not (REPLY_TO='*')"}),
+                           f / "dump.txt").wait(), 0);
+    EXPECT_EQ(ReadFileBytes(f / "dump.txt"), "");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "discussions/discussion_ops.h"
 #include "discussions/move_journal.h"
 #include "discussions/sorting_run.h"
+#include "import/thread_headers.h"
 #include "settings/settings_model.h"
 #include "store/binary_io.h"
 #include "store/dbf_format.h"
@@ -21,6 +22,7 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "util/cp1250.h"
+#include "util/fingerprint.h"
 
 namespace tarabuk::test {
 namespace {
@@ -43,12 +45,20 @@ struct Tables {
     const char* subjects[] = {"Tlač faktúr", "Sieť doma", "Tlačiareň HP", "Modem"};
     int day = 1;
     for (int q = 0; q < 4; ++q) {
-      add(*unsorted, "Autor " + std::to_string(q), day, subjects[q], q == 1 ? "wifi padá" : "otázka");
+      const std::string id = "<q" + std::to_string(q) + "@x>";
+      add(*unsorted, "Autor " + std::to_string(q), day, subjects[q], q == 1 ? "wifi padá" : "otázka", id);
       for (int r = 0; r < 3; ++r)
         add(*unsorted, "Ďalší " + std::to_string(r), day + r + 1, std::string("RE: ") + subjects[q],
-            "odpoveď " + std::to_string(r) + " na " + subjects[q]);
+            "odpoveď " + std::to_string(r) + " na " + subjects[q], "<q" + std::to_string(q) + "r" + std::to_string(r) + "@x>");
       day += 2;
     }
+    // Replies found by the posts they answer: another subject, a reply to a
+    // reply that went in by its subject, one to a reply that goes in by its
+    // header, and one that names a post never imported.
+    add(*unsorted, "Iný", 3, "Odp: faktúry", "tiež", "<t1@x>", "<q0@x>");
+    add(*unsorted, "Iný", 4, "RE: Vyriešené", "hotovo", "<t2@x>", "<q0r0@x>");
+    add(*unsorted, "Iný", 5, "RE: Ešte", "ešte", "<t3@x>", "<t1@x>", "<q0@x> <t1@x>");
+    add(*unsorted, "Iný", 6, "RE: Sieť doma", "stratená", "<t4@x>", "<chyba@x>");
   }
   void open() {
     sorted = std::make_unique<TableCursor>(SortedTableDef());
@@ -66,8 +76,11 @@ struct Tables {
     unsorted.reset();
     open();
   }
-  static void add(TableCursor& c, const std::string& od, int day, const std::string& vec, const std::string& text) {
+  static void add(TableCursor& c, const std::string& od, int day, const std::string& vec, const std::string& text,
+                  const std::string& id = "", const std::string& inReplyTo = "", const std::string& references = "") {
     c.insert();
+    if (!id.empty()) c.setFieldText(kMessageIdField, MessageIdHash(id));
+    c.setFieldText(kAnsweredField, AnsweredPostsField(inReplyTo, references));
     c.setFieldText("OD", W(od));
     c.setFieldText("REPLY_TO", "x@zoznam.sk");
     c.setFieldDate("DATUM", Date::fromYmd(2026, 12, day));
@@ -140,12 +153,12 @@ TEST_F(InterruptedSortingRun, ARerunAfterACrashAtAnyPointGivesTheTablesOfOneRun)
 // A kill can cut the write of a post's mark where the record crosses a page
 // of the file: the marker is written and the text is not emptied, or the cut
 // falls inside the text's block number and leaves it naming another post's
-// text, or inside the sender's address, before the marker is whole. The
-// rerun finishes each such mark as it finishes a move cut short, and
-// appends no reply twice.
+// text, or inside the sender's address, before the marker is whole, or
+// before the discussion's number. The rerun finishes each such mark as it
+// finishes a move cut short, and appends no reply twice.
 TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
-  enum class Cut { AfterTheMarker, InTheBlockNumber, InTheAddress };
-  for (const Cut cut : {Cut::AfterTheMarker, Cut::InTheBlockNumber, Cut::InTheAddress}) {
+  enum class Cut { AfterTheMarker, InTheBlockNumber, InTheAddress, BeforeTheDiscussionNumber };
+  for (const Cut cut : {Cut::AfterTheMarker, Cut::InTheBlockNumber, Cut::InTheAddress, Cut::BeforeTheDiscussionNumber}) {
     SCOPED_TRACE(static_cast<int>(cut));
     Tables t;
     t.unsorted->first();  // the first question, which the first rule takes
@@ -167,19 +180,24 @@ TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
     // The mark as the cut write leaves it.
     t.unsorted->moveTo(post);
     ASSERT_EQ(t.unsorted->fieldText("REPLY_TO"), "*");
-    t.unsorted->edit();
-    t.unsorted->setFieldText("SPRAVA", text);
-    if (cut == Cut::InTheAddress) t.unsorted->setFieldText("REPLY_TO", "*  " + address.substr(3));
-    t.unsorted->post();
-    if (cut == Cut::InTheBlockNumber) {
-      // The block number of the question after it.
+    ASSERT_EQ(t.unsorted->fieldNumber(kDiscussionField), 1.0);
+    if (cut != Cut::BeforeTheDiscussionNumber) {
+      t.unsorted->edit();
+      t.unsorted->setFieldText("SPRAVA", text);
+      if (cut == Cut::InTheAddress) t.unsorted->setFieldText("REPLY_TO", "*  " + address.substr(3));
+      t.unsorted->post();
+    }
+    if (cut == Cut::InTheBlockNumber || cut == Cut::BeforeTheDiscussionNumber) {
       t.sorted.reset();
       t.unsorted.reset();
       const auto dbf = Table::FilesOf(t.dir.path(), kUnsortedTableName).dbf;
       std::string bytes = ReadFileBytes(dbf);
       const DbfLayout l = ReadDbfHeader(File(dbf.string(), File::Mode::Read));
-      const std::size_t at = l.offsets[static_cast<std::size_t>(FieldNamed(l.fields, "SPRAVA"))];
-      bytes.replace(l.recordOffset(0) + at, 10, bytes.substr(l.recordOffset(4) + at, 10));
+      const auto offset = [&](const char* field) { return l.offsets[static_cast<std::size_t>(FieldNamed(l.fields, field))]; };
+      if (cut == Cut::InTheBlockNumber)  // the block number of the question after it
+        bytes.replace(l.recordOffset(0) + offset("SPRAVA"), 10, bytes.substr(l.recordOffset(4) + offset("SPRAVA"), 10));
+      else  // the number's bytes as the file held them before the write
+        bytes.replace(l.recordOffset(0) + offset(kDiscussionField), 10, std::string(10, ' '));
       WriteFileBytes(dbf, bytes);
     }
     t.restart();

@@ -5,6 +5,7 @@
 
 #include "discussions/discussion_ops.h"
 #include "discussions/discussion_text.h"
+#include "import/post_record.h"
 #include "store/post_fixture.h"
 #include "settings/settings_model.h"
 #include "support/recording_ui.h"
@@ -229,6 +230,152 @@ TEST_F(SortingRunTest, AQuestionEndingInAStarTakesOnlyItsOwnReplies) {
   EXPECT_EQ(d[1].sprava, "Nejde" + block("Ivo", "ivo@x", "Ovládač"));
   ApplyUnsortedView(*unsorted, UnsortedView::Replies);
   EXPECT_EQ(selected(*unsorted), std::vector<int>{5});
+}
+
+// Posts with the headers that name the posts they answer, as the imports
+// store them: every text is its sender's name with " píše", every address
+// the name with "@x".
+struct ThreadPost {
+  std::string od;
+  int day;  // of December 2026
+  std::string vec, id, inReplyTo, references;
+};
+
+class ThreadsTest : public SortingRunTest {
+protected:
+  void SetUp() override {
+    SortingRunTest::SetUp();
+    settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Fórum\r\nNadpis 1=\"tlač\",\"pomoc\"\r\nTreeView 1=Fórum\r\n");
+  }
+  void store(const std::vector<ThreadPost>& posts) {
+    for (const auto& p : posts) {
+      ImportedPost post;
+      post.name = W(p.od);
+      post.address = W(p.od) + "@x";
+      post.subject = W(p.vec);
+      post.date = std::to_string(p.day) + ".12.2026";
+      post.text = W(p.od) + W(" píše");
+      post.messageId = p.id;
+      post.inReplyTo = p.inReplyTo;
+      post.references = p.references;
+      StorePost(*unsorted, post);
+    }
+  }
+  // A discussion's text from the senders of its question and replies.
+  std::string thread(const std::vector<std::string>& ods) {
+    std::string text = ods.front() + " píše";
+    for (std::size_t i = 1; i < ods.size(); ++i) text += block(ods[i], ods[i] + "@x", ods[i] + " píše");
+    return text;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& d : discussions()) out.push_back(d.sprava);
+    return out;
+  }
+  // The senders of the posts left unattached, in record order.
+  std::vector<std::string> unsortedLeft() {
+    std::vector<std::string> out;
+    ApplyUnsortedView(*unsorted, UnsortedView::All);
+    unsorted->setIndexName("");
+    for (unsorted->first(); !unsorted->eof(); unsorted->next()) out.push_back(cp1250ToUtf8(unsorted->fieldText("OD")));
+    return out;
+  }
+};
+
+TEST_F(ThreadsTest, RepliesJoinTheDiscussionOfThePostTheyAnswer) {
+  const struct {
+    const char* what;
+    std::vector<ThreadPost> posts;
+    std::vector<std::vector<std::string>> discussions;  // senders, question first
+    std::vector<std::string> left;
+  } cases[] = {
+      {"a changed subject joins",
+       {{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""}, {"Eva", 2, "RE: Tlač faktúr (vyriešené)", "<r1@x>", "<q1@x>", "<q1@x>"}},
+       {{"Ján", "Eva"}},
+       {}},
+      {"\"Odp:\", no reply prefix of the settings, joins by its header and is no new question",
+       {{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""}, {"Eva", 2, "Odp: Tlac faktur", "<r1@x>", "<q1@x>", ""}},
+       {{"Ján", "Eva"}},
+       {}},
+      {"two questions \"Pomoc\" in one week each get their own replies",
+       {{"Ján", 1, "Pomoc", "<p1@x>", "", ""},
+        {"Eva", 3, "Pomoc", "<p2@x>", "", ""},
+        {"Ivo", 4, "RE: Pomoc", "<r1@x>", "<p2@x>", ""},
+        {"Ota", 5, "RE: Pomoc", "<r2@x>", "<p1@x>", ""},
+        {"Ula", 6, "RE: Pomoc", "", "", ""}},  // no headers: the subject rule, the earlier question
+       {{"Ján", "Ota", "Ula"}, {"Eva", "Ivo"}},
+       {}},
+      {"a reply to a reply joins the first discussion, after the reply it answers",
+       {{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""},
+        {"Eva", 2, "RE: Z iného súdka", "<r1@x>", "<q1@x>", ""},
+        {"Ivo", 2, "RE: A ešte", "<r2@x>", "<r1@x>", ""},                     // sorts before Eva's
+        {"Ota", 3, "RE: Ďalej", "<r3@x>", "<r2@x>", "<q1@x> <r1@x> <r2@x>"}},
+       {{"Ján", "Eva", "Ivo", "Ota"}},
+       {}},
+      {"the nearest named post decides",
+       {{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""},
+        {"Eva", 1, "Tlač skenov", "<q2@x>", "", ""},
+        {"Ivo", 2, "RE: Tlač faktúr", "<r1@x>", "<q2@x>", "<q1@x> <q2@x>"}},
+       {{"Ján"}, {"Eva", "Ivo"}},
+       {}},
+      {"a reply whose parent was never imported falls back to the subject",
+       {{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""},
+        {"Eva", 2, "RE: Tlač faktúr", "<r1@x>", "<chyba@x>", "<chyba@x>"},
+        {"Ivo", 3, "RE: Iné", "<r2@x>", "<chyba@x>", ""}},
+       {{"Ján", "Eva"}},
+       {"Ivo"}},
+      {"a post that answers a post in no discussion is no new question",
+       {{"Ján", 1, "Otázka mimo pravidiel", "<o1@x>", "", ""},
+        {"Eva", 2, "Tlač nejde", "<r1@x>", "<o1@x>", ""},
+        {"Ivo", 3, "Tlač ide", "<r2@x>", "<chyba@x>", ""}},  // names no known post: a question
+       {{"Ivo"}},
+       {"Ján", "Eva"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAll();
+    for (const char* name : {"zaradene", "nezaradene"})
+      for (const char* ext : {".dbf", ".dbt", ".mdx"}) std::filesystem::remove(dir / (std::string(name) + ext));
+    reopen();
+    store(c.posts);
+    settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Fórum\r\nNadpis 1=\"tlač\",\"pomoc\"\r\nTreeView 1=Fórum\r\n");
+    ASSERT_TRUE(sort().completed);
+    std::vector<std::string> expected;
+    for (const auto& d : c.discussions) expected.push_back(thread(d));
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(unsortedLeft(), c.left);
+  }
+}
+
+TEST_F(ThreadsTest, AReplyAfterTheUpdateWindowJoinsByItsHeader) {
+  store({{"Ján", 1, "Tlač faktúr", "<q1@x>", "", ""}});
+  ASSERT_TRUE(sort().completed);  // "Aktualizovať všetko" is cleared now
+  store({{"Eva", 22, "RE: Tlač faktúr", "<r1@x>", "<q1@x>", ""},
+         {"Ivo", 22, "RE: Tlač faktúr", "", "", ""}});  // the subject rule: too late
+  ASSERT_TRUE(sort().completed);
+  EXPECT_EQ(texts(), std::vector<std::string>{thread({"Ján", "Eva"})});
+  EXPECT_EQ(unsortedLeft(), std::vector<std::string>{"Ivo"});
+  // A reply to the reply, after it went in: found through the reply's discussion.
+  store({{"Ota", 22, "RE: Ďakujem", "<r2@x>", "<r1@x>", ""}});
+  ASSERT_TRUE(sort().completed);
+  EXPECT_EQ(texts(), std::vector<std::string>{thread({"Ján", "Eva", "Ota"})});
+  unsorted->setFiltered(false);
+  unsorted->setIndexName("");
+  for (unsorted->first(); !unsorted->eof(); unsorted->next())
+    if (unsorted->fieldText("REPLY_TO") == "*") EXPECT_EQ(unsorted->fieldNumber(kDiscussionField), 1.0);
+}
+
+// "Priradiť nové príspevky" follows the same rule for its one discussion.
+TEST_F(ThreadsTest, AttachingNewPostsJoinsByTheHeadersFirst) {
+  store({{"Ján", 1, "Pomoc", "<p1@x>", "", ""}, {"Eva", 3, "Pomoc", "<p2@x>", "", ""}});
+  ASSERT_TRUE(sort().completed);
+  store({{"Ivo", 4, "RE: Pomoc", "<r1@x>", "<p2@x>", ""},     // the other discussion's
+         {"Ota", 25, "RE: Vyriešené", "<r2@x>", "<p1@x>", ""},  // late, another subject: its header
+         {"Ula", 5, "RE: Pomoc", "", "", ""}});                 // no headers: the subject
+  sorted->first();  // Ján's "Pomoc"
+  EXPECT_EQ(AttachNewPosts(*sorted, *unsorted, settings, messages), 2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{thread({"Ján", "Ota", "Ula"}), thread({"Eva"})}));
+  EXPECT_EQ(unsortedLeft(), std::vector<std::string>{"Ivo"});
 }
 
 TEST(DiscussionText, ReplyFilterAndBlock) {
