@@ -4,8 +4,13 @@
 // subject and five body keywords each, "update everything" set. The
 // questions pass (which rule takes each question, then moving the taken ones
 // into discussions) and the reply pass (each discussion's replies appended
-// and marked attached) are timed apart as well as together. Set
-// TARABUK_BENCH_SCALE to a percentage to run on less data.
+// and marked attached) are timed apart as well as together. Every post has a
+// Message-ID; half of the replies name their question by In-Reply-To and
+// References, and a fifth of those (a tenth of all replies) carry a subject
+// their writer changed, which only the header joins. The reply pass joins
+// those by the header first, then the rest by subject; SQLite does the same
+// joins by an indexed Message-ID column. Set TARABUK_BENCH_SCALE to a
+// percentage to run on less data.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +23,8 @@
 
 #include "discussions/discussion_text.h"
 #include "discussions/sorting_run.h"
+#include "import/thread_headers.h"
+#include "store/record_number.h"
 #include "settings/comma_text.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
@@ -30,6 +37,7 @@
 #include "support/sqlite_peer.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "util/fingerprint.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +107,59 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
 
 // ---------------------------------------------------------------- data sets
 
+std::string cut40(std::string s) {
+  if (s.size() > 40) s.resize(40);
+  return TrimRight(s);
+}
+
+// The thread headers of the posts, as the imports keep them: each post's
+// Message-ID hash, and the hashes of the posts a reply answers.
+struct Threads {
+  std::vector<std::string> id, answered;
+  int withHeaders = 0, changedSubjects = 0;
+};
+
+Threads AddThreads(std::vector<BenchPost>& posts) {
+  Threads t;
+  const auto messageId = [](std::size_t i) { return "<p" + std::to_string(i) + "@konferencia.sk>"; };
+  t.id.resize(posts.size());
+  t.answered.resize(posts.size());
+  int replies = 0;
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    t.id[i] = MessageIdHash(messageId(i));
+    BenchPost& p = posts[i];
+    if (p.answers < 0 || replies++ % 2 != 0) continue;
+    const std::string asked = messageId(static_cast<std::size_t>(p.answers));
+    t.answered[i] = AnsweredPostsField(asked, asked);
+    ++t.withHeaders;
+    if (t.withHeaders % 5 == 0) {
+      p.vec = cut40(W("RE: (vyriešené) ") + posts[static_cast<std::size_t>(p.answers)].vec);
+      ++t.changedSubjects;
+    }
+  }
+  return t;
+}
+
+void WriteThreadedTables(const fs::path& folder, const std::vector<BenchPost>& posts, const Threads& t) {
+  fs::create_directories(folder);
+  TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+  OpenPostTables(sorted, unsorted, folder);
+  unsorted.setFiltered(false);
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    const BenchPost& p = posts[i];
+    unsorted.insert();
+    unsorted.setFieldText("OD", p.od);
+    unsorted.setFieldText("REPLY_TO", p.replyTo);
+    unsorted.setFieldDate("DATUM", p.datum);
+    unsorted.setFieldText("VEC", p.vec);
+    unsorted.setFieldText("SPRAVA", p.sprava);
+    unsorted.setFieldText(kMessageIdField, t.id[i]);
+    unsorted.setFieldText(kAnsweredField, t.answered[i]);
+    PostWithRecordNumber(unsorted, "EVCIS");
+  }
+  unsorted.flush();
+}
+
 struct Sets {
   std::vector<Rule> rules;
   std::string settings;  // the settings file's bytes
@@ -111,15 +172,18 @@ const Sets& Data() {
   static const Sets sets = [] {
     Sets s;
     auto t = SteadyClock::now();
-    const BenchData data = MakeBenchData(Scaled(50000), Scaled(50000), 0);
+    BenchData data = MakeBenchData(Scaled(50000), Scaled(50000), 0);
+    const Threads threads = AddThreads(data.posts);
     s.posts = static_cast<int>(data.posts.size());
     s.rules = Rules(data.folders);
     s.settings = SettingsText(s.rules);
     Note(FormatText("data: %.0f posts (%.0f MB of text), made in %.1f s", s.posts, data.postTextBytes / 1e6,
               SecondsSince(t)));
+    Note(FormatText("replies with thread headers: %.0f, of them with a changed subject: %.0f", threads.withHeaders,
+                    threads.changedSubjects));
     t = SteadyClock::now();
     s.engineMaster = Scratch() / "engine-master";
-    WritePostTables(s.engineMaster, data.posts);
+    WriteThreadedTables(s.engineMaster, data.posts, threads);
     Note(FormatText("engine tables written in %.1f s", SecondsSince(t)));
     t = SteadyClock::now();
     s.sqliteMaster = Scratch() / "peer-master.sqlite";
@@ -128,21 +192,28 @@ const Sets& Data() {
       db.exec("PRAGMA journal_mode=WAL");
       db.exec(kUnsortedSchema);
       db.exec(kSortedSchema);
+      db.exec("ALTER TABLE nezaradene ADD COLUMN id_spravy TEXT");
+      db.exec("ALTER TABLE nezaradene ADD COLUMN odpoved_na TEXT");
+      db.exec("ALTER TABLE nezaradene ADD COLUMN v_diskusii INTEGER");
       db.exec("BEGIN");
       {
-        SqlStatement ins(db.handle(), "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava, evcis) "
-                                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        SqlStatement ins(db.handle(), "INSERT INTO nezaradene(od, reply_to, datum, vec, sprava, evcis, id_spravy, "
+                                      "odpoved_na) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         std::int64_t n = 0;
-        for (const auto& p : data.posts) {
+        for (std::size_t i = 0; i < data.posts.size(); ++i) {
+          const auto& p = data.posts[i];
           ins.bind(1, p.od).bind(2, p.replyTo).bind(3, static_cast<std::int64_t>(p.datum.dayNumber()));
           ins.bind(4, p.vec).bind(5, p.sprava).bind(6, static_cast<double>(++n));
+          ins.bind(7, threads.id[i]).bind(8, threads.answered[i]);
           ins.step();
           ins.reset();
         }
       }
       db.exec("COMMIT");
-      // What the reply query needs: the subject, then the day.
+      // What the reply query needs: the subject, then the day; and the
+      // Message-ID that a reply's header names.
       db.exec("CREATE INDEX nezaradene_reply ON nezaradene(vec, datum)");
+      db.exec("CREATE INDEX nezaradene_id ON nezaradene(id_spravy)");
       db.exec("ANALYZE");
       db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
@@ -318,11 +389,6 @@ std::vector<std::string> upperAll(const std::vector<std::string>& words) {
   return out;
 }
 
-std::string cut40(std::string s) {
-  if (s.size() > 40) s.resize(40);
-  return TrimRight(s);
-}
-
 Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
   Outcome o;
   std::vector<std::vector<std::string>> subjectKeys, bodyKeys;
@@ -336,11 +402,29 @@ Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
   // Questions pass: the first rule whose keywords a question's upper-cased
   // subject or text holds, then the taken questions moved rule by rule.
   std::vector<std::vector<std::int64_t>> taken(s.rules.size());
+  SqlStatement byId(db.handle(), "SELECT rowid, reply_to, v_diskusii FROM nezaradene WHERE id_spravy = ?1");
+  // The posts a post's header names, nearest first: row, attached, discussion.
+  struct Named {
+    std::int64_t row;
+    bool attached;
+    std::int64_t discussion;
+  };
+  const auto named = [&](const std::string& answered) {
+    std::vector<Named> out;
+    for (const std::string_view h : AnsweredHashes(answered)) {
+      byId.bind(1, h);  // answered outlives the step
+      while (byId.step()) out.push_back({byId.integer(0), byId.text(1) == "*", byId.integer(2)});
+      byId.reset();
+    }
+    return out;
+  };
   {
     SqlStatement q(db.handle(),
-                   "SELECT rowid, vec, sprava FROM nezaradene WHERE substr(vec, 1, 4) COLLATE CP1250_CI <> 'RE: ' "
-                   "AND reply_to <> '*' ORDER BY rowid");
+                   "SELECT rowid, vec, sprava, odpoved_na FROM nezaradene WHERE substr(vec, 1, 4) COLLATE CP1250_CI "
+                   "<> 'RE: ' AND reply_to <> '*' ORDER BY rowid");
     while (q.step()) {
+      // A post that answers a known post is no new question.
+      if (const std::string answered(q.text(3)); !answered.empty() && !named(answered).empty()) continue;
       const std::string subject = UpperCaseCE(q.text(1));
       std::optional<std::string> body;
       for (std::size_t k = 0; k < s.rules.size(); ++k) {
@@ -362,7 +446,8 @@ Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
                       "INSERT INTO zaradene(od, reply_to, datum, vec, sprava, diskusia) "
                       "SELECT od, reply_to, datum, vec, sprava, ?2 FROM nezaradene WHERE rowid = ?1");
     SqlStatement number(db.handle(), "UPDATE zaradene SET evcis = ?1 WHERE rowid = ?2");
-    SqlStatement attach(db.handle(), "UPDATE nezaradene SET reply_to = '*', sprava = '' WHERE rowid = ?1");
+    SqlStatement attach(db.handle(),
+                        "UPDATE nezaradene SET reply_to = '*', sprava = '', v_diskusii = ?2 WHERE rowid = ?1");
     for (std::size_t k = 0; k < s.rules.size(); ++k) {
       const std::string folder = TrimRight(s.rules[k].folder.substr(0, 20));
       for (const std::int64_t row : taken[k]) {
@@ -373,7 +458,7 @@ Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
         number.bind(1, static_cast<double>(d)).bind(2, d);
         number.step();
         number.reset();
-        attach.bind(1, row);
+        attach.bind(1, row).bind(2, d);
         attach.step();
         attach.reset();
         ++o.discussions;
@@ -402,7 +487,40 @@ Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
     SqlStatement replies(db.handle(), replySql);
     SqlStatement read(db.handle(), "SELECT sprava FROM zaradene WHERE rowid = ?1");
     SqlStatement write(db.handle(), "UPDATE zaradene SET sprava = ?1 WHERE rowid = ?2");
-    SqlStatement attach(db.handle(), "UPDATE nezaradene SET reply_to = '*', sprava = '' WHERE rowid = ?1");
+    SqlStatement attach(db.handle(),
+                        "UPDATE nezaradene SET reply_to = '*', sprava = '', v_diskusii = ?2 WHERE rowid = ?1");
+    // The header joins first: every unattached post that names a post in a
+    // discussion goes to that discussion, the nearest named post deciding.
+    {
+      SqlStatement threaded(db.handle(),
+                            "SELECT rowid, od, reply_to, sprava, odpoved_na FROM nezaradene WHERE reply_to <> '*' "
+                            "AND odpoved_na <> '' ORDER BY datum, vec COLLATE SK, rowid");
+      struct Joined {
+        std::int64_t row, discussion;
+        std::string od, replyTo, sprava;
+      };
+      std::vector<Joined> joined;
+      while (threaded.step())
+        for (const Named& n : named(std::string(threaded.text(4))))
+          if (n.attached && n.discussion > 0) {
+            joined.push_back({threaded.integer(0), n.discussion, std::string(threaded.text(1)),
+                              std::string(threaded.text(2)), std::string(threaded.text(3))});
+            break;
+          }
+      for (const auto& j : joined) {
+        read.bind(1, j.discussion);
+        std::string sprava = read.step() ? std::string(read.text(0)) : std::string();
+        read.reset();
+        sprava += ReplyBlock(j.od, j.replyTo, j.sprava);
+        write.bind(1, sprava).bind(2, j.discussion);
+        write.step();
+        write.reset();
+        attach.bind(1, j.row).bind(2, j.discussion);
+        attach.step();
+        attach.reset();
+        ++o.replies;
+      }
+    }
     struct Reply {
       std::int64_t row;
       std::string od, replyTo, sprava;
@@ -425,7 +543,7 @@ Outcome peerSort(SqlDatabase& db, const Sets& s, std::string& plan) {
       read.reset();
       for (const auto& r : found) {
         sprava += ReplyBlock(r.od, r.replyTo, r.sprava);
-        attach.bind(1, r.row);
+        attach.bind(1, r.row).bind(2, d.row);
         attach.step();
         attach.reset();
         ++o.replies;

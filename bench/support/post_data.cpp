@@ -278,7 +278,12 @@ BenchData MakeBenchData(int questions, int replies, int discussions, std::uint64
   std::stable_sort(drafts.begin(), drafts.end(), [](const Draft& a, const Draft& b) {
     return a.post.datum < b.post.datum;
   });
+  // Where each question lands in the import order, for its replies, which
+  // come after it.
+  std::vector<int> placeOf(static_cast<std::size_t>(questions), -1);
   for (auto& d : drafts) {
+    if (d.question < 0) placeOf[static_cast<std::size_t>(d.id)] = static_cast<int>(data.posts.size());
+    else d.post.answers = placeOf[static_cast<std::size_t>(d.question)];
     const int q = d.question < 0 ? d.id : d.question;
     const int disc = discussionOf[static_cast<std::size_t>(q)];
     if (disc >= 0) {

@@ -15,6 +15,7 @@ struct BenchPost {
   Date datum = Date::fromDayNumber(1);
   int discussion = -1;  // index into BenchData::discussions when it was sorted into one
   bool attached = false;  // sorted into a discussion: REPLY_TO "*", text emptied
+  int answers = -1;       // a reply's question, as an index into BenchData::posts; -1 for a question
 };
 
 struct BenchDiscussion {

@@ -1,6 +1,7 @@
 #include "discussions/sorting_run.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "discussions/discussion_ops.h"
@@ -188,20 +189,13 @@ SortingRunResult SortingRun::run() {
       W("Úspešnosť radenia príspevkov do diskusií je ") + FloatToOneDecimal(SuccessPercent(d, q)) + "%.";
   progress_.label = result.successText;
 
-  // Reply pass. First the posts that name the posts they answer join the
-  // discussion of the nearest one, whatever its age; then the subject rule
-  // takes what is left within the update window.
-  sorted_.setFiltered(false);
+  // Reply pass. The posts that name the posts they answer join the
+  // discussion of the nearest one, whatever its age; the subject rule takes
+  // what is left within the update window. Each discussion takes its
+  // replies of both kinds at once.
   sorted_.setIndexName("DATUM");
   unsorted_.setIndexName("DATUM");
   joins.selectUnattached();
-  {
-    WriteHold hold{&sorted_, &unsorted_};
-    replyHold = &hold;
-    result.repliesAttached += joins.joinAll();
-    hold.finish();
-    replyHold = nullptr;
-  }
   if (settings_.updateEverything) {
     sorted_.setFiltered(false);
   } else {
@@ -213,6 +207,21 @@ SortingRunResult SortingRun::run() {
       filter += "DATUM='" + (day ? ShortDateFormat().format(*day) : std::string()) + "'";
     }
     sorted_.setFilterText(filter);
+    sorted_.setFiltered(true);
+    // First the discussions outside the window, which only the headers reach.
+    std::unordered_set<std::int64_t> window;
+    const int evcis = sorted_.fieldIndex("EVCIS");
+    for (int p = 0; p < sorted_.recordCount(); ++p)
+      if (const auto n = sorted_.table()->number(sorted_.rowAt(p), evcis))
+        window.insert(static_cast<std::int64_t>(*n));
+    sorted_.setFiltered(false);
+    {
+      WriteHold hold{&sorted_, &unsorted_};
+      replyHold = &hold;
+      result.repliesAttached += joins.joinAllBut(window);
+      hold.finish();
+      replyHold = nullptr;
+    }
     sorted_.setFiltered(true);
   }
   progress_.item.visible = false;
@@ -232,6 +241,7 @@ SortingRunResult SortingRun::run() {
           RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);
       if (!estimate.empty()) progress_.label = estimate;
       progress_.repaint(ProgressPart::Label);
+      result.repliesAttached += joins.joinIntoCurrent();
       result.repliesAttached += joins.joinBySubject();
       sorted_.next();
     }

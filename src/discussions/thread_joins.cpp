@@ -1,6 +1,7 @@
 #include "discussions/thread_joins.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "discussions/discussion_ops.h"
@@ -194,17 +195,36 @@ int ThreadJoins::moveChain(std::uint32_t row, std::int64_t discussion) {
   return moved;
 }
 
-int ThreadJoins::joinAll() {
-  if (!available_) return 0;
-  const std::vector<std::uint32_t> rows = threaded();
+const std::map<std::int64_t, std::vector<std::uint32_t>>& ThreadJoins::pending() {
+  // Which discussion a post joins does not depend on the posts moved before
+  // it: found once, in the unsorted cursor's order, the lists stay right
+  // while posts are moved (a moved one is passed over), and a rerun after a
+  // kill finds the same lists less what was moved.
+  if (!pending_) {
+    pending_.emplace();
+    for (const std::uint32_t row : threaded())
+      if (!attached(row))
+        if (const std::int64_t d = discussionOf(row); d > 0) (*pending_)[d].push_back(row);
+  }
+  return *pending_;
+}
+
+int ThreadJoins::joinRows(const std::vector<std::uint32_t>& rows, std::int64_t discussion) {
   int moved = 0;
-  for (const std::uint32_t row : rows) {
-    if (attached(row)) continue;
-    const std::int64_t d = discussionOf(row);
-    if (d == 0) continue;
-    const auto at = sortedRowOf(d);
-    if (!at || !sorted_.moveToRow(*at)) continue;
-    moved += moveChain(row, d);
+  for (const std::uint32_t row : rows)
+    if (!attached(row)) moved += moveChain(row, discussion);
+  return moved;
+}
+
+int ThreadJoins::joinAllBut(const std::unordered_set<std::int64_t>& later) {
+  if (!available_) return 0;
+  // One discussion after another, so that each discussion's text grows by
+  // all its replies at once (it moves to the end of the memo file once, not
+  // once per reply).
+  int moved = 0;
+  for (const auto& [d, rows] : pending()) {
+    if (later.contains(d)) continue;
+    if (const auto at = sortedRowOf(d); at && sorted_.moveToRow(*at)) moved += joinRows(rows, d);
   }
   return moved;
 }
@@ -212,11 +232,9 @@ int ThreadJoins::joinAll() {
 int ThreadJoins::joinIntoCurrent() {
   if (!available_ || !sorted_.hasCurrent()) return 0;
   const std::int64_t current = DiscussionNumber(sorted_);
-  const std::vector<std::uint32_t> rows = threaded();
-  int moved = 0;
-  for (const std::uint32_t row : rows)
-    if (!attached(row) && discussionOf(row) == current) moved += moveChain(row, current);
-  return moved;
+  const auto& all = pending();
+  const auto it = all.find(current);
+  return it == all.end() ? 0 : joinRows(it->second, current);
 }
 
 int ThreadJoins::joinFollowers(std::uint32_t row) {

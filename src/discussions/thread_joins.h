@@ -10,9 +10,11 @@
 // Posts that join no discussion so are left to the subject rule.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarabuk {
@@ -44,12 +46,13 @@ public:
   // order, as the joins below need it.
   void selectUnattached();
 
-  // Appends every unattached post that its headers join to a discussion, in
-  // the order of the unsorted cursor, each after the unattached posts it
-  // joins through. The sorted cursor must select every discussion.
-  int joinAll();
-  // Those of them that join the current discussion.
+  // Appends the unattached posts that their headers join to the current
+  // discussion, in the order of the unsorted cursor, each after the
+  // unattached posts it joins through.
   int joinIntoCurrent();
+  // The same for every discussion but those of later (EVCIS), discussion by
+  // discussion. The sorted cursor must select them all.
+  int joinAllBut(const std::unordered_set<std::int64_t>& later);
   // Appends to the current discussion the unattached replies that its
   // subject takes (ReplyFilter), in the order of the unsorted cursor, each
   // followed by the posts that now join it through that reply. A reply that
@@ -72,6 +75,10 @@ private:
   // through. The sorted cursor stands on the discussion.
   int moveChain(std::uint32_t row, std::int64_t discussion);
   bool moveOne(std::uint32_t row);
+  int joinRows(const std::vector<std::uint32_t>& rows, std::int64_t discussion);
+  // Discussion (EVCIS) -> the unattached posts that join it by their
+  // headers, in the unsorted cursor's order.
+  const std::map<std::int64_t, std::vector<std::uint32_t>>& pending();
   // After row went into the current discussion by its subject.
   int joinFollowers(std::uint32_t row);
   std::optional<std::uint32_t> sortedRowOf(std::int64_t discussion);
@@ -84,6 +91,7 @@ private:
   int replyTo_ = -1, id_ = -1, answered_ = -1, discussion_ = -1, od_ = -1, datum_ = -1, vec_ = -1;
   std::unordered_map<std::uint32_t, Found> found_;  // unattached posts already looked at
   std::optional<std::vector<std::uint32_t>> threaded_;
+  std::optional<std::map<std::int64_t, std::vector<std::uint32_t>>> pending_;
   // Message-ID hash of a post -> the unattached posts that name it, made
   // when a post first goes in by its subject.
   std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>> followers_;
