@@ -152,7 +152,11 @@ std::int64_t ThreadJoins::discussionOf(std::uint32_t start) {
 void ThreadJoins::selectUnattached() {
   unsorted_.setFilterText("not (REPLY_TO='*')");
   unsorted_.setFiltered(true);
+  // What was found before holds posts moved since.
+  found_.clear();
   threaded_.reset();
+  pending_.reset();
+  followers_.reset();
 }
 
 const std::vector<std::uint32_t>& ThreadJoins::threaded() {
