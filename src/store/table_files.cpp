@@ -216,9 +216,17 @@ bool Table::dropUncountedRecords() {
   ::unlink(mdxTempPath(files_.mdx).c_str());
   layout_ = ReadDbfLayout(dbf_);
   const std::uint64_t end = layout_.recordOffset(layout_.recordCount);
-  if (dbf_.size() <= end + 1) return false;
-  dbf_.truncate(end);
   const unsigned char eof = 0x1A;
+  if (dbf_.size() < end + 1) return false;
+  if (dbf_.size() == end + 1) {
+    // One byte past the count is the end mark, unless a cut write left the
+    // first byte of an uncounted record there (a page ended right behind
+    // the last counted one): other tools read that as one more record.
+    unsigned char last = eof;
+    dbf_.readExact(end, &last, 1);
+    if (last == eof) return false;
+  }
+  dbf_.truncate(end);
   dbf_.writeAt(end, &eof, 1);
   return true;
 }

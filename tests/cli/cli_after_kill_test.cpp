@@ -319,7 +319,7 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
   constexpr int kPosts = 1500;
   constexpr std::size_t kKills = 14, kTornKills = 6;
   TempDir fast(FastTempBase());
-  WriteConferenceExport(fast / "export.txt", kPosts, 300, true);
+  WriteConferenceExport(fast / "export.txt", kPosts, 300, false);
   auto command = [&](const fs::path& folder, const std::vector<std::string>& args) {
     std::vector<std::string> all = {TARABUK_CLI, "--dir", folder.string(), "--settings", (folder / "Tarabuk.ini").string(),
                                     "--date-format", "d.M.yyyy"};
@@ -342,6 +342,13 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
   const StepCount sortSteps = CountSteps(command(sorted, {"sort"}), fast / "output.txt", &code);
   ASSERT_EQ(code, 0) << ReadFileBytes(fast / "output.txt");
 
+  // The replies whose subject their writer changed that are still unsorted.
+  auto unjoined = [&](const fs::path& folder) {
+    const fs::path out = fast / "unjoined.txt";
+    EXPECT_EQ(ChildProcess(command(folder, {"dump", "unsorted", "--filter", "VEC='RE: Vyriesene' AND not (REPLY_TO='*')"}),
+                           out).wait(), 0);
+    return ReadFileBytes(out);
+  };
   auto verify = [&](const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_FALSE(e.path().string().ends_with(".mdx.tmp")) << e.path();
     for (const std::string base : {"zaradene", "nezaradene"}) {
@@ -405,16 +412,15 @@ TEST_F(AfterKillTest, AfterAKillAnywhereOneReadingCommandLeavesTablesEveryToolRe
       ASSERT_EQ(ChildProcess(command(f, {"dump", "unsorted"}), f / "dump.txt").wait(), 0) << ReadFileBytes(f / "dump.txt");
       verify(f);
       if (HasFailure()) return;
+      if (run.name == "sort") {
+        // The rerun joins the replies with another subject by their headers,
+        // as the clean run did.
+        ASSERT_EQ(ChildProcess(command(f, {"sort"}), f / "output.txt").wait(), 0) << ReadFileBytes(f / "output.txt");
+        EXPECT_EQ(unjoined(f), "");
+      }
     }
-    // The replies with another subject went in by their headers, as in the
-    // clean run.
-    EXPECT_EQ(ChildProcess(command(f, {"dump", "unsorted", "--filter", "VEC='RE: Vyriesene' AND not (REPLY_TO='*')"}),
-                           f / "dump.txt").wait(), 0);
-    EXPECT_EQ(ReadFileBytes(f / "dump.txt"), "");
-    EXPECT_EQ(ChildProcess(command(clean, {"dump", "unsorted", "--filter", "VEC='RE: Vyriesene' AND not (REPLY_TO='*')"}),
-                           f / "dump.txt").wait(), 0);
-    EXPECT_EQ(ReadFileBytes(f / "dump.txt"), "");
   }
+  EXPECT_EQ(unjoined(sorted), "");
 }
 
 }  // namespace

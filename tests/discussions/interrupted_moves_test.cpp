@@ -166,13 +166,13 @@ TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
       MoveJournal journal(*t.sorted, *t.unsorted);
       MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
     }
-    // The post whose mark is cut: the question, or its first reply,
-    // appended to its discussion.
-    const int post = cut == Cut::InTheAddress ? 1 : 0;
+    // The post whose mark is cut: the question, or the first reply the run
+    // appends to its discussion (the one its header joins).
+    const int post = cut == Cut::InTheAddress ? 16 : 0;
     t.unsorted->moveTo(post);
     const std::string text = t.unsorted->fieldText("SPRAVA"), address = t.unsorted->fieldText("REPLY_TO");
     if (cut == Cut::InTheAddress) {
-      ASSERT_EQ(t.unsorted->fieldText("VEC"), W("RE: Tlač faktúr"));
+      ASSERT_EQ(t.unsorted->fieldText("VEC"), W("Odp: faktúry"));
       t.sorted->first();
       MoveJournal journal(*t.sorted, *t.unsorted);
       AppendReply(*t.sorted, *t.unsorted, &journal);
