@@ -4,12 +4,15 @@
 
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "util/fault_point.h"
 
 namespace tarabuk {
 namespace {
 
 constexpr std::chrono::milliseconds kLongestHold{50};
 constexpr std::chrono::milliseconds kStepAside{1};
+// Under a kill test, the lock is yielded every this many questions instead.
+constexpr std::uint64_t kAskedPerHold = 200;
 // Kept writes are mostly texts: this bounds the memory a breath may take.
 constexpr std::size_t kMostKept = 32u << 20;
 
@@ -85,7 +88,10 @@ std::size_t WriteHold::keptBytes() const {
 }
 
 bool WriteHold::due() const {
-  return std::chrono::steady_clock::now() - since_ >= kLongestHold || keptBytes() >= kMostKept;
+  if (keptBytes() >= kMostKept) return true;
+  if (FaultPointWatching()) [[unlikely]]
+    return ++asked_ % kAskedPerHold == 0;
+  return std::chrono::steady_clock::now() - since_ >= kLongestHold;
 }
 
 void WriteHold::breathe() {

@@ -6,6 +6,7 @@
 // and given back for a moment at least every 50 ms, so another program's
 // write waits no longer than that.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -53,6 +54,7 @@ private:
   std::size_t keptBytes() const;
   std::vector<std::pair<TableCursor*, Table*>> held_;
   std::chrono::steady_clock::time_point since_;
+  mutable std::uint64_t asked_ = 0;  // due()'s questions, counted under a kill test
   bool keeps_ = false;
   bool finished_ = false;
   Kept kept_;

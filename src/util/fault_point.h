@@ -15,6 +15,11 @@ extern const bool kWatching;
 [[gnu::cold]] void Step(int fd, const void* data, std::size_t n, std::int64_t offset);
 }  // namespace fault_point_detail
 
+// Whether a kill test watches the steps: what would otherwise go by the
+// clock (when a long command yields its locks) then goes by count, so that
+// the same run takes the same steps on any machine and under any load.
+inline bool FaultPointWatching() { return fault_point_detail::kWatching; }
+
 // Before a sync, creation, rename, truncation or removal.
 inline void FaultPoint() {
   if (fault_point_detail::kWatching) [[unlikely]]
