@@ -128,6 +128,7 @@ class MessageTextReader {
   std::string storeRoot_, name_;
   std::optional<DbxFile> file_;
   bool hasItems_ = false;
+  std::string gathered_;
 };
 
 // A file time (100-nanosecond units since 1 January 1601, UTC) as local date
