@@ -82,6 +82,7 @@ DbxFile::DbxFile(DbxFile&& other) noexcept
       cached_(other.cached_),
       windows_(std::move(other.windows_)),
       clock_(other.clock_),
+      last_(other.last_),
       large_(std::move(other.large_)) {}
 
 DbxFile& DbxFile::operator=(DbxFile&& other) noexcept {
@@ -93,6 +94,7 @@ DbxFile& DbxFile::operator=(DbxFile&& other) noexcept {
     cached_ = other.cached_;
     windows_ = std::move(other.windows_);
     clock_ = other.clock_;
+    last_ = other.last_;
     large_ = std::move(other.large_);
   }
   return *this;
@@ -139,14 +141,18 @@ const unsigned char* DbxFile::view(std::uint64_t pos, std::size_t n) {
     large_.resize(n);
     return readAt(pos, n, large_.data()) == n ? large_.data() : nullptr;
   }
+  // Reads come in runs on one window: the one read last is tried first.
   Window* hit = nullptr;
-  for (auto& w : windows_)
-    if (pos >= w.pos && pos + n <= w.pos + w.len) hit = &w;
+  if (last_ < windows_.size() && pos >= windows_[last_].pos && pos + n <= windows_[last_].pos + windows_[last_].len)
+    hit = &windows_[last_];
+  for (std::size_t i = 0; !hit && i < windows_.size(); ++i)
+    if (pos >= windows_[i].pos && pos + n <= windows_[i].pos + windows_[i].len) hit = &windows_[i];
   if (!hit) {
     hit = &fill(pos);
     if (pos + n > hit->pos + hit->len) return nullptr;
   }
   hit->used = ++clock_;
+  last_ = static_cast<std::size_t>(hit - windows_.data());
   return hit->data.data() + (pos - hit->pos);
 }
 

@@ -78,6 +78,7 @@ class DbxFile {
   // the one used longest ago refilled.
   std::vector<Window> windows_;
   std::uint64_t clock_ = 0;
+  std::size_t last_ = 0;  // the window read last
   // What view gives of a read that no window serves.
   std::vector<unsigned char> large_;
 };

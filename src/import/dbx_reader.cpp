@@ -34,8 +34,11 @@ std::int32_t itemCount(DbxFile& file) {
 // The property table and data area of one item record.
 class Record {
  public:
-  Record(DbxFile& file, std::uint64_t dataPos, std::uint32_t dataLen, std::vector<std::uint32_t> props)
-      : file_(file), dataPos_(dataPos), dataLen_(dataLen), props_(std::move(props)) {}
+  // held: the data area in place, valid while nothing else of the file is
+  // read; null to read it from the file.
+  Record(DbxFile& file, std::uint64_t dataPos, std::uint32_t dataLen, std::vector<std::uint32_t> props,
+         const unsigned char* held)
+      : file_(file), dataPos_(dataPos), dataLen_(dataLen), props_(std::move(props)), held_(held) {}
 
   const std::vector<std::uint32_t>& props() const { return props_; }
 
@@ -43,6 +46,11 @@ class Record {
   // area when no NUL comes first. Nothing when offset lies outside.
   std::optional<std::string> text(std::uint32_t offset) const {
     if (offset >= dataLen_) return std::nullopt;
+    if (held_) {
+      const char* begin = reinterpret_cast<const char*>(held_ + offset);
+      const void* nul = std::memchr(begin, 0, dataLen_ - offset);
+      return std::string(begin, nul ? static_cast<const char*>(nul) - begin : dataLen_ - offset);
+    }
     // A record's texts are short: the first piece of the area usually holds
     // the whole text with its NUL, and the text is made in one piece.
     constexpr std::size_t kPiece = 1024;
@@ -64,13 +72,17 @@ class Record {
 
   std::optional<std::uint32_t> number(std::uint32_t offset) const {
     unsigned char b[4];
-    if (!inside(offset, 4) || !file_.read(dataPos_ + offset, 4, b)) return std::nullopt;
+    if (!inside(offset, 4)) return std::nullopt;
+    if (held_) return LoadU32(held_ + offset);
+    if (!file_.read(dataPos_ + offset, 4, b)) return std::nullopt;
     return LoadU32(b);
   }
 
   std::optional<std::uint64_t> time(std::uint32_t offset) const {
     unsigned char b[8];
-    if (!inside(offset, 8) || !file_.read(dataPos_ + offset, 8, b)) return std::nullopt;
+    if (!inside(offset, 8)) return std::nullopt;
+    if (held_) return LoadU64(held_ + offset);
+    if (!file_.read(dataPos_ + offset, 8, b)) return std::nullopt;
     return LoadU64(b);
   }
 
@@ -83,6 +95,7 @@ class Record {
   std::uint64_t dataPos_;
   std::uint32_t dataLen_;
   std::vector<std::uint32_t> props_;
+  const unsigned char* held_;
 };
 
 // The record at q, when it stands where it says and fits into the file.
@@ -92,7 +105,12 @@ std::optional<Record> readRecord(DbxFile& file, std::uint32_t q, bool folderMode
   const std::uint32_t length = LoadU32(head + 4);
   const std::uint32_t count = head[10];
   if (4 * count > length || length > file.size() - q - kRecordHead) return std::nullopt;
-  const unsigned char* table = file.view(q + kRecordHead, 4 * count);
+  // A record of the usual size is seen whole in place, its texts taken
+  // straight from there.
+  constexpr std::uint32_t kHeldRecord = 32 * 1024;
+  const unsigned char* whole = length <= kHeldRecord - kRecordHead ? file.view(q, kRecordHead + length) : nullptr;
+  if (whole && LoadU32(whole) != q) return std::nullopt;  // changed since the head was read
+  const unsigned char* table = whole ? whole + kRecordHead : file.view(q + kRecordHead, 4 * count);
   if (!table) return std::nullopt;
   std::vector<std::uint32_t> props(count);
   bool folder = false;
@@ -102,11 +120,12 @@ std::optional<Record> readRecord(DbxFile& file, std::uint32_t q, bool folderMode
     folder = folder || id == 0x03 || id == 0x06;
   }
   if (folderMode && !folder) return std::nullopt;
-  return Record(file, q + kRecordHead + 4 * count, length - 4 * count, std::move(props));
+  return Record(file, q + kRecordHead + 4 * count, length - 4 * count, std::move(props),
+                whole ? whole + kRecordHead + 4 * count : nullptr);
 }
 
-void set(std::string& field, const std::optional<std::string>& v) {
-  if (v) field = *v;
+void set(std::string& field, std::optional<std::string>&& v) {
+  if (v) field = std::move(*v);
 }
 template <typename T, typename V>
 void set(T& field, const std::optional<V>& v) {
@@ -385,11 +404,11 @@ std::string StoreFileDamage(std::string_view storeRoot, std::string_view name) {
 
 namespace {
 
-// The text of the chain of text blocks from position b on, gathered in
-// text (whose room is kept from one message to the next) and given back
-// made in one piece.
-std::string readTextChain(DbxFile& file, std::uint32_t b, std::string& text) {
-  text.clear();
+// The text of the chain of text blocks from position b on. The chain is
+// walked first and its text then made in one piece of the right size;
+// blocks (whose room is kept from one message to the next) holds the chain.
+std::string readTextChain(DbxFile& file, std::uint32_t b, std::vector<DbxTextBlock>& blocks) {
+  blocks.clear();
   // A chain that comes back ends there. The blocks met so far: a short list
   // for the usual chain of a few blocks, a set once it grows long.
   constexpr std::size_t kFew = 64;
@@ -405,6 +424,7 @@ std::string readTextChain(DbxFile& file, std::uint32_t b, std::string& text) {
     }
     return many.insert(at).second;
   };
+  std::size_t total = 0;
   while (b != 0 && firstMeeting(b)) {
     // One read for the whole block, or what of it the file holds.
     if (b >= file.size()) break;
@@ -412,12 +432,20 @@ std::string readTextChain(DbxFile& file, std::uint32_t b, std::string& text) {
     const unsigned char* block = got < kBlockHead ? nullptr : file.view(b, got);
     if (!block || LoadU32(block) != b) break;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadU32(block + 8), got - kBlockHead));
-    const char* t = reinterpret_cast<const char*>(block + kBlockHead);
-    const void* nul = std::memchr(t, 0, n);
-    text.append(t, nul ? static_cast<const char*>(nul) - t : n);
+    const void* nul = std::memchr(block + kBlockHead, 0, n);
+    const auto length = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (block + kBlockHead)) : n;
+    blocks.push_back({b, static_cast<std::uint32_t>(length)});
+    total += length;
     b = LoadU32(block + 12);
   }
-  return std::string(text);
+  std::string text;
+  text.reserve(total);
+  for (const DbxTextBlock& t : blocks) {
+    const unsigned char* bytes = file.view(std::uint64_t(t.pos) + kBlockHead, t.length);
+    if (!bytes) break;  // shorter now than a moment ago
+    text.append(reinterpret_cast<const char*>(bytes), t.length);
+  }
+  return text;
 }
 
 DbxFile openForTexts(std::string_view storeRoot, std::string_view name, bool cached) {
@@ -433,8 +461,8 @@ std::string ReadMessageText(std::string_view storeRoot, std::string_view name, s
   if (position <= 0) return {};
   DbxFile file = openForTexts(storeRoot, name, false);
   if (itemCount(file) <= 0) return {};
-  std::string gathered;
-  return readTextChain(file, static_cast<std::uint32_t>(position), gathered);
+  std::vector<DbxTextBlock> blocks;
+  return readTextChain(file, static_cast<std::uint32_t>(position), blocks);
 }
 
 MessageTextReader::MessageTextReader(std::string_view storeRoot, std::string_view name)
@@ -449,7 +477,7 @@ std::string MessageTextReader::read(std::int32_t position) {
     hasItems_ = hasItems;
   }
   if (!hasItems_) return {};
-  return readTextChain(*file_, static_cast<std::uint32_t>(position), gathered_);
+  return readTextChain(*file_, static_cast<std::uint32_t>(position), blocks_);
 }
 
 std::optional<LocalDateTime> FileTimeToLocalDate(std::uint64_t fileTime) {
