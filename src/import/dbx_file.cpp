@@ -16,7 +16,10 @@
 namespace tarabuk {
 namespace {
 
-constexpr std::size_t kWindow = 16 * 1024;
+// Windows large enough that a folder's texts, read one after another, cost
+// few system calls, and small enough that the few of them stay in the
+// processor's cache while their bytes are copied out.
+constexpr std::size_t kWindow = 64 * 1024;
 constexpr std::size_t kWindows = 4;
 constexpr std::uint64_t kAlign = 4096;
 
@@ -78,7 +81,9 @@ DbxFile::DbxFile(DbxFile&& other) noexcept
       path_(std::move(other.path_)),
       cached_(other.cached_),
       windows_(std::move(other.windows_)),
-      clock_(other.clock_) {}
+      clock_(other.clock_),
+      last_(other.last_),
+      large_(std::move(other.large_)) {}
 
 DbxFile& DbxFile::operator=(DbxFile&& other) noexcept {
   if (this != &other) {
@@ -89,6 +94,8 @@ DbxFile& DbxFile::operator=(DbxFile&& other) noexcept {
     cached_ = other.cached_;
     windows_ = std::move(other.windows_);
     clock_ = other.clock_;
+    last_ = other.last_;
+    large_ = std::move(other.large_);
   }
   return *this;
 }
@@ -97,18 +104,21 @@ DbxFile::~DbxFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DbxFile::readDirect(std::uint64_t pos, std::size_t n, void* out) {
-  auto* dst = static_cast<unsigned char*>(out);
+std::size_t DbxFile::readAt(std::uint64_t pos, std::size_t n, unsigned char* out) {
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(pos + got));
+    const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(pos + got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0)
       throw DbxError(W("Súbor „") + PathText(path_) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
-    if (r == 0) return false;  // shorter now than when it was opened
+    if (r == 0) break;  // shorter now than when it was opened
     got += static_cast<std::size_t>(r);
   }
-  return true;
+  return got;
+}
+
+bool DbxFile::readDirect(std::uint64_t pos, std::size_t n, void* out) {
+  return readAt(pos, n, static_cast<unsigned char*>(out)) == n;
 }
 
 DbxFile::Window& DbxFile::fill(std::uint64_t pos) {
@@ -119,32 +129,40 @@ DbxFile::Window& DbxFile::fill(std::uint64_t pos) {
   w.pos = pos & ~std::uint64_t(kAlign - 1);
   w.len = 0;
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - w.pos));
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t r = ::pread(fd_, w.data.data() + got, want - got, static_cast<off_t>(w.pos + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0)
-      throw DbxError(W("Súbor „") + PathText(path_) + W("“ sa nedá čítať: ") + SystemErrorText(errno));
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  w.len = got;
+  w.len = readAt(w.pos, want, w.data.data());
   return w;
+}
+
+const unsigned char* DbxFile::view(std::uint64_t pos, std::size_t n) {
+  static constexpr unsigned char kNothing = 0;
+  if (pos > size_ || n > size_ - pos) return nullptr;
+  if (n == 0) return &kNothing;
+  if (!cached_ || n > kWindow - kAlign) {
+    large_.resize(n);
+    return readAt(pos, n, large_.data()) == n ? large_.data() : nullptr;
+  }
+  // Reads come in runs on one window: the one read last is tried first.
+  Window* hit = nullptr;
+  if (last_ < windows_.size() && pos >= windows_[last_].pos && pos + n <= windows_[last_].pos + windows_[last_].len)
+    hit = &windows_[last_];
+  for (std::size_t i = 0; !hit && i < windows_.size(); ++i)
+    if (pos >= windows_[i].pos && pos + n <= windows_[i].pos + windows_[i].len) hit = &windows_[i];
+  if (!hit) {
+    hit = &fill(pos);
+    if (pos + n > hit->pos + hit->len) return nullptr;
+  }
+  hit->used = ++clock_;
+  last_ = static_cast<std::size_t>(hit - windows_.data());
+  return hit->data.data() + (pos - hit->pos);
 }
 
 bool DbxFile::read(std::uint64_t pos, std::size_t n, void* out) {
   if (pos > size_ || n > size_ - pos) return false;
   if (n == 0) return true;
   if (!cached_ || n > kWindow - kAlign) return readDirect(pos, n, out);
-  Window* hit = nullptr;
-  for (auto& w : windows_)
-    if (pos >= w.pos && pos + n <= w.pos + w.len) hit = &w;
-  if (!hit) {
-    hit = &fill(pos);
-    if (pos + n > hit->pos + hit->len) return false;
-  }
-  hit->used = ++clock_;
-  std::memcpy(out, hit->data.data() + (pos - hit->pos), n);
+  const unsigned char* bytes = view(pos, n);
+  if (!bytes) return false;
+  std::memcpy(out, bytes, n);
   return true;
 }
 

@@ -47,6 +47,11 @@ class DbxFile {
   // read bytes that are there.
   bool read(std::uint64_t pos, std::size_t n, void* out);
 
+  // The n bytes at pos in place, valid until the next read or view; null
+  // when they do not all lie within the file (or the file is shorter now
+  // than when it was opened). Throws as read does.
+  const unsigned char* view(std::uint64_t pos, std::size_t n);
+
   // A little-endian 32-bit word at pos; nothing past the end of the file.
   std::optional<std::uint32_t> u32(std::uint64_t pos);
 
@@ -61,6 +66,9 @@ class DbxFile {
   DbxFile(int fd, std::uint64_t size, std::filesystem::path path, bool cached);
   bool readDirect(std::uint64_t pos, std::size_t n, void* out);
   Window& fill(std::uint64_t pos);
+  // Reads with the system call's errors turned into DbxError; the bytes
+  // got, fewer at the end of the file.
+  std::size_t readAt(std::uint64_t pos, std::size_t n, unsigned char* out);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
@@ -70,6 +78,9 @@ class DbxFile {
   // the one used longest ago refilled.
   std::vector<Window> windows_;
   std::uint64_t clock_ = 0;
+  std::size_t last_ = 0;  // the window read last
+  // What view gives of a read that no window serves.
+  std::vector<unsigned char> large_;
 };
 
 inline std::uint32_t LoadU32(const unsigned char* p) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "import/store_root.h"
@@ -35,8 +34,11 @@ std::int32_t itemCount(DbxFile& file) {
 // The property table and data area of one item record.
 class Record {
  public:
-  Record(DbxFile& file, std::uint64_t dataPos, std::uint32_t dataLen, std::vector<std::uint32_t> props)
-      : file_(file), dataPos_(dataPos), dataLen_(dataLen), props_(std::move(props)) {}
+  // held: the data area in place, valid while nothing else of the file is
+  // read; null to read it from the file.
+  Record(DbxFile& file, std::uint64_t dataPos, std::uint32_t dataLen, std::vector<std::uint32_t> props,
+         const unsigned char* held)
+      : file_(file), dataPos_(dataPos), dataLen_(dataLen), props_(std::move(props)), held_(held) {}
 
   const std::vector<std::uint32_t>& props() const { return props_; }
 
@@ -44,17 +46,25 @@ class Record {
   // area when no NUL comes first. Nothing when offset lies outside.
   std::optional<std::string> text(std::uint32_t offset) const {
     if (offset >= dataLen_) return std::nullopt;
+    if (held_) {
+      const char* begin = reinterpret_cast<const char*>(held_ + offset);
+      const void* nul = std::memchr(begin, 0, dataLen_ - offset);
+      return std::string(begin, nul ? static_cast<const char*>(nul) - begin : dataLen_ - offset);
+    }
+    // A record's texts are short: the first piece of the area usually holds
+    // the whole text with its NUL, and the text is made in one piece.
+    constexpr std::size_t kPiece = 1024;
     std::string out;
-    char chunk[256];
     for (std::uint64_t pos = offset; pos < dataLen_;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, dataLen_ - pos));
-      if (!file_.read(dataPos_ + pos, n, chunk)) return std::nullopt;
-      const void* nul = std::memchr(chunk, 0, n);
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, dataLen_ - pos));
+      const auto* piece = reinterpret_cast<const char*>(file_.view(dataPos_ + pos, n));
+      if (!piece) return std::nullopt;
+      const void* nul = std::memchr(piece, 0, n);
       if (nul) {
-        out.append(chunk, static_cast<const char*>(nul) - chunk);
+        out.append(piece, static_cast<const char*>(nul) - piece);
         return out;
       }
-      out.append(chunk, n);
+      out.append(piece, n);
       pos += n;
     }
     return out;
@@ -62,13 +72,17 @@ class Record {
 
   std::optional<std::uint32_t> number(std::uint32_t offset) const {
     unsigned char b[4];
-    if (!inside(offset, 4) || !file_.read(dataPos_ + offset, 4, b)) return std::nullopt;
+    if (!inside(offset, 4)) return std::nullopt;
+    if (held_) return LoadU32(held_ + offset);
+    if (!file_.read(dataPos_ + offset, 4, b)) return std::nullopt;
     return LoadU32(b);
   }
 
   std::optional<std::uint64_t> time(std::uint32_t offset) const {
     unsigned char b[8];
-    if (!inside(offset, 8) || !file_.read(dataPos_ + offset, 8, b)) return std::nullopt;
+    if (!inside(offset, 8)) return std::nullopt;
+    if (held_) return LoadU64(held_ + offset);
+    if (!file_.read(dataPos_ + offset, 8, b)) return std::nullopt;
     return LoadU64(b);
   }
 
@@ -81,6 +95,7 @@ class Record {
   std::uint64_t dataPos_;
   std::uint32_t dataLen_;
   std::vector<std::uint32_t> props_;
+  const unsigned char* held_;
 };
 
 // The record at q, when it stands where it says and fits into the file.
@@ -90,21 +105,27 @@ std::optional<Record> readRecord(DbxFile& file, std::uint32_t q, bool folderMode
   const std::uint32_t length = LoadU32(head + 4);
   const std::uint32_t count = head[10];
   if (4 * count > length || length > file.size() - q - kRecordHead) return std::nullopt;
-  std::vector<unsigned char> table(4 * count);
-  if (!file.read(q + kRecordHead, table.size(), table.data())) return std::nullopt;
+  // A record of the usual size is seen whole in place, its texts taken
+  // straight from there.
+  constexpr std::uint32_t kHeldRecord = 32 * 1024;
+  const unsigned char* whole = length <= kHeldRecord - kRecordHead ? file.view(q, kRecordHead + length) : nullptr;
+  if (whole && LoadU32(whole) != q) return std::nullopt;  // changed since the head was read
+  const unsigned char* table = whole ? whole + kRecordHead : file.view(q + kRecordHead, 4 * count);
+  if (!table) return std::nullopt;
   std::vector<std::uint32_t> props(count);
   bool folder = false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    props[i] = LoadU32(table.data() + 4 * i);
+    props[i] = LoadU32(table + 4 * i);
     const auto id = props[i] & 0xFF;
     folder = folder || id == 0x03 || id == 0x06;
   }
   if (folderMode && !folder) return std::nullopt;
-  return Record(file, q + kRecordHead + 4 * count, length - 4 * count, std::move(props));
+  return Record(file, q + kRecordHead + 4 * count, length - 4 * count, std::move(props),
+                whole ? whole + kRecordHead + 4 * count : nullptr);
 }
 
-void set(std::string& field, const std::optional<std::string>& v) {
-  if (v) field = *v;
+void set(std::string& field, std::optional<std::string>&& v) {
+  if (v) field = std::move(*v);
 }
 template <typename T, typename V>
 void set(T& field, const std::optional<V>& v) {
@@ -159,6 +180,59 @@ std::optional<Toe5_MessageInfo> messageRecord(DbxFile& file, std::uint32_t q) {
   return m;
 }
 
+// Records met in a walk (positions above 0) and the list index made of
+// each: an open-addressing table, since a walk looks up every record it
+// meets. Records that lie near each other in the file land in slots near
+// each other, so that a walk in the order of the file stays in few cache
+// lines; regions of the file far apart are spread by a multiplier.
+class PositionMap {
+ public:
+  static constexpr std::int32_t kAbsent = -2;
+
+  explicit PositionMap(std::size_t expected) {
+    std::size_t size = 64;
+    while (size < expected * 2) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  std::int32_t find(std::uint32_t pos) const {
+    for (std::size_t i = start(pos);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].pos == 0) return kAbsent;
+      if (slots_[i].pos == pos) return slots_[i].value;
+    }
+  }
+  // pos must not be in the map yet.
+  void add(std::uint32_t pos, std::int32_t value) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(pos, value);
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t pos = 0;  // 0: free
+    std::int32_t value = 0;
+  };
+  std::size_t start(std::uint32_t pos) const {
+    const std::uint32_t region = pos >> 20;
+    return static_cast<std::size_t>((pos >> 4) + region * 0x9E3779B1u) & (slots_.size() - 1);
+  }
+  void place(std::uint32_t pos, std::int32_t value) {
+    std::size_t i = start(pos);
+    while (slots_[i].pos != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {pos, value};
+    ++count_;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.pos != 0) place(s.pos, s.value);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
 struct Node {
   std::uint32_t pos = 0;
   std::int32_t down = 0;  // link at 8
@@ -183,8 +257,8 @@ std::optional<Node> nodeAt(DbxFile& file, std::uint32_t p) {
 // change while it is open for this one reading.
 class TreeWalk {
  public:
-  TreeWalk(DbxFile& file, bool folderMode, StoreList& list)
-      : file_(file), folderMode_(folderMode), list_(list) {}
+  TreeWalk(DbxFile& file, bool folderMode, StoreList& list, std::size_t expected)
+      : file_(file), folderMode_(folderMode), list_(list), made_(expected) {}
 
   void walk(std::uint32_t start) {
     enter(start);
@@ -232,25 +306,24 @@ class TreeWalk {
 
   // A record named twice is listed twice, but read once.
   void item(std::uint32_t q) {
-    const auto known = made_.find(q);
-    if (known != made_.end()) {
-      if (known->second >= 0) {
-        if (folderMode_) list_.folders.push_back(list_.folders[known->second]);
-        else list_.messages.push_back(list_.messages[known->second]);
+    if (const std::int32_t known = made_.find(q); known != PositionMap::kAbsent) {
+      if (known >= 0) {
+        if (folderMode_) list_.folders.push_back(list_.folders[known]);
+        else list_.messages.push_back(list_.messages[known]);
       }
       return;
     }
-    std::ptrdiff_t index = -1;
+    std::int32_t index = -1;
     if (folderMode_) {
       if (auto f = folderRecord(file_, q)) {
-        index = static_cast<std::ptrdiff_t>(list_.folders.size());
+        index = static_cast<std::int32_t>(list_.folders.size());
         list_.folders.push_back(std::move(*f));
       }
     } else if (auto m = messageRecord(file_, q)) {
-      index = static_cast<std::ptrdiff_t>(list_.messages.size());
+      index = static_cast<std::int32_t>(list_.messages.size());
       list_.messages.push_back(std::move(*m));
     }
-    made_.emplace(q, index);
+    made_.add(q, index);
   }
 
   DbxFile& file_;
@@ -258,7 +331,7 @@ class TreeWalk {
   StoreList& list_;
   std::vector<Frame> stack_;
   std::unordered_set<std::uint32_t> visited_;
-  std::unordered_map<std::uint32_t, std::ptrdiff_t> made_;  // record -> list index, -1 none
+  PositionMap made_;  // record -> list index, -1 none
 };
 
 // Where the walk starts. The word at 48 names the last segment of tree
@@ -282,8 +355,14 @@ std::optional<StoreList> ReadStoreFile(std::string_view storeRoot, std::string_v
   if (!file) return std::nullopt;
   StoreList list;
   try {
-    if (itemCount(*file) > 0) {
-      TreeWalk walk(*file, name == kFolderIndexName, list);
+    if (const std::int32_t count = itemCount(*file); count > 0) {
+      // The header's count, as far as the file could hold so many records,
+      // saves the lists' growing.
+      const auto expected = static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(count), file->size() / (kRecordHead + kEntrySize)));
+      if (name == kFolderIndexName) list.folders.reserve(expected);
+      else list.messages.reserve(expected);
+      TreeWalk walk(*file, name == kFolderIndexName, list, expected);
       walk.walk(walkStart(*file));
     }
   } catch (const DbxError&) {
@@ -325,9 +404,11 @@ std::string StoreFileDamage(std::string_view storeRoot, std::string_view name) {
 
 namespace {
 
-// The text of the chain of text blocks from position b on.
-std::string readTextChain(DbxFile& file, std::uint32_t b) {
-  std::string text;
+// The text of the chain of text blocks from position b on. The chain is
+// walked first and its text then made in one piece of the right size;
+// blocks (whose room is kept from one message to the next) holds the chain.
+std::string readTextChain(DbxFile& file, std::uint32_t b, std::vector<DbxTextBlock>& blocks) {
+  blocks.clear();
   // A chain that comes back ends there. The blocks met so far: a short list
   // for the usual chain of a few blocks, a set once it grows long.
   constexpr std::size_t kFew = 64;
@@ -343,17 +424,26 @@ std::string readTextChain(DbxFile& file, std::uint32_t b) {
     }
     return many.insert(at).second;
   };
-  unsigned char block[kBlockHead + kBlockText];
+  std::size_t total = 0;
   while (b != 0 && firstMeeting(b)) {
     // One read for the whole block, or what of it the file holds.
     if (b >= file.size()) break;
-    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, file.size() - b));
-    if (got < kBlockHead || !file.read(b, got, block) || LoadU32(block) != b) break;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHead + kBlockText, file.size() - b));
+    const unsigned char* block = got < kBlockHead ? nullptr : file.view(b, got);
+    if (!block || LoadU32(block) != b) break;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadU32(block + 8), got - kBlockHead));
-    const char* t = reinterpret_cast<const char*>(block + kBlockHead);
-    const void* nul = std::memchr(t, 0, n);
-    text.append(t, nul ? static_cast<const char*>(nul) - t : n);
+    const void* nul = std::memchr(block + kBlockHead, 0, n);
+    const auto length = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (block + kBlockHead)) : n;
+    blocks.push_back({b, static_cast<std::uint32_t>(length)});
+    total += length;
     b = LoadU32(block + 12);
+  }
+  std::string text;
+  text.reserve(total);
+  for (const DbxTextBlock& t : blocks) {
+    const unsigned char* bytes = file.view(std::uint64_t(t.pos) + kBlockHead, t.length);
+    if (!bytes) break;  // shorter now than a moment ago
+    text.append(reinterpret_cast<const char*>(bytes), t.length);
   }
   return text;
 }
@@ -371,7 +461,8 @@ std::string ReadMessageText(std::string_view storeRoot, std::string_view name, s
   if (position <= 0) return {};
   DbxFile file = openForTexts(storeRoot, name, false);
   if (itemCount(file) <= 0) return {};
-  return readTextChain(file, static_cast<std::uint32_t>(position));
+  std::vector<DbxTextBlock> blocks;
+  return readTextChain(file, static_cast<std::uint32_t>(position), blocks);
 }
 
 MessageTextReader::MessageTextReader(std::string_view storeRoot, std::string_view name)
@@ -386,7 +477,7 @@ std::string MessageTextReader::read(std::int32_t position) {
     hasItems_ = hasItems;
   }
   if (!hasItems_) return {};
-  return readTextChain(*file_, static_cast<std::uint32_t>(position));
+  return readTextChain(*file_, static_cast<std::uint32_t>(position), blocks_);
 }
 
 std::optional<LocalDateTime> FileTimeToLocalDate(std::uint64_t fileTime) {

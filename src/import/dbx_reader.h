@@ -113,6 +113,13 @@ std::string StoreFileDamage(std::string_view storeRoot, std::string_view name);
 // the system fails to read it.
 std::string ReadMessageText(std::string_view storeRoot, std::string_view name, std::int32_t position);
 
+// One block of a message's text: where it lies and how many of its bytes
+// belong to the text.
+struct DbxTextBlock {
+  std::uint32_t pos;
+  std::uint32_t length;
+};
+
 // The texts of many messages of one store file, one after another, with the
 // file opened once: read(position) gives what ReadMessageText(storeRoot,
 // name, position) gives while the file does not change. The file is found
@@ -128,6 +135,7 @@ class MessageTextReader {
   std::string storeRoot_, name_;
   std::optional<DbxFile> file_;
   bool hasItems_ = false;
+  std::vector<DbxTextBlock> blocks_;
 };
 
 // A file time (100-nanosecond units since 1 January 1601, UTC) as local date

@@ -575,14 +575,60 @@ std::size_t bodyStart(std::string_view bytes) {
   return std::string_view::npos;
 }
 
+// One parser and one memory stream per thread, reused for every message: a
+// parser and stream made and freed per message cost a good share of the
+// reading. The stream's bytes are replaced for each message; the parts of
+// the message before it, which read their content from the stream, are
+// gone by then.
+class ReusedParser {
+ public:
+  ReusedParser()
+      : bytes_(g_byte_array_new()), stream_(g_mime_stream_mem_new_with_byte_array(bytes_)),
+        parser_(g_mime_parser_new()) {
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream_.get()), FALSE);
+  }
+  ~ReusedParser() {
+    parser_.reset();
+    stream_.reset();
+    g_byte_array_unref(bytes_);
+  }
+  ReusedParser(const ReusedParser&) = delete;
+  ReusedParser& operator=(const ReusedParser&) = delete;
+
+  GMimeMessage* parse(std::string_view message) {
+    // A message far larger than the usual gives its memory back.
+    constexpr std::size_t kKept = 1u << 20;
+    if (bytes_->len > kKept && message.size() <= kKept) {
+      g_byte_array_set_size(bytes_, 0);
+      g_byte_array_unref(bytes_);
+      bytes_ = g_byte_array_sized_new(static_cast<guint>(message.size()));
+      g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream_.get()), bytes_);
+      g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream_.get()), FALSE);
+    }
+    g_byte_array_set_size(bytes_, 0);
+    g_byte_array_append(bytes_, reinterpret_cast<const guint8*>(message.data()), static_cast<guint>(message.size()));
+    g_mime_stream_reset(stream_.get());
+    g_mime_parser_init_with_stream(parser_.get(), stream_.get());
+    g_mime_parser_set_format(parser_.get(), GMIME_FORMAT_MESSAGE);
+    return g_mime_parser_construct_message(parser_.get(), Options());
+  }
+
+ private:
+  GByteArray* bytes_;
+  Owned<GMimeStream> stream_;
+  Owned<GMimeParser> parser_;
+};
+
+GMimeMessage* constructMessage(std::string_view bytes) {
+  Options();
+  thread_local ReusedParser parser;
+  return parser.parse(bytes);
+}
+
 MailMessage parseMessage(std::string_view bytes, std::string_view fallbackSender,
                          const std::function<bool(const MailMessage&)>& wantsText, bool readTheText) {
   MailMessage out;
-  Options();
-  Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-  Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-  Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), Options()));
+  Owned<GMimeMessage> message(constructMessage(bytes));
   if (!message) {
     out.address = utf8ToCp1250(oneLine(unhideAddress(fallbackSender).c_str()));
     out.name = out.address;
