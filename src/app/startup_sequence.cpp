@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "import/outlook_work.h"
-#include "store/file_replace.h"
+#include "util/file_replace.h"
 #include "settings/damaged_tree_file.h"
 #include "settings/ini_file.h"
 #include "store/post_tables.h"

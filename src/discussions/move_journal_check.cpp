@@ -11,6 +11,7 @@
 #include "store/post_tables.h"
 #include "store/store_error.h"
 #include "store/table_cursor.h"
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
 #include "util/fault_point.h"
 

@@ -1,11 +1,8 @@
 #include "platform/registry_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
-#include "util/fault_point.h"
 #include "util/text.h"
 #include "util/path_text.h"
 
@@ -424,26 +421,13 @@ void store(const std::filesystem::path& path, const Document& doc) {
                           : path;
   const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   std::filesystem::create_directories(dir, ec);
-  std::string tmpl = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
-  FaultPoint();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) refuse(path);
-  struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  bool ok = true;
-  FaultPointWrite(fd, bytes.data(), bytes.size(), -1);
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (ok) FaultPoint();
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) FaultPoint();
-  if (!ok || std::rename(tmpl.c_str(), target.c_str()) != 0) {
-    ::unlink(tmpl.c_str());
+  try {
+    auto writer = AtomicFileWriter::WithUniqueTemp(target, dir / (target.filename().string() + ".tmp-XXXXXX"));
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0) writer.setMode(st.st_mode & 07777);
+    writer.write(bytes);
+    writer.commit();
+  } catch (const std::system_error&) {
     refuse(path);
   }
 }

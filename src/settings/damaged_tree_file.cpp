@@ -7,12 +7,14 @@
 #include <system_error>
 
 #include "settings/folder_tree.h"
-#include "store/file_replace.h"
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
+#include "util/file_replace.h"
 #include "util/fault_point.h"
 #include "util/system_error_text.h"
 #include "util/text.h"
 #include "util/path_text.h"
+#include "util/unique_fd.h"
 
 namespace tarabuk {
 namespace {
@@ -30,24 +32,15 @@ fs::path CopyName(const fs::path& file, int n) {
 // A copy that cannot be written whole is removed again.
 bool WriteNewCopy(const fs::path& copy, std::string_view bytes) {
   FaultPoint();
-  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
     if (errno == EEXIST) return false;
     throw std::system_error(errno, std::generic_category());
   }
-  int err = 0;
-  FaultPointWrite(fd, bytes.data(), bytes.size(), -1);
-  for (std::string_view rest = bytes; !rest.empty() && err == 0;) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  int err = WriteFully(fd.get(), bytes.data(), bytes.size());
   if (err == 0) FaultPoint();
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (const int closed = fd.close(); err == 0) err = closed;
   if (err != 0) {
     ::unlink(copy.c_str());
     throw std::system_error(err, std::generic_category());

@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "store/file_replace.h"
+#include "util/file_replace.h"
 #include "util/cp1250.h"
 #include "util/system_error_text.h"
 #include "util/text.h"

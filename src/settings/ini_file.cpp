@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "store/file_replace.h"
+#include "util/file_replace.h"
 #include "util/cp1250.h"
 #include "util/text.h"
 #include "util/path_text.h"

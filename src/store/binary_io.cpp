@@ -225,15 +225,6 @@ void File::unlockHeader() {
   if (fd_ >= 0) headerLock(fd_, F_UNLCK);
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    FaultPoint();
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 bool MarkModified(const std::string& path) {
   return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
 }

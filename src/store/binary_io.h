@@ -96,8 +96,6 @@ private:
   mutable const unsigned char* firstPage_ = nullptr;  // mapped when first asked for
 };
 
-// Makes a rename in the folder survive a crash.
-void SyncFolder(const std::string& folder);
 // Sets the file's modification time to now; false when it cannot.
 bool MarkModified(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include "store/binary_io.h"
 #include "store/store_error.h"
+#include "util/atomic_file.h"
 #include "util/fault_point.h"
 
 namespace fs = std::filesystem;

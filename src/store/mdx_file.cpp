@@ -12,9 +12,10 @@
 #include <utility>
 
 #include "store/field.h"
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
-#include "util/fault_point.h"
 #include "util/system_error_text.h"
+#include "util/unique_fd.h"
 #include "util/path_text.h"
 
 namespace tarabuk {
@@ -129,22 +130,6 @@ std::uint32_t itemsPerBlock(std::uint32_t blockSize, std::uint32_t itemLen) {
   return (blockSize - 12) / itemLen;
 }
 
-// An open descriptor that closes itself.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
-private:
-  int fd_;
-};
-
 // ---------------------------------------------------------------- writing
 
 [[noreturn]] void badTag(const fs::path& path, const std::string& tag, const std::string& why) {
@@ -234,20 +219,17 @@ TreeLayout layoutTree(std::size_t keyCount, std::uint32_t perBlock) {
   return tree;
 }
 
-void writeAll(int fd, const unsigned char* data, std::size_t n, const fs::path& tmp,
-              const fs::path& path) {
-  FaultPointWrite(fd, data, n, -1);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::unlink(tmp.c_str());
-      throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
-                     SystemErrorText(err));
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
+[[noreturn]] void unwritable(const fs::path& path, int err) {
+  throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") + SystemErrorText(err));
+}
+
+// One step of the replacing writer, its failure in this file's words.
+template <typename Step>
+auto guarded(const fs::path& path, Step step) {
+  try {
+    return step();
+  } catch (const std::system_error& e) {
+    unwritable(path, e.code().value());
   }
 }
 
@@ -340,13 +322,8 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     e[te::kKeyType] = static_cast<unsigned char>(tags[t].keyType);
   }
 
-  const fs::path tmp = mdxTempPath(path);
-  FaultPoint();
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0)
-    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
-                   SystemErrorText(errno));
-  writeAll(fd.get(), head.data(), head.size(), tmp, path);
+  auto file = guarded(path, [&] { return AtomicFileWriter::WithFixedTemp(path, mdxTempPath(path), 0644); });
+  guarded(path, [&] { file.write(head.data(), head.size()); });
 
   std::vector<unsigned char> buf;
   for (std::size_t t = 0; t < tags.size(); ++t) {
@@ -421,32 +398,10 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     putDate(h + th::kUpdated, today);
     h[th::kBareFieldName] = bareFieldName(tag.expression) ? 1 : 0;
 
-    writeAll(fd.get(), buf.data(), buf.size(), tmp, path);
+    guarded(path, [&] { file.write(buf.data(), buf.size()); });
   }
 
-  FaultPoint();
-  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
-                   SystemErrorText(err));
-  }
-  FaultPoint();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw MdxError(W("Indexový súbor ") + PathText(path) + W(" sa nedá zapísať: ") +
-                   SystemErrorText(err));
-  }
-  // Make the rename itself survive a crash.
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    FaultPoint();
-    ::fsync(dir);
-    ::close(dir);
-  }
+  guarded(path, [&] { file.commit(); });
 }
 
 // ---------------------------------------------------------------- the stamp
@@ -475,7 +430,7 @@ std::uint64_t stampCheck(const unsigned char* fields, std::size_t n) {
 }  // namespace
 
 std::optional<MdxStamp> readMdxStamp(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   unsigned char b[kStampBytes];
   if (::pread(fd.get(), b, sizeof b, file_header::kStamp) != static_cast<ssize_t>(sizeof b)) return std::nullopt;
@@ -493,7 +448,7 @@ std::optional<MdxStamp> readMdxStamp(const fs::path& path) {
 }
 
 bool writeMdxStamp(const fs::path& path, const MdxStamp& stamp) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   unsigned char b[kStampBytes];
   std::memcpy(b, kStampMagic, 8);
@@ -730,7 +685,7 @@ private:
   }
 
   fs::path path_;
-  Fd fd_;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
   std::uint32_t blockSize_ = 0;
   std::uint32_t pagesPerBlock_ = 0;

@@ -16,6 +16,7 @@
 #include "store/mdx_file.h"
 #include "store/production_index.h"
 #include "store/store_error.h"
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
 #include "util/fault_point.h"
 

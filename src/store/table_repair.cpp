@@ -14,6 +14,7 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "store/table_scan.h"
+#include "util/atomic_file.h"
 #include "util/cp1250.h"
 #include "util/fault_point.h"
 #include "util/system_error_text.h"
