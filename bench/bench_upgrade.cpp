@@ -51,7 +51,7 @@ struct Sets {
 };
 
 // Writes the posts in bulk, the header lock held and the writes kept in
-// memory between breaths. The texts of a smaller data set come round again,
+// memory between yields of the lock. The texts of a smaller data set come round again,
 // each round some years later, so that the keys stay spread.
 void writeOldTable(const fs::path& folder, int posts) {
   const int pool = std::min(posts, 50000);
@@ -67,7 +67,7 @@ void writeOldTable(const fs::path& folder, int posts) {
       BenchPost p = data.posts[static_cast<std::size_t>(i % pool)];
       p.datum = Date::fromDayNumber(p.datum.dayNumber() + i / pool * 1096);
       AddPost(c, p);
-      hold.breathe();
+      hold.yieldLock();
     }
     hold.finish();
   }

@@ -81,7 +81,7 @@ SortingRunResult SortingRun::run() {
   MoveJournal journal(sorted_, unsorted_);
   WriteHold* replyHold = nullptr;  // the reply pass's, given back now and then
   ThreadJoins joins(sorted_, unsorted_, journal, [&replyHold] {
-    if (replyHold) replyHold->breathe();
+    if (replyHold) replyHold->yieldLock();
   });
   unsorted_.setFiltered(false);
   if (unsorted_.recordCount() == 0) {
@@ -169,7 +169,7 @@ SortingRunResult SortingRun::run() {
       // The marker is read from the table file: only for the posts this
       // rule takes, not for every post in every rule's pass.
       if (takenBy[row] == static_cast<int>(k) && unsorted_.fieldText("REPLY_TO") != "*") {
-        hold.breathe();
+        hold.yieldLock();
         // The moved post leaves the view, which then stands on the next one.
         MakeDiscussion(sorted_, unsorted_, rules[k].folder, &journal);
         ++result.discussionsCreated;
@@ -235,7 +235,7 @@ SortingRunResult SortingRun::run() {
     WriteHold hold{&sorted_, &unsorted_};
     replyHold = &hold;
     for (int i = 1; i <= discussions && sorted_.hasCurrent() && !sorted_.eof(); ++i) {
-      hold.breathe();
+      hold.yieldLock();
       progress_.overall.position = i;
       const std::string estimate =
           RemainingTimeText(progress_.label, start, progress_.overall.maximum, progress_.overall.position, clock_);

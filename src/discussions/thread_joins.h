@@ -25,7 +25,7 @@ class TableCursor;
 
 class ThreadJoins {
 public:
-  // beforeMove runs before each post is moved (a write hold breathes, a
+  // beforeMove runs before each post is moved (a write hold yields its lock, a
   // splash repaints). Nothing on the cursors changes until a join.
   ThreadJoins(TableCursor& sorted, TableCursor& unsorted, MoveJournal& journal,
               std::function<void()> beforeMove = {});

@@ -146,12 +146,13 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   // A post's test and its store go under one hold of the table's header
   // lock, so that another program importing the same posts at once stores
   // each either before the test, which then sees it, or after the store:
-  // what a breath tested is stored before the hold is given back.
+  // what was tested since the lock was last yielded is stored before it is
+  // yielded again.
   WriteHold hold{&unsorted_};
   while (reader->next(raw)) {
     if (hold.due()) {
       storeBatch();
-      hold.breathe();
+      hold.yieldLock();
     }
     ImportedPost post;
     std::string key;

@@ -137,7 +137,7 @@ OutlookImportResult OutlookImport::run() {
     MessageTextReader texts(root, folder.fileName);
     for (std::size_t j = 0; j < list.size(); ++j) {
       const Toe5_MessageInfo& m = list[j];
-      hold.breathe();
+      hold.yieldLock();
       progress_.item.position = static_cast<int>(j);
       progress_.repaint(ProgressPart::ItemBar);
       if (progress_.overall.visible) {

@@ -112,7 +112,7 @@ void DuplicateTest::look(const ImportedPost& post, std::string_view subjectText,
 DuplicateTest::Verdict DuplicateTest::check(const ImportedPost& post) {
   fingerprints_.clear();
   Table& table = *unsorted_.table();
-  if (table.othersAppended() || table.othersEdited()) table.takeInAppended();
+  if (table.othersAppended() || table.othersEdited()) table.reloadAppended();
   // Posts come in runs of one day.
   if (post.date != dateText_) {
     const auto date = ShortDateFormat().parse(post.date);

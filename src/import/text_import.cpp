@@ -100,7 +100,7 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     // store. The hold is given back between posts now and then.
     WriteHold hold{&unsorted_};
     while (!file.reader.eof()) {
-      hold.breathe();
+      hold.yieldLock();
       if (!readPost(file, i, n, start, duplicates, result)) break;
     }
     hold.finish();

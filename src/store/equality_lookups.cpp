@@ -11,9 +11,9 @@
 namespace tarabuk {
 namespace {
 
-// A lookup notes its exact lists while it has at most this many values: a
+// A lookup notes its single-value lists while it has at most this many values: a
 // folder name each, not a sender or a subject each.
-constexpr std::size_t kExactLists = 4096;
+constexpr std::size_t kMostValuesWithSingleValueLists = 4096;
 
 }  // namespace
 
@@ -58,27 +58,27 @@ std::uint64_t EqualityLookups::keyOf(std::uint32_t row, int field) const {
 void EqualityLookups::rowsReloaded() {
   const std::size_t nf = table_.fields().size();
   lookups_.assign(nf, std::nullopt);
-  exact_.assign(nf, {});
+  singleValue_.assign(nf, {});
 }
 
 void EqualityLookups::othersEdited() {
   // Any record may have changed: the lookups are made anew when next asked
   // for.
   for (auto& lookup : lookups_) lookup.reset();
-  exact_.assign(table_.fields().size(), {});
+  singleValue_.assign(table_.fields().size(), {});
 }
 
-bool EqualityLookups::exactList(const TextTest& equality) const {
-  if (equality.prefix || equality.field < 0 || static_cast<std::size_t>(equality.field) >= exact_.size()) return false;
-  const auto& lists = exact_[static_cast<std::size_t>(equality.field)];
+bool EqualityLookups::singleValueList(const TextTest& equality) const {
+  if (equality.prefix || equality.field < 0 || static_cast<std::size_t>(equality.field) >= singleValue_.size()) return false;
+  const auto& lists = singleValue_[static_cast<std::size_t>(equality.field)];
   const auto it = lists.find(TextKey(equality.upper));
   return it != lists.end() && it->second == equality.upper;
 }
 
-void EqualityLookups::checkExactLists(const std::vector<FieldValue>& values) {
+void EqualityLookups::checkSingleValueLists(const std::vector<FieldValue>& values) {
   const auto& fields = table_.fields();
-  for (std::size_t f = 0; f < exact_.size() && f < values.size(); ++f) {
-    auto& lists = exact_[f];
+  for (std::size_t f = 0; f < singleValue_.size() && f < values.size(); ++f) {
+    auto& lists = singleValue_[f];
     if (lists.empty()) continue;
     const std::string_view text = StoredText(values[f].text, static_cast<std::size_t>(fields[f].width));
     const auto it = lists.find(TextKey(text));
@@ -92,7 +92,7 @@ bool EqualityLookups::make(int field, std::size_t mostValues) {
   const std::uint32_t rows = table_.rowCount();
   h->reserve(mostValues ? mostValues : rows + 16);
   // A character field's lists whose rows all hold one text, letter case
-  // aside, are noted as exact while the values are few: the texts are at
+  // aside, are noted as single-value lists while the values are few: the texts are at
   // hand here, and a folder's view need not read them again.
   const bool text = table_.fields()[static_cast<std::size_t>(field)].type == FieldType::Character;
   std::unordered_map<std::uint64_t, std::string> pure;
@@ -115,7 +115,7 @@ bool EqualityLookups::make(int field, std::size_t mostValues) {
           mixed.insert(k);
         }
       }
-      if (h->size() > kExactLists) {
+      if (h->size() > kMostValuesWithSingleValueLists) {
         tracking = false;
         pure.clear();
       }
@@ -125,7 +125,7 @@ bool EqualityLookups::make(int field, std::size_t mostValues) {
       return false;
     }
   }
-  for (auto& [k, upper] : pure) exact_[static_cast<std::size_t>(field)].emplace(k, std::move(upper));
+  for (auto& [k, upper] : pure) singleValue_[static_cast<std::size_t>(field)].emplace(k, std::move(upper));
   return true;
 }
 
@@ -151,7 +151,7 @@ const std::vector<std::uint32_t>& EqualityLookups::rowsWithKey(int field, std::u
 }
 
 void EqualityLookups::rowAdded(std::uint32_t row, const std::vector<FieldValue>& values, bool) {
-  checkExactLists(values);
+  checkSingleValueLists(values);
   for (std::size_t f = 0; f < lookups_.size(); ++f)
     if (lookups_[f]) (*lookups_[f])[keyOf(row, static_cast<int>(f))].push_back(row);
 }
@@ -164,7 +164,7 @@ void EqualityLookups::rowChanging(std::uint32_t row, const std::vector<FieldValu
 }
 
 void EqualityLookups::rowChanged(std::uint32_t row, const std::vector<FieldValue>& values) {
-  checkExactLists(values);
+  checkSingleValueLists(values);
   for (std::size_t f = 0; f < lookups_.size() && f < oldKeys_.size(); ++f) {
     if (!lookups_[f]) continue;
     const std::uint64_t newKey = keyOf(row, static_cast<int>(f));

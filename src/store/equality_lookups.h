@@ -35,7 +35,7 @@ public:
   // candidates without testing them. Such lists are noted as a lookup is
   // made while its values are few; one is forgotten when a row comes in
   // with its key and another text (a hash collision), and when others edit.
-  bool exactList(const TextTest& equality) const;
+  bool singleValueList(const TextTest& equality) const;
   // Makes, at the open, the lookups of the character fields the indexes
   // lead with (a discussion's folder), when they have few values.
   void makeFewValueLookups(const std::vector<std::vector<int>>& indexFields);
@@ -52,14 +52,14 @@ private:
   std::uint64_t keyOf(std::uint32_t row, int field) const;
   // With mostValues, gives up (and keeps none) past that many values.
   bool make(int field, std::size_t mostValues);
-  // Forgets the exact lists that a row's new values would break.
-  void checkExactLists(const std::vector<FieldValue>& values);
+  // Forgets the single-value lists that a row's new values would break.
+  void checkSingleValueLists(const std::vector<FieldValue>& values);
 
   const Table& table_;
   std::vector<std::optional<Lookup>> lookups_;
-  // Per field: lists known exact, by key, with the upper-cased text of
-  // their rows.
-  std::vector<std::unordered_map<std::uint64_t, std::string>> exact_;
+  // Per field: lists known to hold a single value, by key, with the
+  // upper-cased text of their rows.
+  std::vector<std::unordered_map<std::uint64_t, std::string>> singleValue_;
   // The keys of the row being changed, before the change.
   std::vector<std::uint64_t> oldKeys_;
 };

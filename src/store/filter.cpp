@@ -400,8 +400,8 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   }
   switch (n.type) {
     case FieldType::Character: {
-      if (n.keptSlot >= 0 && n.keptVersion == table.keptTestsVersion())
-        return table.keptTestMatches(n.keptSlot, row) == (n.op == Op::Eq);
+      if (n.cacheSlot >= 0 && n.cacheVersion == table.testCacheVersion())
+        return table.cachedTestMatches(n.cacheSlot, row) == (n.op == Op::Eq);
       const std::string_view value = table.text(row, n.field);
       if (n.prefix) return PrefixEquals(value, n.text) == (n.op == Op::Eq);
       return compareOrdered(n.op, CompareUpper(TrimBlanksRight(value), n.text), 0);
@@ -419,7 +419,7 @@ bool Filter::eval(int index, const Table& table, std::uint32_t row) const {
   return false;
 }
 
-bool Filter::keepable(const Node& n) {
+bool Filter::cacheable(const Node& n) {
   return n.kind == Node::Kind::Compare && n.type == FieldType::Character && (n.op == Op::Eq || n.op == Op::Ne);
 }
 
@@ -432,21 +432,21 @@ bool Filter::readsEveryRecord() const {
   return n->type == FieldType::Character;
 }
 
-void Filter::useKeptTests(Table& table, bool wholePass) const {
+void Filter::useTestCache(Table& table, bool wholePass) const {
   // Making the tests reads the texts of every record, which costs little
   // more than the pass when that reads a text of every record too; a filter
-  // that reads few (a range of days first) only uses those kept already.
+  // that reads few (a range of days first) only uses those cached already.
   if (wholePass && readsEveryRecord()) {
     std::vector<TextTest> tests;
     for (const Node& n : nodes_)
-      if (keepable(n)) tests.push_back({n.field, n.text, n.prefix});
-    if (!tests.empty()) table.keepTextTests(tests);
+      if (cacheable(n)) tests.push_back({n.field, n.text, n.prefix});
+    if (!tests.empty()) table.cacheTextTests(tests);
   }
   // Asked for after every test is made: making one may put out another.
   for (const Node& n : nodes_) {
-    if (!keepable(n)) continue;
-    n.keptSlot = table.keptTest(n.field, n.text, n.prefix);
-    n.keptVersion = table.keptTestsVersion();
+    if (!cacheable(n)) continue;
+    n.cacheSlot = table.cachedTest(n.field, n.text, n.prefix);
+    n.cacheVersion = table.testCacheVersion();
   }
 }
 

@@ -53,10 +53,10 @@ public:
   bool selectsAll() const { return nodes_.empty(); }
   bool matches(const Table& table, std::uint32_t row) const;
   // Lets the evaluation take the text comparisons of equality and prefix
-  // from the table's kept tests instead of reading the texts each time;
-  // wholePass: the caller is about to test every row, which may make the
-  // tests the table does not keep yet.
-  void useKeptTests(Table& table, bool wholePass) const;
+  // from the table's per-row bitmap cache (TextTestCache) instead of reading
+  // the texts each time; wholePass: the caller is about to test every row,
+  // which may make the tests the table does not cache yet.
+  void useTestCache(Table& table, bool wholePass) const;
   // The rows that can match, in record order, when lookups can tell; empty
   // when every row must be tested.
   std::optional<std::vector<std::uint32_t>> candidates(Table& table) const;
@@ -85,18 +85,18 @@ public:
     std::vector<double> numberSet;
     // An equality the table's lookups answer: the key it looks up.
     std::optional<std::uint64_t> lookupKey;
-    // The table's kept test of this comparison, while the table's tests
-    // have this version.
-    mutable int keptSlot = -1;
-    mutable std::uint64_t keptVersion = 0;
+    // The table's cached test of this comparison, while the table's test
+    // cache has this version.
+    mutable int cacheSlot = -1;
+    mutable std::uint64_t cacheVersion = 0;
   };
 
 private:
   bool eval(int node, const Table& table, std::uint32_t row) const;
   std::optional<std::vector<std::uint32_t>> candidatesOf(int node, Table& table) const;
   std::optional<std::size_t> candidateCount(int node, Table& table) const;
-  // The comparison is one the table can keep as a test.
-  static bool keepable(const Node& n);
+  // The comparison is one the table can cache as a test.
+  static bool cacheable(const Node& n);
   // Testing a row reads one of its texts whatever the other fields hold.
   bool readsEveryRecord() const;
   // The lookup key of an equality that the hash indexes answer.

@@ -256,10 +256,10 @@ void IndexOrders::sortRows(int index, std::vector<std::uint32_t>& rows) {
   }
   const auto slot = static_cast<std::size_t>(index + 1);
   const std::size_t k = rows.size(), n = table_.rowCount();
-  // Sorting costs about k log k comparisons; picking the rows out of the kept
+  // Sorting costs about k log k comparisons; picking the rows out of the cached
   // order costs a pass over it, after the moved rows are put back. The first
   // sort of the whole table pays off when the set is a large share of it, as
-  // the set of a view is: the next switch to it finds the order kept.
+  // the set of a view is: the next switch to it finds the order cached.
   bool pick;
   if (orders_[slot])
     pick = k * std::bit_width(k) * kKeyCompareCost >=

@@ -24,7 +24,7 @@ public:
   const std::vector<std::uint32_t>& order(int index);
   bool less(int index, std::uint32_t a, std::uint32_t b);
   // Puts distinct rows that are not deleted into the order of index. A large
-  // share of the table is picked out of the kept order, which costs a pass
+  // share of the table is picked out of the cached order, which costs a pass
   // over it instead of a sort by collation keys.
   void sortRows(int index, std::vector<std::uint32_t>& rows);
   // Takes the orders of the named indexes as read from a current index

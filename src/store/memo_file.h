@@ -57,7 +57,7 @@ public:
   // After a cut: writes the header's next-free pointer as the end of what is
   // there. The caller first makes sure no record names a block past it.
   void mendCut();
-  // Takes in what another program appended: new texts go after its blocks.
+  // Reloads what another program appended: new texts go after its blocks.
   void refresh();
 
   // The blocks before the next free one that hold none of the memos that

@@ -164,7 +164,7 @@ void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, 
       tag.keyLength += def.type == FieldType::Date ? 8 : def.width;
     }
     // The keys are made in record order, as the texts are read from the
-    // table file, then taken in the tag's order.
+    // table file, then sorted into the tag's order.
     const auto length = static_cast<std::size_t>(tag.keyLength);
     std::string keys(static_cast<std::size_t>(table.rowCount()) * length, ' ');
     std::string key;

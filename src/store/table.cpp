@@ -317,7 +317,7 @@ void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
   indexFileCurrent_ = false;
 }
 
-void Table::takeInAppended() {
+void Table::reloadAppended() {
   if (!dbf_.isOpen()) return;
   takeInOthersEdits();
   if (dbt_.isOpen()) dbt_.refresh();
@@ -352,7 +352,7 @@ void Table::holdWrites() {
   if (writesHeld_ || !dbf_.isOpen() || readOnly_) return;
   dbf_.lockHeader();
   writesHeld_ = true;
-  takeInAppended();
+  reloadAppended();
   if (dbt_.isOpen()) dbt_.holdPointer();
 }
 
@@ -401,7 +401,7 @@ std::uint32_t Table::appendRow(std::vector<FieldValue>& values) {
   const HeaderLock lock(dbf_, writesHeld_);
   // Another program may have appended since: the new record goes after its
   // records, never over them. While the lock is held nobody else appends.
-  if (!writesHeld_) takeInAppended();
+  if (!writesHeld_) reloadAppended();
   const std::uint32_t row = rowCount();
   writeRecord(row, values);
   // The count last: until it is written the new record does not exist.
@@ -467,7 +467,7 @@ void Table::updateRow(std::uint32_t row, std::vector<FieldValue>& values, const 
   refuseIfReadOnly();
   const HeaderLock lock(dbf_, writesHeld_);
   // A new text goes after what another program appended.
-  if (!writesHeld_) takeInAppended();
+  if (!writesHeld_) reloadAppended();
   mergeStoredChanges(row, values, loaded);
   for (RowEvents* e : events_) e->rowChanging(row, values, loaded);
   writeRecord(row, values);

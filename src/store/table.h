@@ -108,12 +108,12 @@ public:
   void setNoticeHandler(NoticeHandler handler);
   const MemoFile& memoFile() const { return dbt_; }
 
-  // Takes in the records that another program has appended since, and
+  // Reloads the records that another program has appended since, and
   // its edits, as every write does first under the table's header lock;
   // cheap when there are none. Rows and record numbers already known stay
   // as they are.
-  void takeInAppended();
-  // Holds the table's header lock from here to releaseWrites(), taking in
+  void reloadAppended();
+  // Holds the table's header lock from here to releaseWrites(), reloading
   // first what others appended: the writes between then skip taking and
   // giving back the lock and looking for others' records each time. Other
   // programs' writes wait meanwhile, so a holder gives the lock back often
@@ -139,22 +139,22 @@ public:
 
   // Whether another program has changed records since this table last
   // looked, by the count of edits every writer raises in the header; read
-  // without a system call, as othersAppended() is. takeInAppended() takes
-  // them in: it forgets what this table kept of the records' texts.
+  // without a system call, as othersAppended() is. reloadAppended()
+  // reloads them: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
 
   // The filters' text comparisons (equality, prefix) in the per-row bitmap
   // cache: made in one pass, kept current on this program's writes and on
   // others' appends, forgotten when others edit (TextTestCache).
-  static constexpr std::size_t kKeptTests = TextTestCache::kSlots;
-  void keepTextTests(const std::vector<TextTest>& tests) { tests_.make(tests); }
-  int keptTest(int field, std::string_view upper, bool prefix) const { return tests_.slot(field, upper, prefix); }
-  bool keptTestMatches(int slot, std::uint32_t row) const { return tests_.matches(slot, row); }
-  std::uint64_t keptTestsVersion() const { return tests_.version(); }
+  static constexpr std::size_t kCachedTests = TextTestCache::kSlots;
+  void cacheTextTests(const std::vector<TextTest>& tests) { tests_.make(tests); }
+  int cachedTest(int field, std::string_view upper, bool prefix) const { return tests_.slot(field, upper, prefix); }
+  bool cachedTestMatches(int slot, std::uint32_t row) const { return tests_.matches(slot, row); }
+  std::uint64_t testCacheVersion() const { return tests_.version(); }
 
   // Whether the hash index's list of a text equality holds only rows that
-  // pass it (EqualityLookups::exactList).
-  bool exactList(const TextTest& equality) const { return lookups_.exactList(equality); }
+  // pass it (EqualityLookups::singleValueList).
+  bool singleValueList(const TextTest& equality) const { return lookups_.singleValueList(equality); }
 
   // All fields of a row, memo texts not loaded.
   std::vector<FieldValue> loadRow(std::uint32_t row) const;
@@ -232,7 +232,7 @@ private:
   void encodeRecord(std::uint32_t row, const std::vector<FieldValue>& values, unsigned char* rec) const;
   void setRow(std::uint32_t row, const std::vector<FieldValue>& values);
   void writeRecord(std::uint32_t row, std::vector<FieldValue>& values);
-  // Takes the orders of a current production index as the kept orders, so
+  // Takes the orders of a current production index as the cached orders, so
   // that the first view after opening needs no sort. False when the file is
   // stale, damaged or does not hold every live row once.
   // keySums: the sums of the records' keys made as they were read; none

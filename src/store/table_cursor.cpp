@@ -178,24 +178,24 @@ void TableCursor::rebuild() {
   if (!table_) return;
   // A new set also holds what another program has appended or changed
   // meanwhile.
-  if (table_->othersAppended() || table_->othersEdited()) table_->takeInAppended();
+  if (table_->othersAppended() || table_->othersEdited()) table_->reloadAppended();
   if (!filtered_ || filter_.selectsAll()) {
     selection_.assign(table_->order(index_));
     return;
   }
   std::vector<std::uint32_t> rows;
   auto candidates = filter_.candidates(*table_);
-  // Testing every row is the pass that makes the text tests kept for the
-  // next sets; a few candidates only use those kept already.
-  filter_.useKeptTests(*table_, !candidates);
+  // Testing every row is the pass that caches the text tests for the next
+  // sets; a few candidates only use those cached already.
+  filter_.useTestCache(*table_, !candidates);
   if (candidates) {
     rows = std::move(*candidates);
     // A list whose rows all pass (a folder's discussions) loses only its
     // deleted rows, without reading a text.
     const auto equality = filter_.wholeTextEquality();
-    const bool exact = equality && table_->exactList(*equality);
+    const bool singleValue = equality && table_->singleValueList(*equality);
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](std::uint32_t r) { return exact ? table_->deleted(r) : !passes(r); }),
+                              [&](std::uint32_t r) { return singleValue ? table_->deleted(r) : !passes(r); }),
                rows.end());
     // Candidates come in record order.
     if (index_ >= 0) table_->sortRows(index_, rows);
@@ -203,7 +203,7 @@ void TableCursor::rebuild() {
     // Tested in record order, the order the columns lie in memory: walking
     // an index's order instead reads the fields at random places, which
     // costs several times more than the test. The rows that pass are then
-    // picked out of the index's kept order.
+    // picked out of the index's cached order.
     const std::uint32_t n = table_->rowCount();
     for (std::uint32_t r = 0; r < n; ++r)
       if (passes(r)) rows.push_back(r);

@@ -255,7 +255,7 @@ void Table::writeIndexFile() {
   refuseIfReadOnly();
   // The file covers every record, also those another program appended.
   const HeaderLock lock(dbf_, writesHeld_);
-  if (!writesHeld_) takeInAppended();
+  if (!writesHeld_) reloadAppended();
   flush();
   std::vector<std::vector<std::uint32_t>> orders;
   for (std::size_t i = 0; i < indexes_.size(); ++i) orders.push_back(order(static_cast<int>(i)));

@@ -15,17 +15,17 @@ class Table;
 
 class TextTestCache : public RowEvents {
 public:
-  // At most kSlots tests are kept, a bit per row each; the one asked for
+  // At most kSlots tests are cached, a bit per row each; the one asked for
   // least recently goes first.
   static constexpr std::size_t kSlots = 8;
   explicit TextTestCache(const Table& table);
 
-  // Makes the tests that are not kept yet, in one pass over the records.
+  // Makes the tests that are not cached yet, in one pass over the records.
   void make(const std::vector<TextTest>& tests);
-  // Keeps a test whose bits were made elsewhere (as the records were read),
-  // one per row; a test kept already keeps its bits.
+  // Caches a test whose bits were made elsewhere (as the records were read),
+  // one per row; a test cached already keeps its bits.
   void adopt(const TextTest& test, std::vector<std::uint64_t>&& bits);
-  // The slot of a kept test; -1 when it is not kept.
+  // The slot of a cached test; -1 when it is not cached.
   int slot(int field, std::string_view upper, bool prefix) const;
   bool matches(int slot, std::uint32_t row) const {
     return (slots_[static_cast<std::size_t>(slot)].bits[row >> 6] >> (row & 63)) & 1;

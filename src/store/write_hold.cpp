@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kLongestHold{50};
 constexpr std::chrono::milliseconds kStepAside{1};
 // Under a kill test, the lock is yielded every this many questions instead.
 constexpr std::uint64_t kAskedPerHold = 200;
-// Kept writes are mostly texts: this bounds the memory a breath may take.
+// Kept writes are mostly texts: this bounds the memory kept between two yields of the lock.
 constexpr std::size_t kMostKept = 32u << 20;
 
 }  // namespace
@@ -94,7 +94,7 @@ bool WriteHold::due() const {
   return std::chrono::steady_clock::now() - since_ >= kLongestHold;
 }
 
-void WriteHold::breathe() {
+void WriteHold::yieldLock() {
   if (!due()) return;
   writeKept();
   give();

@@ -20,7 +20,7 @@ class TableCursor;
 class WriteHold {
 public:
   explicit WriteHold(std::initializer_list<TableCursor*> cursors);
-  // The writes between two breaths kept in memory as well (Table::keepWrites)
+  // The writes between two yields of the lock kept in memory as well (Table::keepWrites)
   // and written table by table in the order the cursors are given, each
   // table's texts before its records: a command whose moves between tables
   // can be finished after a crash notes them in beforeWriting, and hears in
@@ -38,10 +38,10 @@ public:
 
   // Between two writes: gives the locks back and takes them again when they
   // have been held long enough, or when much is kept.
-  void breathe();
-  // Whether breathe() would give the locks back now: a command that reads
-  // between the writes of one breath (a test, then the write it decides)
-  // finishes what it decided before it breathes.
+  void yieldLock();
+  // Whether yieldLock() would give the locks back now: a command that reads
+  // between the writes of one hold (a test, then the write it decides)
+  // finishes what it decided before it yields the lock.
   bool due() const;
   // Writes what is kept and gives the locks back for good.
   void finish();

@@ -107,7 +107,7 @@ TEST_F(PostTablesTest, AnEditAfterAnotherProgramChangedTheKeyKeepsTheOrder) {
   sorted->setFieldBool("OBLUBENE", true);
   sorted->post();
   sorted->setIndexName("DATUM");
-  sorted->setIndexName("VEC");  // the set made anew from the kept order
+  sorted->setIndexName("VEC");  // the set made anew from the cached order
   std::vector<int> order = selected(*sorted);
   ASSERT_EQ(order.size(), std::size_t{kPosts});
   EXPECT_EQ(order.front(), 2);

@@ -347,7 +347,7 @@ TEST_F(PostTablesTest, AfterTheStartUpPackTheSortedTableIsShared) {
   other.setSharedOpenWait(0.1);
   ASSERT_NO_THROW(other.open());
   add(*sorted, {"c", "d", "2.1.2003", "z", "w"});
-  other.setIndexName("VEC");  // a new set takes in what others appended
+  other.setIndexName("VEC");  // a new set reloads what others appended
   EXPECT_EQ(other.recordCount(), 2);
 }
 
@@ -537,7 +537,7 @@ TEST_F(PostTablesTest, HeldWritesComeAfterOthersAndLetThemIn) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int ours = 0;
     while (!otherDone && std::chrono::steady_clock::now() < until) {
-      hold.breathe();
+      hold.yieldLock();
       unsorted->setFilterText("EVCIS=2");
       unsorted->setFiltered(true);
       unsorted->edit();
@@ -822,7 +822,7 @@ TEST_F(PostTablesTest, AStampedIndexFileIsTakenWithoutItsKeysCheckedWhileTheTabl
 
 // The unsorted table's test of the attached marker is made as its records are
 // read, so the first view of unsorted posts reads no text again; it follows
-// the posts attached and added afterwards like any test the filters keep.
+// the posts attached and added afterwards like any test the filters cache.
 TEST_F(PostTablesTest, TheAttachedMarkerIsTestedAsTheRecordsAreRead) {
   add(*unsorted, {"a", "*", "1.1.2003", "a", ""});
   add(*unsorted, {"b", "b@x.sk", "1.1.2003", "b", ""});
@@ -830,11 +830,11 @@ TEST_F(PostTablesTest, TheAttachedMarkerIsTestedAsTheRecordsAreRead) {
   closeAll();
   reopen();
   const Table& t = *unsorted->table();
-  const int slot = t.keptTest(t.fieldIndex("REPLY_TO"), "*", false);
+  const int slot = t.cachedTest(t.fieldIndex("REPLY_TO"), "*", false);
   ASSERT_GE(slot, 0);
-  EXPECT_TRUE(t.keptTestMatches(slot, 0));
-  EXPECT_FALSE(t.keptTestMatches(slot, 1));
-  EXPECT_FALSE(t.keptTestMatches(slot, 2));
+  EXPECT_TRUE(t.cachedTestMatches(slot, 0));
+  EXPECT_FALSE(t.cachedTestMatches(slot, 1));
+  EXPECT_FALSE(t.cachedTestMatches(slot, 2));
   unsorted->setFilterText("not (REPLY_TO='*')");
   unsorted->setFiltered(true);
   EXPECT_EQ(selected(*unsorted), (std::vector<int>{2, 3}));

@@ -120,16 +120,16 @@ TEST_F(UnsortedViewsTest, ViewsFollowEveryWriteOfEitherProgram) {
 TEST_F(UnsortedViewsTest, AFilterWithMoreTextTestsThanTheTableKeeps) {
   for (int i = 0; i < 20; ++i) add(*unsorted, {"od " + std::to_string(i), "", "1.2.2003", "vec", ""});
   std::string filter;
-  for (std::size_t i = 0; i < Table::kKeptTests + 3; ++i)
+  for (std::size_t i = 0; i < Table::kCachedTests + 3; ++i)
     filter += (i ? " AND " : "") + std::string("OD<>'od ") + std::to_string(i) + "'";
   auto selected = [&] {
     unsorted->setFilterText(filter);
     unsorted->setFiltered(true);
     return unsorted->recordCount();
   };
-  EXPECT_EQ(selected(), 20 - static_cast<int>(Table::kKeptTests) - 3);
+  EXPECT_EQ(selected(), 20 - static_cast<int>(Table::kCachedTests) - 3);
   editRecord(*unsorted, 20, "OD", "od 0");
-  EXPECT_EQ(selected(), 20 - static_cast<int>(Table::kKeptTests) - 4);
+  EXPECT_EQ(selected(), 20 - static_cast<int>(Table::kCachedTests) - 4);
 }
 
 }  // namespace
