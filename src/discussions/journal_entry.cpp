@@ -3,20 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "util/fnv_hash.h"
+
 namespace tarabuk {
 namespace {
 
 constexpr std::string_view kMagic = "TARABUK-MOVE ";
 constexpr std::size_t kMostBytes = 64u << 20;
 
-std::uint64_t checkSum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::uint64_t checkSum(std::string_view bytes) { return Fnv1a(bytes); }
 
 // A length: digits only.
 std::optional<std::size_t> length(std::string_view s) {

@@ -6,6 +6,7 @@
 
 #include "store/dbf_format.h"
 #include "store/table.h"
+#include "util/fnv_hash.h"
 #include "util/text.h"
 
 namespace tarabuk {
@@ -24,15 +25,9 @@ std::uint64_t EqualityLookups::TextKey(std::string_view text) {
   while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) --n;
   // FNV-1a over the upper-cased bytes, then a finishing mix so that the
   // low bits a hash table uses depend on every byte.
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= kUpperCaseCE[static_cast<unsigned char>(text[i])];
-    h *= 1099511628211ull;
-  }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
+  std::uint64_t h = kFnvBasis;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ kUpperCaseCE[static_cast<unsigned char>(text[i])]) * kFnvPrime;
+  return MixHashBits(h);
 }
 
 std::uint64_t EqualityLookups::NumberKey(double value) {

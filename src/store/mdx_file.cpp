@@ -14,6 +14,7 @@
 #include "store/field.h"
 #include "util/atomic_file.h"
 #include "util/cp1250.h"
+#include "util/fnv_hash.h"
 #include "util/system_error_text.h"
 #include "util/unique_fd.h"
 #include "util/path_text.h"
@@ -421,11 +422,7 @@ std::uint64_t getU64(const unsigned char* p) {
 }
 // A check over the stamp's fields, so that bytes another tool put there
 // never read as a stamp.
-std::uint64_t stampCheck(const unsigned char* fields, std::size_t n) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ fields[i]) * 1099511628211ull;
-  return h;
-}
+std::uint64_t stampCheck(const unsigned char* fields, std::size_t n) { return Fnv1a(fields, n); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "store/production_index.h"
 #include "store/store_error.h"
 #include "util/cp1250.h"
+#include "util/fnv_hash.h"
 #include "util/date.h"
 
 namespace fs = std::filesystem;
@@ -23,15 +24,7 @@ namespace {
 // A hash of one record's key in one tag: the file's pairs and the records'
 // are compared by it, so that no key is held.
 std::uint64_t pairHash(std::uint32_t record, std::string_view key) {
-  std::uint64_t h = 14695981039346656037ull ^ (record * 0x9E3779B97F4A7C15ull);
-  for (const char c : key) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
+  return MixHashBits(Fnv1a(key, kFnvBasis ^ (record * 0x9E3779B97F4A7C15ull)));
 }
 
 struct KeyPart {

@@ -24,13 +24,11 @@ namespace fs = std::filesystem;
 namespace tarabuk {
 namespace {
 
-std::string pathText(const fs::path& p) { return PathText(p.string()); }
-
 // The table file locked for sole use; the lock goes with the object.
 File lockAlone(const Table::Files& files) {
   File f(files.dbf.string(), File::Mode::Read);
   if (!f.tryLock(true) || !f.isNamedBy(files.dbf.string()))
-    throw Table::Locked(W("Tabuľku ") + pathText(files.dbf) +
+    throw Table::Locked(W("Tabuľku ") + PathText(files.dbf) +
                         W(" používa iný program; opraviť ju možno, až keď ju zatvorí."));
   return f;
 }
@@ -55,7 +53,7 @@ void keepCopy(const fs::path& file, const LocalDateTime& now, std::vector<fs::pa
     if (ec) {
       const std::string why = SystemErrorText(ec);
       fs::remove(copy, ec);
-      throw StoreError(W("Kópia súboru ") + pathText(file) + W(" sa nedá uložiť (") + why + ").");
+      throw StoreError(W("Kópia súboru ") + PathText(file) + W(" sa nedá uložiť (") + why + ").");
     }
     File(copy.string(), File::Mode::ReadWrite).sync();
     copies.push_back(copy);
@@ -129,7 +127,7 @@ void renameFile(const fs::path& from, const fs::path& to) {
   FaultPoint();
   fs::rename(from, to, ec);
   if (ec)
-    throw StoreError(W("Súbor ") + pathText(from) + W(" sa nedá premenovať na ") + pathText(to) + " (" +
+    throw StoreError(W("Súbor ") + PathText(from) + W(" sa nedá premenovať na ") + PathText(to) + " (" +
                      SystemErrorText(ec) + ").");
 }
 
@@ -144,7 +142,7 @@ void rewrite(const TableScan& scan, const fs::path& folder, const Clock& clock, 
   FaultPoint();
   fs::remove_all(scratch, ec);
   if (!fs::create_directory(scratch, ec))
-    throw StoreError(W("Priečinok ") + pathText(scratch) + W(" sa nedá vytvoriť (") + SystemErrorText(ec) + ").");
+    throw StoreError(W("Priečinok ") + PathText(scratch) + W(" sa nedá vytvoriť (") + SystemErrorText(ec) + ").");
   try {
     out.records = writeNewFiles(scan, scratch);
     // The engine builds the index from the new files, and so reads them
@@ -192,7 +190,7 @@ fs::path DamagedCopyName(const fs::path& file, const LocalDateTime& t) {
 
 std::vector<TableRepair> RepairPostTables(const fs::path& folder, const Clock& clock) {
   if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-    throw StoreError(W("Do priečinka ") + pathText(folder) + W(" sa nedá zapisovať: tabuľky v ňom nemožno opraviť."));
+    throw StoreError(W("Do priečinka ") + PathText(folder) + W(" sa nedá zapisovať: tabuľky v ňom nemožno opraviť."));
   struct Post {
     const char* name;
     const TableDef& def;
@@ -218,7 +216,7 @@ std::vector<TableRepair> RepairPostTables(const fs::path& folder, const Clock& c
     if (!r.damage.empty() && !check.repairable) {
       std::string why = r.damage.front().what;
       if (why.ends_with('.')) why.pop_back();
-      throw StoreError(W("Tabuľku ") + pathText(scans.back()->files().dbf) + W(" nemožno opraviť: ") + why + ".");
+      throw StoreError(W("Tabuľku ") + PathText(scans.back()->files().dbf) + W(" nemožno opraviť: ") + why + ".");
     }
     out.push_back(std::move(r));
   }

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/fnv_hash.h"
+
 namespace tarabuk {
 namespace {
 
-constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr std::uint64_t kWordMul = 0x9E3779B97F4A7C15ull;
 
 std::string hex16(std::uint64_t h) {
@@ -72,7 +72,7 @@ std::string TextFingerprint(std::string_view text) {
     n -= whole;
   }
   // The last letters, fewer than eight, one at a time, then their count.
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ kept[i]) * kFnvPrime;
+  h = Fnv1a(kept, n, h);
   count += n;
   return hex16(mixWord(h, count));
 }
@@ -89,9 +89,7 @@ std::string MessageIdHash(std::string_view id) {
   if (id.empty()) return {};
   // FNV-1a: fixed by its definition, so that stored hashes read the same on
   // every machine and in every later version.
-  std::uint64_t h = kFnvBasis;
-  for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
-  return hex16(h);
+  return hex16(Fnv1a(id));
 }
 
 }  // namespace tarabuk
