@@ -98,6 +98,7 @@ IndexKeySums::IndexKeySums(const std::vector<FieldDef>& fields, const std::vecto
       days_(std::make_unique<Days>()) {}
 
 IndexKeySums::~IndexKeySums() = default;
+IndexKeySums::IndexKeySums(IndexKeySums&&) noexcept = default;
 
 void IndexKeySums::add(std::uint32_t row, const unsigned char* record) {
   // The key keyOf makes from the table, made from the record's bytes: a

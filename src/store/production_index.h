@@ -31,6 +31,13 @@ public:
   // A live record (row: its record number less one) as the file holds it.
   void add(std::uint32_t row, const unsigned char* record);
   const std::vector<std::uint64_t>& sums() const { return sums_; }
+  // A sum of the same tags made over other records (another thread's part).
+  void add(const IndexKeySums& other) {
+    for (std::size_t i = 0; i < sums_.size() && i < other.sums_.size(); ++i) sums_[i] += other.sums_[i];
+  }
+  // Another sum over the same fields, empty.
+  IndexKeySums fresh() const { return IndexKeySums(fields_, offsets_, indexFields_); }
+  IndexKeySums(IndexKeySums&&) noexcept;
 
 private:
   struct Days;

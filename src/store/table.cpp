@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "store/header_lock.h"
 #include "store/store_error.h"
@@ -45,77 +48,128 @@ void Table::load(IndexKeySums* keySums) {
   deleted_.assign(n, 0);
   lostMemos_.clear();
   reportedRows_.clear();
-  const std::uint32_t blockRows = std::max<std::uint32_t>(1, (1u << 20) / layout_.recordLength);
-  std::vector<unsigned char> buf(static_cast<std::size_t>(blockRows) * layout_.recordLength);
   const std::uint32_t memoLimit = dbt_.isOpen() ? dbt_.nextFreeBlock() : 0;
   std::vector<std::vector<std::uint64_t>> openBits(openTests_.size(),
                                                    std::vector<std::uint64_t>((std::size_t{n} + 63) / 64, 0));
-  FieldValue v;
-  // A table holds a few thousand days over and over: a date's bytes are
-  // decoded once per run of the same bytes in a small direct-mapped cache.
-  struct DaySlot {
-    std::uint64_t bytes = 0;
-    std::int32_t day = 0;
-    bool used = false;
-  };
-  std::vector<DaySlot> days(4096);
-  auto dayOf = [&](const FieldDef& def, const unsigned char* at) {
-    if (def.width != 8) {
-      DecodeField(def, at, v);
-      return v.day;
-    }
-    std::uint64_t bytes;
-    std::memcpy(&bytes, at, 8);
-    DaySlot& slot = days[(bytes * 0x9E3779B97F4A7C15ull) >> 52];
-    if (!slot.used || slot.bytes != bytes) {
-      DecodeField(def, at, v);
-      slot = {bytes, v.day, true};
-    }
-    return slot.day;
-  };
-  for (std::uint32_t first = 0; first < n; first += blockRows) {
-    const std::uint32_t count = std::min(blockRows, n - first);
-    dbf_.readExact(layout_.recordOffset(first), buf.data(),
-                   static_cast<std::size_t>(count) * layout_.recordLength);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const unsigned char* rec = buf.data() + static_cast<std::size_t>(i) * layout_.recordLength;
-      const std::uint32_t row = first + i;
-      deleted_[row] = rec[0] == '*';
-      if (keySums && !deleted_[row]) keySums->add(row, rec);
-      for (std::size_t t = 0; t < openTests_.size(); ++t) {
-        const TextTest& test = openTests_[t];
-        const auto f = static_cast<std::size_t>(test.field);
-        const auto width = static_cast<std::size_t>(layout_.fields[f].width);
-        const std::string_view value(reinterpret_cast<const char*>(rec + layout_.offsets[f]), width);
-        if (test.matches(StoredText(value, width))) openBits[t][row >> 6] |= std::uint64_t{1} << (row & 63);
+  // Numbers are gathered apart and put into their columns after: a column
+  // that meets its first value that is no whole number changes its layout.
+  std::vector<std::vector<double>> numbers(nf);
+  for (std::size_t f = 0; f < nf; ++f)
+    if (layout_.fields[f].type == FieldType::Float || layout_.fields[f].type == FieldType::Numeric)
+      numbers[f].assign(n, NAN);
+
+  // One part of the records, [from, to): what it finds goes only to its
+  // own rows, and to its own lost texts and key sums.
+  auto readPart = [&](std::uint32_t from, std::uint32_t to, std::vector<LostMemo>& lost, IndexKeySums* sums) {
+    const std::uint32_t blockRows = std::max<std::uint32_t>(1, (1u << 20) / layout_.recordLength);
+    std::vector<unsigned char> buf(static_cast<std::size_t>(blockRows) * layout_.recordLength);
+    FieldValue v;
+    // A table holds a few thousand days over and over: a date's bytes are
+    // decoded once per run of the same bytes in a small direct-mapped cache.
+    struct DaySlot {
+      std::uint64_t bytes = 0;
+      std::int32_t day = 0;
+      bool used = false;
+    };
+    std::vector<DaySlot> days(4096);
+    auto dayOf = [&](const FieldDef& def, const unsigned char* at) {
+      if (def.width != 8) {
+        DecodeField(def, at, v);
+        return v.day;
       }
-      for (std::size_t f = 0; f < nf; ++f) {
-        const auto& def = layout_.fields[f];
-        if (def.type == FieldType::Character) continue;  // read from the file when asked for
-        if (def.type == FieldType::Date) {
-          columns_[f].day[row] = dayOf(def, rec + layout_.offsets[f]);
-          continue;
+      std::uint64_t bytes;
+      std::memcpy(&bytes, at, 8);
+      DaySlot& slot = days[(bytes * 0x9E3779B97F4A7C15ull) >> 52];
+      if (!slot.used || slot.bytes != bytes) {
+        DecodeField(def, at, v);
+        slot = {bytes, v.day, true};
+      }
+      return slot.day;
+    };
+    for (std::uint32_t first = from; first < to; first += blockRows) {
+      const std::uint32_t count = std::min(blockRows, to - first);
+      dbf_.readExact(layout_.recordOffset(first), buf.data(),
+                     static_cast<std::size_t>(count) * layout_.recordLength);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const unsigned char* rec = buf.data() + static_cast<std::size_t>(i) * layout_.recordLength;
+        const std::uint32_t row = first + i;
+        deleted_[row] = rec[0] == '*';
+        if (sums && !deleted_[row]) sums->add(row, rec);
+        for (std::size_t t = 0; t < openTests_.size(); ++t) {
+          const TextTest& test = openTests_[t];
+          const auto f = static_cast<std::size_t>(test.field);
+          const auto width = static_cast<std::size_t>(layout_.fields[f].width);
+          const std::string_view value(reinterpret_cast<const char*>(rec + layout_.offsets[f]), width);
+          if (test.matches(StoredText(value, width))) openBits[t][row >> 6] |= std::uint64_t{1} << (row & 63);
         }
-        DecodeField(def, rec + layout_.offsets[f], v);
-        auto& c = columns_[f];
-        switch (def.type) {
-          case FieldType::Character: break;
-          case FieldType::Date: c.day[row] = v.day; break;
-          case FieldType::Logical: c.logical[row] = v.logical; break;
-          case FieldType::Float:
-          case FieldType::Numeric: c.number.set(row, v.number ? *v.number : NAN); break;
-          case FieldType::Memo:
-            if (v.memoBlock >= memoLimit && v.memoBlock != 0) {
-              lostMemos_.push_back({row, static_cast<int>(f), v.memoBlock});
-              c.memo[row] = 0;
-            } else {
-              c.memo[row] = v.memoBlock;
-            }
-            break;
+        for (std::size_t f = 0; f < nf; ++f) {
+          const auto& def = layout_.fields[f];
+          auto& c = columns_[f];
+          switch (def.type) {
+            case FieldType::Character: break;  // read from the file when asked for
+            case FieldType::Date: c.day[row] = dayOf(def, rec + layout_.offsets[f]); break;
+            case FieldType::Logical:
+              DecodeField(def, rec + layout_.offsets[f], v);
+              c.logical[row] = v.logical;
+              break;
+            case FieldType::Float:
+            case FieldType::Numeric:
+              DecodeField(def, rec + layout_.offsets[f], v);
+              if (v.number) numbers[f][row] = *v.number;
+              break;
+            case FieldType::Memo:
+              DecodeField(def, rec + layout_.offsets[f], v);
+              if (v.memoBlock >= memoLimit && v.memoBlock != 0) {
+                lost.push_back({row, static_cast<int>(f), v.memoBlock});
+                c.memo[row] = 0;
+              } else {
+                c.memo[row] = v.memoBlock;
+              }
+              break;
+          }
         }
       }
+    }
+  };
+
+  // A large table is read in parts side by side: the reads and the decoding
+  // of the columns are most of a start-up. Each part starts at a multiple
+  // of 64 rows, so that the bits of the open tests of two parts never share
+  // a word.
+  constexpr std::uint32_t kRowsPerPart = 1u << 16;
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint32_t parts =
+      dbf_.keepsWrites() ? 1 : std::clamp<std::uint32_t>(n / kRowsPerPart, 1, std::min(8u, hardware));
+  if (parts == 1) {
+    readPart(0, n, lostMemos_, keySums);
+  } else {
+    const std::uint32_t step = (n / parts + 63) / 64 * 64;
+    std::vector<std::vector<LostMemo>> lost(parts);
+    std::vector<std::optional<IndexKeySums>> sums(parts);
+    std::vector<std::exception_ptr> failed(parts);
+    std::vector<std::thread> threads;
+    for (std::uint32_t p = 0; p < parts; ++p) {
+      const std::uint32_t from = std::min(n, p * step), to = p + 1 == parts ? n : std::min(n, (p + 1) * step);
+      if (keySums) sums[p].emplace(keySums->fresh());
+      threads.emplace_back([&, p, from, to] {
+        try {
+          readPart(from, to, lost[p], sums[p] ? &*sums[p] : nullptr);
+        } catch (...) {
+          failed[p] = std::current_exception();
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& e : failed)
+      if (e) std::rethrow_exception(e);
+    for (std::uint32_t p = 0; p < parts; ++p) {
+      lostMemos_.insert(lostMemos_.end(), lost[p].begin(), lost[p].end());
+      if (keySums) keySums->add(*sums[p]);
     }
   }
+  for (std::size_t f = 0; f < nf; ++f)
+    if (!numbers[f].empty())
+      for (std::uint32_t row = 0; row < n; ++row) columns_[f].number.set(row, numbers[f][row]);
   findLostMemos();
   for (RowEvents* e : events_) e->rowsReloaded();
   for (std::size_t t = 0; t < openTests_.size(); ++t) tests_.adopt(openTests_[t], std::move(openBits[t]));

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kLongestHold{50};
 constexpr std::chrono::milliseconds kStepAside{1};
-// Under a kill test, the lock is yielded every this many questions instead.
+// Under a kill test, the lock is yielded at every this many chances instead.
 constexpr std::uint64_t kAskedPerHold = 200;
 // Kept writes are mostly texts: this bounds the memory kept between two yields of the lock.
 constexpr std::size_t kMostKept = 32u << 20;
@@ -90,12 +90,14 @@ std::size_t WriteHold::keptBytes() const {
 bool WriteHold::due() const {
   if (keptBytes() >= kMostKept) return true;
   if (FaultPointWatching()) [[unlikely]]
-    return ++asked_ % kAskedPerHold == 0;
+    return asked_ >= kAskedPerHold;
   return std::chrono::steady_clock::now() - since_ >= kLongestHold;
 }
 
 void WriteHold::yieldLock() {
+  ++asked_;
   if (!due()) return;
+  asked_ = 0;
   writeKept();
   give();
   // A program waiting for a lock is woken when it is given back, but on a

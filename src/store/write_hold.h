@@ -54,7 +54,7 @@ private:
   std::size_t keptBytes() const;
   std::vector<std::pair<TableCursor*, Table*>> held_;
   std::chrono::steady_clock::time_point since_;
-  mutable std::uint64_t asked_ = 0;  // due()'s questions, counted under a kill test
+  std::uint64_t asked_ = 0;  // chances to yield since the last, counted under a kill test
   bool keeps_ = false;
   bool finished_ = false;
   Kept kept_;
