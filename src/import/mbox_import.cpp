@@ -147,7 +147,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   // lock, so that another program importing the same posts at once stores
   // each either before the test, which then sees it, or after the store:
   // what a breath tested is stored before the hold is given back.
-  WriteHold hold{&unsorted_};
+  WriteHold hold{{&unsorted_}, WriteHold::Kept{.newRowsStandAlone = true}};
   while (reader->next(raw)) {
     if (hold.due()) {
       storeBatch();

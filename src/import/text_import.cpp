@@ -97,8 +97,10 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     // A post's test and its store go under one hold of the table's header
     // lock: another program that imports the same posts at the same time
     // stores each either before the test, which then sees it, or after the
-    // store. The hold is given back between posts now and then.
-    WriteHold hold{&unsorted_};
+    // store. The hold is given back between posts now and then; the posts
+    // stored meanwhile are kept in memory and written then, in a few large
+    // writes instead of three small ones each.
+    WriteHold hold{{&unsorted_}, WriteHold::Kept{.newRowsStandAlone = true}};
     while (!file.reader.eof()) {
       hold.breathe();
       if (!readPost(file, i, n, start, duplicates, result)) break;
