@@ -1,5 +1,6 @@
 // The table engine beside SQLite (and beside plain file reads), on 100 000
-// posts of about 2 KB: the importers' pattern, switching views, the start-up
+// posts of about 2 KB: the importers' pattern with the close that writes the
+// index (or checkpoints the peer's log), switching views, the start-up
 // opening with its pack, and the memory an opening takes. Every figure is
 // measured in this process next to its peer; the ratios are printed at the
 // end. Set TARABUK_BENCH_SCALE to a percentage to run on less data (for a
@@ -178,12 +179,11 @@ void importEngine(benchmark::State& state, const std::string& index) {
       ++stored;
     }
     unsorted->flush();
-    state.PauseTiming();
+    // The close is what the user waits for too: it writes the production index.
     const auto t = Clock::now();
-    unsorted.reset();  // writes the production index
+    unsorted.reset();
     sorted.reset();
     closeSeconds += secondsSince(t);
-    state.ResumeTiming();
   }
   importCounters(state, stored, closeSeconds);
   std::error_code ec;
@@ -230,11 +230,9 @@ void importSqlite(benchmark::State& state) {
       }
       db->exec("COMMIT");
     }
-    state.PauseTiming();
     const auto t = Clock::now();
     db.reset();  // checkpoints the write-ahead log into the database
     closeSeconds += secondsSince(t);
-    state.ResumeTiming();
   }
   importCounters(state, stored, closeSeconds);
   std::error_code ec;
@@ -577,6 +575,8 @@ std::vector<RatioPair>& Pairs() {
 }
 
 void printSummary(const RatioReporter& reporter) {
+  std::printf("\nscale %d%%: %zu posts, %zu discussions\n", scalePercent(), Data().posts.size(),
+              Data().discussions.size());
   PrintRatios(reporter, Pairs());
   const auto& m = Memory();
   if (m.peakMiB != 0 || m.rssMiB != 0)
@@ -594,8 +594,11 @@ void registerAll() {
   AddRun("import/engine", [](auto& st) { importEngine(st, ""); }, 1);
   AddRun("import/engine_index_DATUM", [](auto& st) { importEngine(st, "DATUM"); }, 1);
   AddRun("import/sqlite", importSqlite, 1);
-  pairs.push_back({"import 100k posts (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
-  pairs.push_back({"import 100k posts (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
+  char posts[40];
+  std::snprintf(posts, sizeof posts, "%zu posts", Data().posts.size());
+  pairs.push_back({"import " + std::string(posts) + " with the close (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
+  pairs.push_back(
+      {"import " + std::string(posts) + " with the close (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
 
   for (const auto& v : Views()) {
     const std::vector<std::string> indexes =
