@@ -8,7 +8,10 @@
 // stores the same rows, the two hashes among them, with the same duplicate
 // test (the rows with the post's key, then a blank fingerprint, the same
 // Message-ID hash or the same text fingerprint) and record numbering; the
-// runs on posts already read tell the storing apart from the reading. Set
+// runs on posts already read tell the storing apart from the reading. The
+// whole runs count the close on both sides (the engine's index file, the
+// peer's checkpoint), and the storing is put beside writing the bytes of the
+// tables it leaves once, in large pieces, with a sync. Set
 // TARABUK_BENCH_SCALE to a percentage to run on less data.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
 #include "support/bench_ui.h"
@@ -164,12 +168,11 @@ void engineRun(benchmark::State& state, bool intoFull) {
     OpenPostTables(*sorted, *unsorted, dir);
     state.ResumeTiming();
     r = engineImport(*unsorted, s.exportFile);
-    state.PauseTiming();
+    // The close is waited for as well: it writes the production index.
     const auto t = SteadyClock::now();
-    unsorted.reset();  // writes the production index
+    unsorted.reset();
     sorted.reset();
     closeSeconds += SecondsSince(t);
-    state.ResumeTiming();
   }
   state.counters["stored"] = r.stored;
   state.counters["duplicates"] = r.duplicates;
@@ -200,13 +203,18 @@ void engineStoreOnly(benchmark::State& state, bool intoFull) {
     stored = duplicates = 0;
     state.ResumeTiming();
     DuplicateTest test(*unsorted);
-    for (const auto& p : s.parsed) {
-      if (IsAlreadyStored(test, p)) {
-        ++duplicates;
-        continue;
+    {
+      WriteHold hold{{unsorted.get()}, WriteHold::Kept{.newRowsStandAlone = true}};
+      for (const auto& p : s.parsed) {
+        hold.yieldLock();
+        if (IsAlreadyStored(test, p)) {
+          ++duplicates;
+          continue;
+        }
+        StorePost(*unsorted, p);
+        ++stored;
       }
-      StorePost(*unsorted, p);
-      ++stored;
+      hold.finish();
     }
     unsorted->setFiltered(false);
     unsorted->flush();
@@ -251,6 +259,30 @@ void readFileOnce(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(n) * state.iterations());
 }
 
+// The floor of storing the posts: the bytes of the tables an import into
+// empty ones leaves (the three files of the unsorted table) written anew in
+// large pieces and made durable.
+void writeTablesOnce(benchmark::State& state) {
+  const auto& s = Data();
+  std::vector<std::vector<char>> contents;
+  for (const auto& f : FilesWithExtensions(s.engineFull, {".dbf", ".dbt", ".mdx"}))
+    if (UpperCaseCE(f.stem().string()) == "NEZARADENE") ReadWholeFile(f, contents.emplace_back());
+  const fs::path dir = Scratch() / "write-once";
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    state.ResumeTiming();
+    bytes = 0;
+    for (std::size_t i = 0; i < contents.size(); ++i) bytes += WriteFileDurably(dir / std::to_string(i), contents[i]);
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 // -------------------------------------------------------------------- peer
 
 void peerRun(benchmark::State& state, bool intoFull) {
@@ -268,11 +300,9 @@ void peerRun(benchmark::State& state, bool intoFull) {
     }
     state.ResumeTiming();
     n = peerImportFile(*db, s);
-    state.PauseTiming();
     const auto t = SteadyClock::now();
     db.reset();  // checkpoints the write-ahead log into the database
     closeSeconds += SecondsSince(t);
-    state.ResumeTiming();
   }
   state.counters["stored"] = n.stored;
   state.counters["duplicates"] = n.duplicates;
@@ -322,6 +352,7 @@ void registerAll(std::vector<RatioPair>& pairs) {
   AddRun("import/read_file_once", readFileOnce, 5);
   AddRun("import/read_headers_and_lines", [](auto& st) { readExport(st, false); }, 2);
   AddRun("import/read_and_decode", [](auto& st) { readExport(st, true); }, 2);
+  AddRun("import/write_tables_once", writeTablesOnce, 3);
   AddRun("import/engine_empty", [](auto& st) { engineRun(st, false); }, 2);
   AddRun("import/sqlite_empty", [](auto& st) { peerRun(st, false); }, 2);
   AddRun("import/engine_all_duplicates", [](auto& st) { engineRun(st, true); }, 2);
@@ -333,6 +364,7 @@ void registerAll(std::vector<RatioPair>& pairs) {
 
   pairs = {
       {"import into empty tables", "import/engine_empty", "import/read_file_once", "read file once"},
+      {"import into empty tables", "import/engine_empty", "import/write_tables_once", "write + sync tables"},
       {"import into empty tables", "import/engine_empty", "import/sqlite_empty", "SQLite"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/read_file_once", "read file once"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/sqlite_all_duplicates", "SQLite"},
@@ -340,6 +372,8 @@ void registerAll(std::vector<RatioPair>& pairs) {
        "read file once"},
       {"reading, bodies decoded too (no storing)", "import/read_and_decode", "import/read_file_once",
        "read file once"},
+      {"storing alone (posts already read), empty tables", "import/engine_store_only_empty",
+       "import/write_tables_once", "write + sync tables"},
       {"storing alone (posts already read), empty tables", "import/engine_store_only_empty",
        "import/sqlite_store_only_empty", "SQLite"},
       {"duplicate tests alone (posts already read), all stored", "import/engine_store_only_all_duplicates",

@@ -1,5 +1,6 @@
 // The table engine beside SQLite (and beside plain file reads), on 100 000
-// posts of about 2 KB: the importers' pattern, switching views, the start-up
+// posts of about 2 KB: the importers' storing with the close that writes the
+// index (or checkpoints the peer's log), switching views, the start-up
 // opening with its pack, and the memory an opening takes. Every figure is
 // measured in this process next to its peer; the ratios are printed at the
 // end. Set TARABUK_BENCH_SCALE to a percentage to run on less data (for a
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "import/post_record.h"
 #include "store/post_tables.h"
 #include "store/table_cursor.h"
+#include "store/write_hold.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
 #include "support/bench_tables.h"
@@ -154,8 +157,27 @@ void importCounters(benchmark::State& state, int stored, double closeSeconds) {
   state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
 }
 
+// The posts as the importers hand them to the store.
+const std::vector<ImportedPost>& PostsToImport() {
+  static const std::vector<ImportedPost> posts = [] {
+    std::vector<ImportedPost> out;
+    for (const auto& p : Data().posts) {
+      ImportedPost& post = out.emplace_back();
+      post.name = p.od;
+      post.address = p.replyTo;
+      post.subject = p.vec;
+      post.date = DateText(p.datum);
+      post.text = p.sprava;
+    }
+    return out;
+  }();
+  return posts;
+}
+
+// As the importers store: the duplicate test, then the post, under their
+// hold of the header lock.
 void importEngine(benchmark::State& state, const std::string& index) {
-  const auto& posts = Data().posts;
+  const auto& posts = PostsToImport();
   const fs::path dir = Scratch() / "import-engine";
   int stored = 0;
   double closeSeconds = 0;
@@ -168,22 +190,26 @@ void importEngine(benchmark::State& state, const std::string& index) {
     auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
     OpenPostTables(*sorted, *unsorted, dir);
     if (!index.empty()) unsorted->setIndexName(index);
-    unsorted->setFiltered(true);
     stored = 0;
     state.ResumeTiming();
-    for (const auto& p : posts) {
-      unsorted->setFilterText("OD='" + p.od + "' AND DATUM='" + DateText(p.datum) + "' AND VEC='" + p.vec + "'");
-      if (unsorted->recordCount() != 0) continue;
-      AddPost(*unsorted, p);
-      ++stored;
+    {
+      DuplicateTest test(*unsorted);
+      WriteHold hold{{unsorted.get()}, WriteHold::Kept{.newRowsStandAlone = true}};
+      for (const auto& p : posts) {
+        hold.yieldLock();
+        if (IsAlreadyStored(test, p)) continue;
+        StorePost(*unsorted, p);
+        ++stored;
+      }
+      hold.finish();
     }
+    unsorted->setFiltered(false);
     unsorted->flush();
-    state.PauseTiming();
+    // The close is what the user waits for too: it writes the production index.
     const auto t = Clock::now();
-    unsorted.reset();  // writes the production index
+    unsorted.reset();
     sorted.reset();
     closeSeconds += secondsSince(t);
-    state.ResumeTiming();
   }
   importCounters(state, stored, closeSeconds);
   std::error_code ec;
@@ -230,11 +256,9 @@ void importSqlite(benchmark::State& state) {
       }
       db->exec("COMMIT");
     }
-    state.PauseTiming();
     const auto t = Clock::now();
     db.reset();  // checkpoints the write-ahead log into the database
     closeSeconds += secondsSince(t);
-    state.ResumeTiming();
   }
   importCounters(state, stored, closeSeconds);
   std::error_code ec;
@@ -577,6 +601,8 @@ std::vector<RatioPair>& Pairs() {
 }
 
 void printSummary(const RatioReporter& reporter) {
+  std::printf("\nscale %d%%: %zu posts, %zu discussions\n", scalePercent(), Data().posts.size(),
+              Data().discussions.size());
   PrintRatios(reporter, Pairs());
   const auto& m = Memory();
   if (m.peakMiB != 0 || m.rssMiB != 0)
@@ -594,8 +620,11 @@ void registerAll() {
   AddRun("import/engine", [](auto& st) { importEngine(st, ""); }, 1);
   AddRun("import/engine_index_DATUM", [](auto& st) { importEngine(st, "DATUM"); }, 1);
   AddRun("import/sqlite", importSqlite, 1);
-  pairs.push_back({"import 100k posts (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
-  pairs.push_back({"import 100k posts (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
+  char posts[40];
+  std::snprintf(posts, sizeof posts, "%zu posts", Data().posts.size());
+  pairs.push_back({"import " + std::string(posts) + " with the close (no index chosen)", "import/engine", "import/sqlite", "SQLite"});
+  pairs.push_back(
+      {"import " + std::string(posts) + " with the close (index DATUM chosen)", "import/engine_index_DATUM", "import/sqlite", "SQLite"});
 
   for (const auto& v : Views()) {
     const std::vector<std::string> indexes =

@@ -89,6 +89,21 @@ std::uint64_t RewriteFiles(const std::vector<fs::path>& files, const fs::path& f
   return bytes;
 }
 
+std::uint64_t WriteFileDurably(const fs::path& file, const std::vector<char>& bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + file.string());
+  constexpr std::size_t kPiece = 4u << 20;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, std::min(kPiece, bytes.size() - done));
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  ::fdatasync(fd);
+  ::close(fd);
+  return done;
+}
+
 std::vector<fs::path> FilesWithExtensions(const fs::path& folder, const std::vector<std::string>& extensions) {
   std::vector<fs::path> out;
   for (const auto& e : fs::directory_iterator(folder)) {

@@ -23,6 +23,10 @@ void CopyFolder(const std::filesystem::path& from, const std::filesystem::path& 
 std::uint64_t RewriteFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder,
                            std::vector<char>& buffer);
 
+// Writes bytes to a new file in pieces of a few megabytes and makes it
+// durable with fdatasync. Returns the bytes.
+std::uint64_t WriteFileDurably(const std::filesystem::path& file, const std::vector<char>& bytes);
+
 // The files of a folder whose names end in one of the extensions (any case).
 std::vector<std::filesystem::path> FilesWithExtensions(const std::filesystem::path& folder,
                                                        const std::vector<std::string>& extensions);

@@ -77,6 +77,21 @@ public:
     }
   }
 
+  // The body of a post that is not stored passed over: its lines are read
+  // up to the next post's first line, as readBody() reads them, and none
+  // is kept.
+  template <typename OnLine>
+  void skipBody(OnLine&& onLine) {
+    for (;;) {
+      std::size_t length = 0;
+      const std::string_view line = lines_.nextLine(&length);
+      onLine(length);
+      if (line.starts_with("Received:")) return;
+      const bool nextPost = line.starts_with("X-POP3-Rcpt:");
+      if (lines_.eof() || nextPost) return;
+    }
+  }
+
   // Whether a line of the post last read was longer than the reader keeps
   // (LineReader::kMaxLine): the post is stored cut short.
   bool cut() const { return cut_; }

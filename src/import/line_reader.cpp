@@ -5,6 +5,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarabuk {
 
 LineReader::LineReader(const std::filesystem::path& path) : buffer_(1 << 16) {
@@ -39,6 +43,15 @@ namespace {
 // flag the zero test leaves marks the first zero byte (a false flag can only
 // stand above a true one).
 const char* firstLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them at once.
+  const __m128i cr16 = _mm_set1_epi8('\r'), lf16 = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr16), _mm_cmpeq_epi8(v, lf16)));
+    if (hit) return p + std::countr_zero(static_cast<unsigned>(hit));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     constexpr std::uint64_t kCr = kOnes * '\r', kLf = kOnes * '\n';

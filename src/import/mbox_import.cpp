@@ -148,7 +148,7 @@ bool MboxImport::importFile(const std::filesystem::path& path, std::size_t index
   // each either before the test, which then sees it, or after the store:
   // what was tested since the lock was last yielded is stored before it is
   // yielded again.
-  WriteHold hold{&unsorted_};
+  WriteHold hold{{&unsorted_}, WriteHold::Kept{.newRowsStandAlone = true}};
   while (reader->next(raw)) {
     if (hold.due()) {
       storeBatch();

@@ -117,7 +117,7 @@ OutlookImportResult OutlookImport::run() {
   // A message's test and its store go under one hold of the table's header
   // lock, given back between messages now and then: another program that
   // imports the same store at once never stores a message twice with it.
-  WriteHold hold{&unsorted_};
+  WriteHold hold{{&unsorted_}, WriteHold::Kept{.newRowsStandAlone = true}};
   for (const auto& folder : folderList->folders) {
     if (!isImportFolder(folder.fileName, folders)) continue;
     ++d;

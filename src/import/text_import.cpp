@@ -97,8 +97,10 @@ TextImportResult TextImport::run(const std::vector<std::filesystem::path>& files
     // A post's test and its store go under one hold of the table's header
     // lock: another program that imports the same posts at the same time
     // stores each either before the test, which then sees it, or after the
-    // store. The hold is given back between posts now and then.
-    WriteHold hold{&unsorted_};
+    // store. The hold is given back between posts now and then; the posts
+    // stored meanwhile are kept in memory and written then, in a few large
+    // writes instead of three small ones each.
+    WriteHold hold{{&unsorted_}, WriteHold::Kept{.newRowsStandAlone = true}};
     while (!file.reader.eof()) {
       hold.yieldLock();
       if (!readPost(file, i, n, start, duplicates, result)) break;
@@ -138,23 +140,25 @@ bool TextImport::readPost(FileState& file, std::size_t index, std::size_t count,
     messages_.error(W("Neočakávaný koniec súboru!"));
     return false;
   }
-  std::string& body = file.body;
-  file.posts.readBody(body, [&](std::size_t length) {
+  const auto onBodyLine = [&](std::size_t length) {
     advance(file, length);
     progress_.repaint(ProgressPart::ItemBar);
-  });
-
+  };
   if (post.date.empty()) {
+    file.posts.skipBody(onBodyLine);
     ++result.withoutDate;
     return true;
   }
-  // The text is decoded only for a post that is stored, or where the
+  // The body is taken only for a post that is stored, or where the
   // fingerprint of its text must tell it from a stored one.
   const DuplicateTest::Verdict verdict = duplicates.check(post);
   if (verdict == DuplicateTest::Verdict::Stored) {
+    file.posts.skipBody(onBodyLine);
     ++result.duplicates;
     return true;
   }
+  std::string& body = file.body;
+  file.posts.readBody(body, onBodyLine);
   std::size_t cr = 0;
   while (cr < body.size() && body[cr] == '\r') ++cr;
   post.text = ExtractBody(std::string_view(body).substr(cr), file.posts.bodyDeclaration());

@@ -72,10 +72,14 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-std::uint64_t File::size() const {
+std::uint64_t File::sizeOnDisk() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail("Súbor sa nedá čítať:", path_);
-  const auto onDisk = static_cast<std::uint64_t>(st.st_size);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t File::size() const {
+  const std::uint64_t onDisk = sizeOnDisk();
   return kept_ ? std::max(onDisk, kept_->end()) : onDisk;
 }
 

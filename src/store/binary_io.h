@@ -46,6 +46,8 @@ public:
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   std::uint64_t size() const;
+  // The size the file has on disk, without the writes kept.
+  std::uint64_t sizeOnDisk() const;
   // Reads up to n bytes at offset; returns how many were there.
   std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const;
   // Reads exactly n bytes or throws "damaged file".
@@ -61,6 +63,10 @@ public:
   // When a write fails, what was not written stays kept.
   void writeKept();
   void dropKept() { kept_.reset(); }
+  // Forgets the kept writes at and after offset.
+  void dropKeptFrom(std::uint64_t offset) {
+    if (kept_) kept_->forgetFrom(offset);
+  }
   // Makes what this object wrote durable; a file it has not changed since
   // the last sync costs no disk flush.
   void sync();

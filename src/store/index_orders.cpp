@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "store/collation.h"
 #include "store/dbf_format.h"
@@ -52,7 +54,26 @@ void IndexOrders::makeSortKeys(int field, const std::vector<std::uint32_t>& rows
   for (const auto r : rows)
     if (!made[r]) missing.push_back(r);
   std::sort(missing.begin(), missing.end());
-  for (const auto r : missing) sortKey(r, field);
+  // Names and subjects repeat from post to post: a text seen before takes
+  // its collation key from the row that had it first.
+  auto& keys = *sortKeys_[static_cast<std::size_t>(field)];
+  auto& madeNow = sortKeyMade_[static_cast<std::size_t>(field)];
+  // The texts remembered are bounded, so that a table of distinct texts
+  // costs no second copy of them.
+  constexpr std::size_t kMostRemembered = 1u << 16;
+  std::unordered_map<std::string, std::uint32_t> seen;
+  std::string text;
+  for (const auto r : missing) {
+    text.assign(table_.text(r, field));
+    const auto at = seen.find(text);
+    if (at != seen.end()) {
+      keys[r] = keys[at->second];
+    } else {
+      keys[r] = SlovakSortKey(text);
+      if (seen.size() < kMostRemembered) seen.emplace(text, r);
+    }
+    madeNow[r] = 1;
+  }
 }
 
 std::uint64_t IndexOrders::keyWord(int index, std::uint32_t row, std::size_t offset) {
@@ -61,6 +82,37 @@ std::uint64_t IndexOrders::keyWord(int index, std::uint32_t row, std::size_t off
   // stays in front of the longer ones it begins), a date as four bytes, a
   // logical as one, a number as a blank mark and eight bytes, and the row
   // last. This gives the eight bytes from offset.
+  const auto& fields = table_.fields();
+  // Most rounds of a sort read within one text's collation key: those
+  // eight bytes are taken as they stand.
+  {
+    std::size_t start = 0;
+    for (const int f : indexFields_[static_cast<std::size_t>(index)]) {
+      std::size_t size = 0;
+      const std::string* key = nullptr;
+      switch (fields[static_cast<std::size_t>(f)].type) {
+        case FieldType::Character:
+          key = &sortKey(row, f);
+          size = key->size() + 1;
+          break;
+        case FieldType::Date: size = 4; break;
+        case FieldType::Logical: size = 1; break;
+        case FieldType::Float:
+        case FieldType::Numeric: size = 9; break;
+        case FieldType::Memo: break;
+      }
+      if (offset < start + size) {
+        if (key && offset + 8 <= start + key->size()) {
+          std::uint64_t w;
+          std::memcpy(&w, key->data() + (offset - start), 8);
+          if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+          return w;
+        }
+        break;
+      }
+      start += size;
+    }
+  }
   unsigned char word[8] = {};
   std::size_t at = 0;  // stream position of the next byte
   int n = 0;
@@ -78,7 +130,6 @@ std::uint64_t IndexOrders::keyWord(int index, std::uint32_t row, std::size_t off
     put(b, 4);
   };
   static const unsigned char kEnd = 0;
-  const auto& fields = table_.fields();
   for (const int f : indexFields_[static_cast<std::size_t>(index)]) {
     if (n == 8) break;
     switch (fields[static_cast<std::size_t>(f)].type) {

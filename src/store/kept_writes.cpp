@@ -85,6 +85,20 @@ void KeptWrites::writeOut(
   }
 }
 
+void KeptWrites::forgetFrom(std::uint64_t offset) {
+  auto it = pieces_.lower_bound(offset);
+  if (it != pieces_.begin()) {
+    auto& before = std::prev(it)->second;
+    const std::uint64_t start = std::prev(it)->first;
+    if (start + before.size() > offset) {
+      bytes_ -= static_cast<std::size_t>(start + before.size() - offset);
+      before.resize(static_cast<std::size_t>(offset - start));
+    }
+  }
+  for (auto e = it; e != pieces_.end(); ++e) bytes_ -= e->second.size();
+  pieces_.erase(it, pieces_.end());
+}
+
 void KeptWrites::clear() {
   pieces_.clear();
   bytes_ = 0;

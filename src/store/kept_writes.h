@@ -30,6 +30,8 @@ public:
   // below it.
   void writeOut(const std::function<void(std::uint64_t offset, const std::vector<unsigned char>& bytes)>& write);
   void clear();
+  // Forgets what is kept at and after offset.
+  void forgetFrom(std::uint64_t offset);
 
 private:
   std::map<std::uint64_t, std::vector<unsigned char>> pieces_;  // by offset; none overlap or touch

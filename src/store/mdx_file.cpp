@@ -148,6 +148,17 @@ bool validTagName(const std::string& name) {
   });
 }
 
+// A tag's keys in its order, whichever way it holds them.
+bool byRecord(const MdxTag& tag) { return !tag.records.empty(); }
+std::size_t keyCount(const MdxTag& tag) { return byRecord(tag) ? tag.records.size() : tag.keys.size(); }
+std::uint32_t recordAt(const MdxTag& tag, std::size_t k) {
+  return byRecord(tag) ? tag.records[k] : tag.keys[k].record;
+}
+const char* keyAt(const MdxTag& tag, std::size_t k) {
+  return byRecord(tag) ? tag.keysByRecord.data() + std::size_t{tag.records[k] - 1} * static_cast<std::size_t>(tag.keyLength)
+                       : tag.keys[k].bytes.data();
+}
+
 void checkTags(const fs::path& path, const std::string& dataFileName,
                const std::vector<MdxTag>& tags) {
   if (dataFileName.empty() || dataFileName.size() > kMaxDataFileName ||
@@ -170,7 +181,11 @@ void checkTags(const fs::path& path, const std::string& dataFileName,
     if (tag.keyType != 'C') badTag(path, tag.name, W("zapisujú sa len znakové kľúče"));
     if (tag.keyLength < 1 || tag.keyLength > kMaxKeyLength)
       badTag(path, tag.name, W("dĺžka kľúča má byť 1 až 100"));
-    for (std::size_t i = 0; i < tag.keys.size(); ++i) {
+    const std::size_t held = tag.keysByRecord.size() / static_cast<std::size_t>(std::max(tag.keyLength, 1));
+    for (std::size_t i = 0; i < tag.records.size(); ++i)
+      if (tag.records[i] == 0 || tag.records[i] > held)
+        badTag(path, tag.name, W("kľúč č. ") + num(i + 1) + W(" nemá číslo záznamu"));
+    for (std::size_t i = 0; i < tag.keys.size() && !byRecord(tag); ++i) {
       const MdxKey& key = tag.keys[i];
       if (key.bytes.size() != static_cast<std::size_t>(tag.keyLength))
         badTag(path, tag.name,
@@ -286,7 +301,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   std::uint64_t pages = kHeaderPages;
   for (const MdxTag& tag : tags) {
     const auto perBlock = itemsPerBlock(kBlock, static_cast<std::uint32_t>(itemLength(tag.keyLength)));
-    trees.push_back(layoutTree(tag.keys.size(), perBlock));
+    trees.push_back(layoutTree(keyCount(tag), perBlock));
     headerPage.push_back(static_cast<std::uint32_t>(pages));
     pages += kPagesPerBlock * (1 + trees.back().blockCount);
   }
@@ -351,8 +366,8 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
           putU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin));
           unsigned char* p = blk + tree_block::kFirstItem;
           for (std::size_t k = begin; k < end; ++k, p += item) {
-            putU32(p, tag.keys[k].record);
-            std::memcpy(p + tree_block::kItemKey, tag.keys[k].bytes.data(), tag.keys[k].bytes.size());
+            putU32(p, recordAt(tag, k));
+            std::memcpy(p + tree_block::kItemKey, keyAt(tag, k), static_cast<std::size_t>(tag.keyLength));
           }
           nextLastKey[b] = end == 0 ? 0 : end - 1;
         } else {
@@ -363,8 +378,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
                 static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (belowStart + c));
             putU32(p, childPage);
             if (c + 1 < end) {
-              const std::string& key = tag.keys[lastKey[c]].bytes;
-              std::memcpy(p + tree_block::kItemKey, key.data(), key.size());
+              std::memcpy(p + tree_block::kItemKey, keyAt(tag, lastKey[c]), static_cast<std::size_t>(tag.keyLength));
               p += item;
             }
           }
@@ -392,7 +406,7 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     h[th::kInUse] = 1;
     h[th::kUnique] = 0;
     std::memcpy(h + th::kExpression, tag.expression.data(), tag.expression.size());
-    h[th::kHasKeys] = tag.keys.empty() ? 0 : 1;
+    h[th::kHasKeys] = keyCount(tag) == 0 ? 0 : 1;
     putU32(h + th::kFirstLeafPage, firstTreePage);
     putU32(h + th::kLastLeafPage,
            static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (leaves - 1)));

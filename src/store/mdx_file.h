@@ -70,6 +70,10 @@ struct MdxTag {
   char keyType = 'C';      // only character keys are written
   int keyLength = 0;       // 1-100
   std::vector<MdxKey> keys;  // in the tag's order
+  // Or, for many keys without a string each: the key of record r at
+  // (r - 1) * keyLength of keysByRecord, and the records in the tag's order.
+  std::string keysByRecord;
+  std::vector<std::uint32_t> records;
 };
 
 // Writes a complete index to a temporary name beside `path` and renames it

@@ -102,6 +102,7 @@ public:
   void keepWrites() { file_.keepWrites(); }
   void writeKept() { file_.writeKept(); }
   std::size_t keptBytes() const { return file_.keptBytes(); }
+  std::uint64_t sizeOnDisk() const { return file_.sizeOnDisk(); }
   void sync();
   void close() { file_.close(); }
 

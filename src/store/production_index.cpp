@@ -153,31 +153,35 @@ std::vector<int> fieldNumbers(const Table& table, const IndexDef& index) {
 void WriteProductionIndex(const Table& table, const std::filesystem::path& mdx, const std::string& baseName,
                           const std::vector<std::vector<std::uint32_t>>& orders) {
   std::vector<MdxTag> tags;
+  std::vector<std::vector<int>> fields;
   for (std::size_t i = 0; i < table.indexes().size(); ++i) {
     const IndexDef& index = table.indexes()[i];
-    const auto fields = fieldNumbers(table, index);
+    fields.push_back(fieldNumbers(table, index));
     MdxTag tag;
     tag.name = index.name;
     tag.expression = IndexExpression(index, table.fields());
     tag.keyLength = 0;
-    for (const int f : fields) {
+    for (const int f : fields.back()) {
       const FieldDef& def = table.fields()[static_cast<std::size_t>(f)];
       tag.keyLength += def.type == FieldType::Date ? 8 : def.width;
     }
-    // The keys are made in record order, as the texts are read from the
-    // table file, then sorted into the tag's order.
-    const auto length = static_cast<std::size_t>(tag.keyLength);
-    std::string keys(static_cast<std::size_t>(table.rowCount()) * length, ' ');
-    std::string key;
-    auto days = std::make_unique<DayTexts>();
-    for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
-      if (table.deleted(row)) continue;
-      keyOf(table, fields, row, *days, key);
-      key.copy(keys.data() + row * length, length);
-    }
-    tag.keys.reserve(orders[i].size());
-    for (const auto row : orders[i]) tag.keys.push_back({keys.substr(row * length, length), row + 1});
+    tag.keysByRecord.assign(static_cast<std::size_t>(table.rowCount()) * static_cast<std::size_t>(tag.keyLength), ' ');
+    tag.records.reserve(orders[i].size());
+    for (const auto row : orders[i]) tag.records.push_back(row + 1);
     tags.push_back(std::move(tag));
+  }
+  // The keys of every tag are made in one pass in record order, as the
+  // texts are read from the table file, each key where the tag's records
+  // find it.
+  std::string key;
+  auto days = std::make_unique<DayTexts>();
+  for (std::uint32_t row = 0; row < table.rowCount(); ++row) {
+    if (table.deleted(row)) continue;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      keyOf(table, fields[i], row, *days, key);
+      const auto length = static_cast<std::size_t>(tags[i].keyLength);
+      key.copy(tags[i].keysByRecord.data() + row * length, length);
+    }
   }
   try {
     writeMdx(mdx, baseName, tags);

@@ -348,6 +348,7 @@ void Table::encodeRecord(std::uint32_t row, const std::vector<FieldValue>& value
 }
 
 void Table::writeRecord(std::uint32_t row, std::vector<FieldValue>& values) {
+  if (row < keptFromRow_) keptOnlyAppends_ = false;
   mendLostMemos();
   // Texts first: a record must never point at a text that is not there yet.
   for (std::size_t f = 0; f < values.size(); ++f) {
@@ -426,13 +427,70 @@ void Table::releaseWrites() {
 void Table::keepWrites() {
   if (!writesHeld_) throw StoreError("Writes kept without the header lock of " + PathText(files_.dbf.string()));
   if (dbt_.isOpen()) dbt_.keepWrites();
+  if (!dbf_.keepsWrites()) {
+    keptFromRow_ = rowCount();
+    keptOnlyAppends_ = true;
+  }
   dbf_.keepWrites();
 }
 
-void Table::writeKept() {
-  // A record never names a text that is not there yet.
-  if (dbt_.isOpen()) dbt_.writeKept();
+void Table::writeKept(bool newRowsStandAlone) {
+  bool textsWritten = false;
+  try {
+    // A record never names a text that is not there yet.
+    if (dbt_.isOpen()) dbt_.writeKept();
+    textsWritten = true;
+    dbf_.writeKept();
+  } catch (const StoreError&) {
+    if (newRowsStandAlone && keptOnlyAppends_ && dbf_.keepsWrites()) countWrittenNewRows(textsWritten);
+    throw;
+  }
+}
+
+void Table::countWrittenNewRows(bool textsWritten) {
+  const std::uint32_t from = keptFromRow_;
+  std::uint32_t whole = rowCount();
+  if (!textsWritten) {
+    // The texts go out as one piece from the lowest new block up: a new
+    // row is whole when its texts end within what reached the file. A text
+    // ends where the next row's first text starts, the last at the next
+    // free block.
+    const std::uint64_t written = dbt_.sizeOnDisk();
+    std::uint64_t end = std::uint64_t{dbt_.nextFreeBlock()} * MemoFile::kBlockSize;
+    for (std::uint32_t row = rowCount(); row-- > from;) {
+      std::uint32_t first = 0;
+      for (std::size_t f = 0; f < columns_.size(); ++f)
+        if (layout_.fields[f].type == FieldType::Memo && columns_[f].memo[row] != 0 &&
+            (first == 0 || columns_[f].memo[row] < first))
+          first = columns_[f].memo[row];
+      if (first == 0) continue;
+      if (end > written) whole = row;
+      end = std::uint64_t{first} * MemoFile::kBlockSize;
+    }
+  } else {
+    // The records went out as one piece, and reached the file up to its size.
+    const std::uint64_t onDisk = dbf_.sizeOnDisk(), firstNew = layout_.recordOffset(from);
+    whole = onDisk > firstNew
+                ? static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, from + (onDisk - firstNew) / layout_.recordLength))
+                : from;
+  }
+  // What is not whole is forgotten; the end-of-file mark (where it needs no
+  // room the file has not got) and the count follow the records that are,
+  // the count last, as for one post.
+  dbf_.dropKeptFrom(layout_.recordOffset(whole));
+  if (whole == from) return;
+  if (!textsWritten || dbf_.sizeOnDisk() > layout_.recordOffset(whole)) {
+    const unsigned char eof = 0x1A;
+    dbf_.writeAt(layout_.recordOffset(whole), &eof, 1);
+  }
+  DbfLayout counted = layout_;
+  counted.recordCount = whole;
+  const auto header = EncodeDbfHeader(counted);
+  dbf_.writeAt(0, header.data(), kDbfAppendHeaderBytes);
   dbf_.writeKept();
+  // Still keeping (nothing), so that the hold's end forgets the rows that
+  // were not written and reads the table anew from its files.
+  dbf_.keepWrites();
 }
 
 void Table::dropKeptWrites() {

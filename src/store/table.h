@@ -129,7 +129,12 @@ public:
   // forgets them too. The rows of the table may change there: a cursor
   // selects its rows again.
   void keepWrites();
-  void writeKept();
+  // newRowsStandAlone: what was kept appends records that do not depend on
+  // each other (an import's posts). When a write of them fails (a full
+  // disk), the new records whose texts reached the file still count, as
+  // they would have had each been written at once; the error is thrown
+  // then all the same.
+  void writeKept(bool newRowsStandAlone = false);
   void dropKeptWrites();
   bool keepsWrites() const { return dbf_.keepsWrites(); }
   std::size_t keptBytes() const { return dbf_.keptBytes() + dbt_.keptBytes(); }
@@ -249,6 +254,9 @@ private:
   // header lock, after the records are written.
   void countOwnEdits();
   void finishInterruptedPack();
+  // After a failed write of kept appends: counts the new records whose
+  // texts and record are on disk.
+  void countWrittenNewRows(bool textsWritten);
 
   std::filesystem::path folder_;
   std::string name_;
@@ -284,6 +292,10 @@ private:
   std::uint32_t editsSeen_ = 0;
   bool editedInHold_ = false;
   bool writesHeld_ = false;
+  // While writes are kept: the first row they added, and whether they only
+  // added rows.
+  std::uint32_t keptFromRow_ = 0;
+  bool keptOnlyAppends_ = false;
   bool indexFileCurrent_ = false;
   // The index file was stale at a writable open and is not written since.
   bool staleIndexFile_ = false;

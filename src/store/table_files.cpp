@@ -19,6 +19,7 @@
 #include "util/atomic_file.h"
 #include "util/cp1250.h"
 #include "util/fault_point.h"
+#include "util/system_error_text.h"
 
 namespace fs = std::filesystem;
 
@@ -58,11 +59,23 @@ void Table::Create(const fs::path& folder, std::string_view name, const TableDef
   DbfLayout layout = NewDbfLayout(def.fields, !def.indexes.empty(), indexed);
   if (layout.hasMemo()) MemoFile::Create(dbt.string(), base, false);
   {
-    File f(dbf.string(), File::Mode::Create);
-    auto bytes = EncodeDbfPreamble(layout, indexed);
-    bytes.push_back(0x1A);
-    f.writeAt(0, bytes.data(), bytes.size());
-    f.sync();
+    // The table file appears whole or not at all: one cut short after its
+    // creation would be no table, and no open would make it anew.
+    const fs::path tmp = folder / (base + ".dbf.tmp");
+    {
+      File f(tmp.string(), File::Mode::Create);
+      auto bytes = EncodeDbfPreamble(layout, indexed);
+      bytes.push_back(0x1A);
+      f.writeAt(0, bytes.data(), bytes.size());
+      f.sync();
+    }
+    FaultPoint();
+    fs::rename(tmp, dbf, ec);
+    if (ec) {
+      const std::string why = SystemErrorText(ec);
+      fs::remove(tmp, ec);
+      throw StoreError(W("Tabuľka ") + PathText(dbf.string()) + W(" sa nedá vytvoriť (") + why + ").");
+    }
   }
   if (!def.indexes.empty()) {
     Table opened(folder, name, def, true);

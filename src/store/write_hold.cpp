@@ -68,7 +68,7 @@ void WriteHold::writeKept() {
     }
   if (kept_.beforeWriting) kept_.beforeWriting();
   for (auto& [cursor, table] : held_)
-    if (table) table->writeKept();
+    if (table) table->writeKept(kept_.newRowsStandAlone);
   if (kept_.afterwards) kept_.afterwards();
 }
 

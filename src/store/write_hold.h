@@ -25,9 +25,13 @@ public:
   // table's texts before its records: a command whose moves between tables
   // can be finished after a crash notes them in beforeWriting, and hears in
   // afterwards that they are all written, or all forgotten.
+  // An import's writes only add posts that stand alone (newRowsStandAlone):
+  // when the disk fills up while they are written, those whose texts and
+  // records reached the files stay (Table::writeKept).
   struct Kept {
     std::function<void()> beforeWriting;
     std::function<void()> afterwards;
+    bool newRowsStandAlone = false;
   };
   WriteHold(std::initializer_list<TableCursor*> cursors, Kept kept);
   // Gives the locks back. Writes still kept (a command that failed before
