@@ -119,7 +119,6 @@ bool StartupSequence::run() {
   outlook_.apply(settings_);
   host_.repaintSplash();
 
-  host_.listSplitterMoved();
   // A damaged tree file still gives its folders; the user hears where its
   // copy is before anything replaces it.
   if (const auto warning = DamagedTreeFileWarning(places_.tableFolder)) messages_.warning(*warning);

@@ -24,8 +24,6 @@ class StartupHost {
   virtual ~StartupHost() = default;
   // Closes the main window, which ends the program.
   virtual void closeWindow() = 0;
-  // Gives the header of the unsorted list the width of the list.
-  virtual void listSplitterMoved() = 0;
   // Loads the discussion-folder tree and selects the node "Diskusie".
   virtual void loadFolderTree() = 0;
   // The questions view of the unsorted list.

@@ -9,7 +9,11 @@
 #include <memory>
 #include <set>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "app/progress_panel_qt.h"
 #include "discussions/move_journal.h"
 #include "platform/registry_file.h"
@@ -151,7 +155,7 @@ class ImportFaultsTest : public QObject {
       PostWithRecordNumber(sorted, "EVCIS");
     }
     start("");
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
     QCOMPARE(window->sortedTable().table()->rowCount(), 1u);
     window->unsortedTable().setFiltered(false);
     window->unsortedTable().first();

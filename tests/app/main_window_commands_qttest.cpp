@@ -14,7 +14,11 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "app/progress_panel_qt.h"
 #include "settings/ini_file.h"
 #include "store/post_tables.h"
@@ -82,9 +86,9 @@ class MainWindowCommandsTest : public QObject {
   }
 
   void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+    for (QTreeWidgetItemIterator it(window->folderTreePane().tree()); *it; ++it) {
       if ((*it)->text(0) == text) {
-        window->tree()->setCurrentItem(*it);
+        window->folderTreePane().tree()->setCurrentItem(*it);
         (*it)->setSelected(true);
         window->folderNodeChosen();
         return;
@@ -138,8 +142,8 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(!window->action("importFromOutlook")->isVisible());
     QVERIFY(!ended);
     // The first views are up: the tree, every discussion, the questions.
-    QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
-    QVERIFY(window->questionsButton()->isChecked());
+    QCOMPARE(window->folderTreePane().tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
     // A later activation asks nothing.
     messages->shown.clear();
     window->activateFirstTime();
@@ -214,9 +218,9 @@ class MainWindowCommandsTest : public QObject {
     window->importFromOutlook();
     QCOMPARE(messages->shown,
              std::vector<std::string>{"Otázka: Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"});
-    QVERIFY(window->questionsButton()->isChecked());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
@@ -239,11 +243,11 @@ class MainWindowCommandsTest : public QObject {
     };
     window->importTextFiles();
     QCOMPARE(dialogs, 1);
-    QVERIFY(window->questionsButton()->isChecked());
-    QVERIFY(window->unsortedCount()->text() != QStringLiteral("(0)"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QVERIFY(window->unsortedPane().count()->text() != QStringLiteral("(0)"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(window->postHeader()->isVisible());
+    QVERIFY(window->readingPane().postHeader()->isVisible());
     const int questions = window->unsortedTable().recordCount();
 
     // Sort: both questions about invoices (one written in capitals) become
@@ -254,14 +258,14 @@ class MainWindowCommandsTest : public QObject {
     QCOMPARE(read("Aktualizácia diskusií", "všetko"), std::string("0"));
     QVERIFY(window->unsortedTable().recordCount() < questions);
     selectNode(QStringLiteral("Účtovníctvo"));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
     // Attach: its replies are already in; a second try finds nothing new and
     // says so with the subject in double quotes.
     window->sortedTable().first();
-    const QString subject = window->subjectLine()->text();
+    const QString subject = window->readingPane().subjectLine()->text();
     window->attachNewPosts();
     messages->shown.clear();
     window->attachNewPosts();
@@ -286,10 +290,10 @@ class MainWindowCommandsTest : public QObject {
     messages->answers = {true};
     start();
     QVERIFY(messages->shown.at(0).rfind("Otázka: Chcete vymazať všetky nezaradené príspevky a diskusie?", 0) == 0);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->discussionList()->model()->rowCount(), 0);
-    QVERIFY(window->postHeader()->isHidden());
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->discussionPane().list()->model()->rowCount(), 0);
+    QVERIFY(window->readingPane().postHeader()->isHidden());
     QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
     QTest::qWait(50);  // the lists draw the new, empty tables
   }
@@ -299,7 +303,7 @@ class MainWindowCommandsTest : public QObject {
     start();
     window->chooseTextFiles = [] { return std::vector<std::filesystem::path>{}; };
     window->importTextFiles();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
     QVERIFY(messages->shown.empty());
   }
 
@@ -323,21 +327,21 @@ class MainWindowCommandsTest : public QObject {
     settings(known());
     start();
     QApplication::setActiveWindow(window.get());
-    window->tree()->setFocus();
+    window->folderTreePane().tree()->setFocus();
     window->chooseTextFiles = [&] {
       return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
     };
     window->importTextFiles();
     const auto paneShowsTheCurrentPost = [&] {
       QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-      QVERIFY(window->postHeader()->isVisible());
-      QCOMPARE(window->subjectLine()->text(),
+      QVERIFY(window->readingPane().postHeader()->isVisible());
+      QCOMPARE(window->readingPane().subjectLine()->text(),
                QString::fromStdString(cp1250ToUtf8(window->unsortedTable().fieldText("VEC"))));
-      QVERIFY(!window->messageText()->toPlainText().isEmpty());
+      QVERIFY(!window->readingPane().messageText()->toPlainText().isEmpty());
     };
     paneShowsTheCurrentPost();
     // The release of the double click that chose the file, over the other list.
-    QTest::mouseRelease(window->discussionList()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(window->discussionPane().list()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     paneShowsTheCurrentPost();
     // The window given back its activation.
     QApplication::setActiveWindow(nullptr);

@@ -12,7 +12,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
@@ -162,8 +166,8 @@ class FolderCommandsTest : public QObject {
     start();
     QVERIFY(window->action("moveDiscussion")->isEnabled());
     test::ChooseTreeNode(*window, QStringLiteral("Linux"));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
-    const QString moved = window->subjectLine()->text();
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
+    const QString moved = window->readingPane().subjectLine()->text();
 
     const Seen seen = run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QStringLiteral("Hardvér")); });
     QVERIFY(seen.shown);
@@ -177,19 +181,19 @@ class FolderCommandsTest : public QObject {
     QVERIFY(seen.fixedSize);
 
     // Gone from «Linux» at once, with its count; filed under «Hardvér».
-    QCOMPARE(listed(window->discussionList()).size(), 1);
-    QVERIFY(!listed(window->discussionList()).contains(moved));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(listed(window->discussionPane().list()).size(), 1);
+    QVERIFY(!listed(window->discussionPane().list()).contains(moved));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
     test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
-    QVERIFY(listed(window->discussionList()).contains(moved));
+    QVERIFY(listed(window->discussionPane().list()).contains(moved));
 
     // A name longer than the folder field is cut to it, lists under its node,
     // and the next move starts on it.
-    while (window->sortedTable().hasCurrent() && window->subjectLine()->text() != moved)
+    while (window->sortedTable().hasCurrent() && window->readingPane().subjectLine()->text() != moved)
       window->sortedTable().next();
     run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QString::fromUtf8(kLongFolder)); });
     test::ChooseTreeNode(*window, QString::fromUtf8(kLongFolder));
-    QCOMPARE(listed(window->discussionList()), QStringList{moved});
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{moved});
     QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), W(kLongFolder).substr(0, 20));
     const Seen again = run("moveDiscussion", [](ChooseFolderDialog&) {});
     QCOMPARE(again.current, QString::fromUtf8(kLongFolder));
@@ -209,8 +213,8 @@ class FolderCommandsTest : public QObject {
     for (const char* handler : {"moveDiscussion", "createDiscussion"}) {
       for (const auto& way : ways) {
         QVERIFY(run(handler, way).shown);
-        QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
-        QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(3)"));
+        QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
+        QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(3)"));
         QCOMPARE(total(window->sortedTable()), 3);
         QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), std::string("linux"));
         QCOMPARE(window->folderDialog().prompt()->text(), kMovePrompt);
@@ -224,7 +228,7 @@ class FolderCommandsTest : public QObject {
     test::ChooseTreeNode(*window, QStringLiteral("Linux"));
     // A reply, the only post of its view.
     window->showUnsortedReplies();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
     window->unsortedListEntered();
 
     const Seen seen = run("createDiscussion", [](ChooseFolderDialog& d) { pick(d, QStringLiteral("Linux")); });
@@ -233,11 +237,11 @@ class FolderCommandsTest : public QObject {
 
     // The post leaves its list, which now has no menu; the discussion shows
     // at once in the folder shown.
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->unsortedList()->model()->rowCount(), 0);
-    QVERIFY(window->unsortedMenu() == nullptr);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
-    QVERIFY(listed(window->discussionList()).contains(QStringLiteral("RE: Skener pod Linuxom")));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().list()->model()->rowCount(), 0);
+    QVERIFY(window->unsortedPane().attachedMenu() == nullptr);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(3)"));
+    QVERIFY(listed(window->discussionPane().list()).contains(QStringLiteral("RE: Skener pod Linuxom")));
     // The post stays for the duplicate test, marked and without its text.
     TableCursor& unsorted = window->unsortedTable();
     unsorted.setFiltered(false);
@@ -255,18 +259,18 @@ class FolderCommandsTest : public QObject {
   void withoutACurrentDiscussionNothingIsPreselected() {
     start();
     test::ChooseTreeNode(*window, QStringLiteral("Siete"));  // no discussion filed there
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
     window->showUnsortedQuestions();
     window->unsortedListEntered();
-    const QString post = window->subjectLine()->text();
+    const QString post = window->readingPane().subjectLine()->text();
     // "Ok" with no folder chosen files the discussion under no folder.
     const Seen seen = run("createDiscussion", [](ChooseFolderDialog& d) {
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(seen.current, QString());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QVERIFY(!listed(window->unsortedList()).contains(post));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QVERIFY(!listed(window->unsortedPane().list()).contains(post));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
     test::ChooseTreeNode(*window, QStringLiteral("Diskusie"));
     window->sortedTable().setFilterText("Diskusia=''");
     window->sortedTable().setFiltered(true);

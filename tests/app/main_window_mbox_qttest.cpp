@@ -9,7 +9,11 @@
 #include <QTest>
 #include <memory>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "app/progress_panel_qt.h"
 #include "support/gzip_bytes.h"
 #include "support/recording_ui.h"
@@ -91,18 +95,18 @@ class MainWindowMboxTest : public QObject {
     };
     window->importMboxFiles();
     QCOMPARE(dialogs, 1);
-    QVERIFY(window->questionsButton()->isChecked());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(window->postHeader()->isVisible());
+    QVERIFY(window->readingPane().postHeader()->isVisible());
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages->shown[0]).startsWith(QStringLiteral("Správa: Uložené nové príspevky: 2")));
 
     window->showUnsortedReplies();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("RE: Tlač faktúr"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("RE: Tlač faktúr"));
 
     // Cancelling the dialog changes nothing.
     window->chooseMboxFiles = [] { return std::vector<std::filesystem::path>{}; };

@@ -18,7 +18,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/date_field_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
@@ -134,8 +138,8 @@ class SearchCommandsTest : public QObject {
   }
 
   bool noViewButtonSelected() const {
-    return !window->allButton()->isChecked() && !window->questionsButton()->isChecked() &&
-           !window->repliesButton()->isChecked();
+    return !window->unsortedPane().allButton()->isChecked() && !window->unsortedPane().questionsButton()->isChecked() &&
+           !window->unsortedPane().repliesButton()->isChecked();
   }
 
  private slots:
@@ -246,12 +250,12 @@ class SearchCommandsTest : public QObject {
       QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
       QVERIFY(d.barDraws() >= 1);
     });
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
-    QVERIFY(window->tree()->selectedItems().isEmpty());
-    QVERIFY(window->discussionMenu() != nullptr);
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
+    QVERIFY(window->folderTreePane().tree()->selectedItems().isEmpty());
+    QVERIFY(window->discussionPane().attachedMenu() != nullptr);
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Sorted);
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
 
     // Nothing found: the box, and the view of the selected node again.
     test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
@@ -260,8 +264,8 @@ class SearchCommandsTest : public QObject {
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne diskusie neboli nájdené."});
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Zdroj")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Zdroj")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
   }
 
   // A typed date reads as typed, in the Slovak format with or without its
@@ -318,7 +322,7 @@ class SearchCommandsTest : public QObject {
       QVERIFY(!d.isVisible());
     });
     // 28. 11. to 1. 12.: not the discussion of 20. 11.
-    QCOMPARE(listed(window->discussionList()),
+    QCOMPARE(listed(window->discussionPane().list()),
              (QStringList{QStringLiteral("Skener pod Linuxom"), QStringLiteral("Zdroj")}));
     QCOMPARE(messages->shown.size(), std::size_t{1});
   }
@@ -329,24 +333,24 @@ class SearchCommandsTest : public QObject {
   void keyReleaseFromTheDialogKeepsTheResultList() {
     start();
     test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
-    window->tree()->setFocus();
+    window->folderTreePane().tree()->setFocus();
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("peter"));
       QTest::keyPress(d.senderEdit(), Qt::Key_Return);
       QVERIFY(!d.isVisible());
     });
-    QTest::keyRelease(window->tree(), Qt::Key_Return);
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QTest::keyRelease(window->folderTreePane().tree(), Qt::Key_Return);
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
 
-    QTest::keyClick(window->tree(), Qt::Key_Home);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
+    QTest::keyClick(window->folderTreePane().tree(), Qt::Key_Home);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(3)"));
   }
 
   void postSearch() {
     start();
-    window->repliesButton()->click();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));  // "RE: " only
+    window->unsortedPane().repliesButton()->click();
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));  // "RE: " only
     // The kind starts from the view button; a sender found in REPLY_TO.
     run("searchUnsorted", [](SearchDialog& d) {
       QCOMPARE(d.windowTitle(), QStringLiteral("Hľadať príspevok"));
@@ -359,12 +363,12 @@ class SearchCommandsTest : public QObject {
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
       QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa príspevky..."));
     });
-    QCOMPARE(listed(window->unsortedList()), QStringList{QStringLiteral("Záruka")});
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(listed(window->unsortedPane().list()), QStringList{QStringLiteral("Záruka")});
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
     QVERIFY(noViewButtonSelected());
-    QVERIFY(window->unsortedMenu() != nullptr);
+    QVERIFY(window->unsortedPane().attachedMenu() != nullptr);
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Záruka"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Záruka"));
 
     // With no button selected the kind is questions; cancelling changes no list.
     const std::string shownFilter = window->unsortedTable().filterText();
@@ -382,23 +386,23 @@ class SearchCommandsTest : public QObject {
       type(d.subjectEdit(), QStringLiteral("záruka"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
-    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("RE: Záruka")}));
+    QCOMPARE(listed(window->unsortedPane().list()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("RE: Záruka")}));
 
     // Nothing found: "Otázky" stays selected with the questions view on.
-    window->allButton()->click();
+    window->unsortedPane().allButton()->click();
     run("searchUnsorted", [](SearchDialog& d) {
       QVERIFY(d.allKindButton()->isChecked());
       type(d.textEdit(), QStringLiteral("reklamacia"));  // diacritics count
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne príspevky neboli nájdené."});
-    QVERIFY(window->questionsButton()->isChecked());
-    QVERIFY(!window->allButton()->isChecked());
-    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("Záruka")}));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QVERIFY(!window->unsortedPane().allButton()->isChecked());
+    QCOMPARE(listed(window->unsortedPane().list()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("Záruka")}));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(2)"));
     // The buttons work again.
-    window->allButton()->click();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(3)"));
+    window->unsortedPane().allButton()->click();
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(3)"));
   }
 };
 

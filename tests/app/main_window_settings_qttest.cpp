@@ -16,7 +16,11 @@
 #include <utility>
 #include <memory>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/discussions_page_qt.h"
 #include "dialogs/outlook_page_qt.h"
 #include "dialogs/rule_editor_qt.h"
@@ -60,7 +64,7 @@ class MainWindowSettingsTest : public QObject {
 
   QStringList rootTexts() const {
     QStringList out;
-    for (int i = 0; i < window->tree()->topLevelItemCount(); ++i) out << window->tree()->topLevelItem(i)->text(0);
+    for (int i = 0; i < window->folderTreePane().tree()->topLevelItemCount(); ++i) out << window->folderTreePane().tree()->topLevelItem(i)->text(0);
     return out;
   }
 
@@ -127,7 +131,7 @@ class MainWindowSettingsTest : public QObject {
     command->trigger();
     QVERIFY(shown);
     QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Linux"}));
-    QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
+    QCOMPARE(window->folderTreePane().tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
 
     // The next start reads it all back.
     window.reset();

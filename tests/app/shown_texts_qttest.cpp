@@ -13,7 +13,11 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "support/recording_ui.h"
@@ -153,8 +157,8 @@ class ShownTextsTest : public QObject {
   std::vector<std::pair<QString, QMenu*>> menus() const {
     std::vector<std::pair<QString, QMenu*>> out;
     for (QAction* title : window->menuBar()->actions()) out.emplace_back(title->text(), title->menu());
-    out.emplace_back(U(kDiscussionMenu), window->discussionContextMenu());
-    out.emplace_back(U(kUnsortedMenu), window->unsortedContextMenu());
+    out.emplace_back(U(kDiscussionMenu), window->discussionPane().contextMenu());
+    out.emplace_back(U(kUnsortedMenu), window->unsortedPane().contextMenu());
     return out;
   }
 
@@ -191,7 +195,7 @@ class ShownTextsTest : public QObject {
 
   void menusShowTheirItemsKeysAndHints() {
     start();
-    QVERIFY(window->discussionMenu() && window->unsortedMenu());
+    QVERIFY(window->discussionPane().attachedMenu() && window->unsortedPane().attachedMenu());
     QStringList expected;
     for (const Item& i : kItems) expected << Line(U(i.where), U(i.text), U(i.key), U(i.hint));
     QStringList shown;
@@ -256,9 +260,9 @@ class ShownTextsTest : public QObject {
   void theTreeTheListsAndTheBannerShowTheirHints() {
     start();
     const std::pair<QWidget*, const char*> hints[] = {
-        {window->tree(), "Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."},
-        {window->discussionList(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
-        {window->unsortedList(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
+        {window->folderTreePane().tree(), "Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."},
+        {window->discussionPane().list(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
+        {window->unsortedPane().list(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
         {window->findChild<QToolButton*>(QStringLiteral("favouritesOffButton")), "Vypnúť režim obľúbených diskusií"},
     };
     for (const auto& [widget, hint] : hints) {

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 struct RecordingHost : StartupHost {
   std::vector<std::string> calls;
   void closeWindow() override { calls.push_back("closeWindow"); }
-  void listSplitterMoved() override { calls.push_back("listSplitterMoved"); }
   void loadFolderTree() override { calls.push_back("loadFolderTree"); }
   void showUnsortedQuestions() override { calls.push_back("showUnsortedQuestions"); }
   void folderNodeChosen() override { calls.push_back("folderNodeChosen"); }
@@ -89,7 +88,7 @@ const std::string kOutlookWarning =
 // as the option is applied in steps 2 and 6, then the views.
 std::vector<std::string> Steps(bool outlookAtStart, bool outlookLater) {
   const auto commands = [](bool on) { return on ? "commands on" : "commands off"; };
-  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash", "listSplitterMoved",
+  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash",
           "loadFolderTree", "splash", "showUnsortedQuestions", "splash", "folderNodeChosen", "splash"};
 }
 
