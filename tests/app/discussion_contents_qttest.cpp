@@ -12,15 +12,12 @@
 #include <QTextBlock>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/reply_blocks.h"
 #include "views/cursor_table_model_qt.h"
@@ -46,13 +43,9 @@ std::string replyText(int i) {
   return W("Odpoveď " + std::to_string(i) + "\r\nriadok\r\nriadok\r\n> citát\r\npodpis\r\n");
 }
 
-class DiscussionContentsTest : public QObject {
+class DiscussionContentsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini", W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
@@ -71,16 +64,7 @@ class DiscussionContentsTest : public QObject {
       addRow(unsorted, "Peter", "*", "3.12.2026", "RE: Skener", "", false);
       addRow(unsorted, "Zuzana", "z@x", "2.12.2026", "Záruka", W("Otázka bez odpovedí"), false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
     QApplication::setActiveWindow(window.get());
     window->sortedTable().setIndexName("DATUM");
     window->sortedTable().first();
@@ -101,16 +85,8 @@ class DiscussionContentsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2026, 12, 5, 10, 0, 0, 0});
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2026, 12, 5, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void standsBesideTheTextInASplitter() {
     start();

@@ -14,11 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "app/progress_panel_qt.h"
 #include "settings/ini_file.h"
 #include "store/post_tables.h"
@@ -26,6 +22,7 @@
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "platform/registry_file.h"
@@ -47,15 +44,10 @@ struct ScriptedMessages : test::RecordingMessages {
   }
 };
 
-class MainWindowCommandsTest : public QObject {
+class MainWindowCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<ScriptedMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  bool ended = false;
-  int quits = 0;
+  ScriptedMessages* scripted = nullptr;  // the fixture's message boxes
 
   // The user's configuration folder: the settings and the registry file.
   std::filesystem::path configFolder;
@@ -69,32 +61,12 @@ class MainWindowCommandsTest : public QObject {
 
   void start() {
     std::filesystem::create_directories(appFolder());
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), configFolder / "Tarabuk.reg", appFolder(),
-                         ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [this] { ended = true; };
-    window->quitEventLoop = [this] { ++quits; };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow(MainWindowPlaces{dir->path(), ini(), configFolder / "Tarabuk.reg", appFolder(),
+                                ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}});
   }
 
   std::string read(const std::string& section, const std::string& key) {
     return cp1250ToUtf8(IniFile(ini()).readString(W(section), W(key), "?"));
-  }
-
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->folderTreePane().tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->folderTreePane().tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
   }
 
   bool shownStartsWith(const std::string& prefix) {
@@ -105,18 +77,12 @@ class MainWindowCommandsTest : public QObject {
 
  private slots:
   void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
+    auto boxes = std::make_unique<ScriptedMessages>();
+    scripted = boxes.get();
+    setUpWindowTest(kToday, std::move(boxes));
     configFolder = dir->path();
-    messages = std::make_unique<ScriptedMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    ended = false;
-    quits = 0;
   }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void cleanup() { tearDownWindowTest(); }
 
   void firstRunAsksAndKeepsTheAnswers_data() {
     QTest::addColumn<bool>("newAccount");
@@ -257,7 +223,7 @@ class MainWindowCommandsTest : public QObject {
     window->sortNewPosts();
     QCOMPARE(read("Aktualizácia diskusií", "všetko"), std::string("0"));
     QVERIFY(window->unsortedTable().recordCount() < questions);
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -357,7 +323,7 @@ class MainWindowCommandsTest : public QObject {
     window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
     // Alt+F4, then the title bar's button, while the command still runs.
     bool tablesOpenDuring = false;
-    messages->whileShown = [&] {
+    scripted->whileShown = [&] {
       window->close();
       window->close();
       tablesOpenDuring = window->sortedTable().isOpen() && window->unsortedTable().isOpen();

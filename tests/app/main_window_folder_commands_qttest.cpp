@@ -12,17 +12,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -64,13 +60,9 @@ struct Seen {
   bool listHasFocus = false, fixedSize = false;
 };
 
-class FolderCommandsTest : public QObject {
+class FolderCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -91,21 +83,7 @@ class FolderCommandsTest : public QObject {
                            Row{"Jana", "1.12.2026", "Kurz Excelu", ""}})
         addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
-  }
-
-  QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
-    return out;
+    openWindow();
   }
 
   // Runs a command through its menu item and answers the dialog it shows
@@ -151,21 +129,13 @@ class FolderCommandsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void movedDiscussionLeavesTheFolderShown() {
     start();
     QVERIFY(window->action("moveDiscussion")->isEnabled());
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
     const QString moved = window->readingPane().subjectLine()->text();
 
@@ -184,7 +154,7 @@ class FolderCommandsTest : public QObject {
     QCOMPARE(listed(window->discussionPane().list()).size(), 1);
     QVERIFY(!listed(window->discussionPane().list()).contains(moved));
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     QVERIFY(listed(window->discussionPane().list()).contains(moved));
 
     // A name longer than the folder field is cut to it, lists under its node,
@@ -192,7 +162,7 @@ class FolderCommandsTest : public QObject {
     while (window->sortedTable().hasCurrent() && window->readingPane().subjectLine()->text() != moved)
       window->sortedTable().next();
     run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QString::fromUtf8(kLongFolder)); });
-    test::ChooseTreeNode(*window, QString::fromUtf8(kLongFolder));
+    chooseNode(QString::fromUtf8(kLongFolder));
     QCOMPARE(listed(window->discussionPane().list()), QStringList{moved});
     QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), W(kLongFolder).substr(0, 20));
     const Seen again = run("moveDiscussion", [](ChooseFolderDialog&) {});
@@ -201,7 +171,7 @@ class FolderCommandsTest : public QObject {
 
   void closingTheDialogOtherwiseChangesNothing() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     window->showAllUnsorted();
     const std::function<void(ChooseFolderDialog&)> ways[] = {
         [](ChooseFolderDialog& d) { QTest::keyClick(d.folderList(), Qt::Key_Escape); },
@@ -225,7 +195,7 @@ class FolderCommandsTest : public QObject {
   void anyUnsortedPostBecomesADiscussionInTheChosenFolder() {
     start();
     QVERIFY(window->action("createDiscussion")->isEnabled());
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     // A reply, the only post of its view.
     window->showUnsortedReplies();
     QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
@@ -258,7 +228,7 @@ class FolderCommandsTest : public QObject {
 
   void withoutACurrentDiscussionNothingIsPreselected() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Siete"));  // no discussion filed there
+    chooseNode(QStringLiteral("Siete"));  // no discussion filed there
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
     window->showUnsortedQuestions();
     window->unsortedListEntered();
@@ -271,7 +241,7 @@ class FolderCommandsTest : public QObject {
     QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
     QVERIFY(!listed(window->unsortedPane().list()).contains(post));
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
-    test::ChooseTreeNode(*window, QStringLiteral("Diskusie"));
+    chooseNode(QStringLiteral("Diskusie"));
     window->sortedTable().setFilterText("Diskusia=''");
     window->sortedTable().setFiltered(true);
     QCOMPARE(window->sortedTable().recordCount(), 1);

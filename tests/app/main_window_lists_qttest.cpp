@@ -19,18 +19,14 @@
 #include <functional>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "views/cursor_table_model_qt.h"
@@ -74,14 +70,9 @@ const Row kUnsorted[] = {
 
 enum class UnsortedList { Questions, All, SearchResult, OnlyHitOfASearch };
 
-class MainWindowListsTest : public QObject {
+class MainWindowListsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  std::vector<std::string> links;
 
   void start(bool withDiscussions = true) {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -95,24 +86,8 @@ class MainWindowListsTest : public QObject {
         for (const Row& r : kDiscussions) addRow(sorted, r, true);
       for (const Row& r : kUnsorted) addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
     QApplication::setActiveWindow(window.get());
-  }
-
-  static QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
-    return out;
   }
 
   // Runs the command through its action and answers the dialog it opens;
@@ -164,17 +139,8 @@ class MainWindowListsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    links.clear();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void aPostMadeADiscussionLeavesTheListThatShowedIt_data() {
     QTest::addColumn<int>("listNumber");
@@ -189,7 +155,7 @@ class MainWindowListsTest : public QObject {
     const auto list = UnsortedList(listNumber);
     QFETCH(QStringList, left);
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     QString made = QStringLiteral("Záruka na notebook");
     if (list == UnsortedList::All) window->showAllUnsorted();
     if (list == UnsortedList::SearchResult) searchPosts(QStringLiteral("notebook"));
@@ -224,7 +190,7 @@ class MainWindowListsTest : public QObject {
     QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
     window->action("replyToSender")->trigger();
     QVERIFY(links.back().rfind("mailto:peter@x.sk?", 0) == 0);
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     QCOMPARE(listed(window->discussionPane().list()), QStringList{made});
     QVERIFY(messages->shown.empty());
   }

@@ -9,15 +9,12 @@
 #include <QTest>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "app/progress_panel_qt.h"
 #include "support/gzip_bytes.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 
@@ -25,13 +22,9 @@ using namespace tarabuk;
 
 namespace {
 
-class MainWindowMboxTest : public QObject {
+class MainWindowMboxTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   std::filesystem::path appFolder() const { return dir->path() / "app"; }
 
@@ -39,29 +32,15 @@ class MainWindowMboxTest : public QObject {
     std::filesystem::create_directories(appFolder());
     test::WriteFileBytes(dir->path() / "Tarabuk.ini",
                          W("[Aplikácia]\r\nPriečinok=" + appFolder().string() + "\r\nVerzia=4\r\n"));
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", appFolder(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    MainWindowPlaces where = places();
+    where.workingDirectory = appFolder();
+    openWindow(where);
     messages->shown.clear();
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2024, 3, 20, 10, 0, 0, 0});
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2024, 3, 20, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void theMenuItemHasAKeyOfItsOwn() {
     start();

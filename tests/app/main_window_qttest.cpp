@@ -20,15 +20,12 @@
 #include <QTreeWidgetItemIterator>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -79,13 +76,9 @@ const Row kUnsorted[] = {
     {"Ľubo", "*", "1.12.2026", "Kurz Excelu", "", false, ""},
 };
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void writeSettings(const std::string& extra = {}) {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -107,36 +100,7 @@ class MainWindowTest : public QObject {
   void start(bool withRows = true) {
     writeSettings();
     fillTables(withRows);
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [this] { ended = true; };
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
-  }
-
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->folderTreePane().tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->folderTreePane().tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
-  }
-
-  QStringList listed(CursorTableView* grid, int column = 0) {
-    QStringList out;
-    auto* model = grid->model();
-    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
-    return out;
+    openWindow();
   }
 
   QStringList titles(CursorTableView* grid) {
@@ -146,22 +110,10 @@ class MainWindowTest : public QObject {
     return out;
   }
 
-  std::vector<std::string> links;
-  bool ended = false;
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    links.clear();
-    ended = false;
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void layoutAtStart() {
     start();
@@ -219,7 +171,7 @@ class MainWindowTest : public QObject {
     QFETCH(QStringList, subjects);
     start();
     window->discussionTitleClicked(QStringLiteral("dátum"));
-    selectNode(node);
+    chooseNode(node);
     QStringList shown = listed(window->discussionPane().list());
     QStringList expected = subjects;
     shown.sort();
@@ -251,9 +203,9 @@ class MainWindowTest : public QObject {
     QTest::keyClick(window.get(), Qt::Key_F2);
     QVERIFY(window->folderTreePane().favouritesBanner()->isVisible());
     QCOMPARE(listed(window->discussionPane().list()).size(), 2);  // "Diskusie": every favourite
-    selectNode(QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     QCOMPARE(listed(window->discussionPane().list()), QStringList{"Skener pod Linuxom"});
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
     window->toggleFavouritesMode();
     QVERIFY(window->folderTreePane().favouritesBanner()->isHidden());
@@ -310,7 +262,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(sorted.indexName(), std::string("DISKUSIA"));
     // The order stays when another folder is chosen.
     window->discussionTitleClicked(QStringLiteral("dátum"));
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     QCOMPARE(listed(window->discussionPane().list()), QStringList({"DPH zo zálohy", "Tlač faktúr"}));
     window->unsortedTitleClicked(QStringLiteral("Od"));
     QCOMPARE(window->unsortedTable().indexName(), std::string("OD"));
@@ -320,7 +272,7 @@ class MainWindowTest : public QObject {
     start();
     window->discussionPane().list()->setFocus();
     QApplication::setActiveWindow(window.get());
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     window->discussionPane().list()->setFocus();
     QTest::keyClick(window->discussionPane().list(), Qt::Key_F10);
     QCOMPARE(links.size(), std::size_t(1));
@@ -329,7 +281,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(links.size(), std::size_t(2));
     QVERIFY(links[1].rfind("mailto:", 0) == 0);
     // An empty view: no menu, and F10 does nothing.
-    selectNode(QStringLiteral("Počítače"));
+    chooseNode(QStringLiteral("Počítače"));
     window->discussionPane().list()->setFocus();
     QTest::keyClick(window->discussionPane().list(), Qt::Key_F10);
     QCOMPARE(links.size(), std::size_t(2));
@@ -446,7 +398,7 @@ class MainWindowTest : public QObject {
 
   void replyItemsOfTheMenusAnswerTheRecordThePaneShows() {
     start();
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     window->discussionTitleClicked(QStringLiteral("diskusia"));
     window->sortedTable().moveTo(1);  // "Tlač faktúr" from jan@post.sk
     window->action("discussionsMenuReplyConference")->trigger();
@@ -480,7 +432,7 @@ class MainWindowTest : public QObject {
                          W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
                            "\r\nVerzia=4\r\n[Ja]\r\nMoje meno=Ján O'Brien\r\nE-mail=nikto@x.sk\r\n"));
     window->settings().reload();
-    selectNode(QStringLiteral("Moje"));
+    chooseNode(QStringLiteral("Moje"));
     QCOMPARE(listed(window->discussionPane().list()), QStringList{"Moja otázka"});
   }
 

@@ -18,18 +18,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/date_field_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -56,13 +52,9 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
 
 const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
 
-class SearchCommandsTest : public QObject {
+class SearchCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -82,20 +74,12 @@ class SearchCommandsTest : public QObject {
                            Row{"Jana", "jana@x.sk", "1.12.2026", "Odp: Záruka", "Aj u nás.", ""}})
         addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
   }
 
+  // The subjects of a list in the order of the alphabet.
   static QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
+    QStringList out = WindowFixture::listed(grid);
     out.sort();
     return out;
   }
@@ -143,16 +127,8 @@ class SearchCommandsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void dialogInputsAndLayout() {
     start();
@@ -238,7 +214,7 @@ class SearchCommandsTest : public QObject {
 
   void discussionSearch() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     // A word of the text, inside a folder and a date range.
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.textEdit(), QStringLiteral("ovládač"));
@@ -258,7 +234,7 @@ class SearchCommandsTest : public QObject {
     QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
 
     // Nothing found: the box, and the view of the selected node again.
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("nikto"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
@@ -332,7 +308,7 @@ class SearchCommandsTest : public QObject {
   // the result list. A key pressed and released in the tree still does.
   void keyReleaseFromTheDialogKeepsTheResultList() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     window->folderTreePane().tree()->setFocus();
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("peter"));

@@ -13,15 +13,12 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "app/discussion_list_pane_qt.h"
-#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
-#include "app/reading_pane_qt.h"
-#include "app/unsorted_list_pane_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "views/cursor_table_model_qt.h"
@@ -107,14 +104,9 @@ QString ShownKey(const QAction* a) {
   return a->text().section('\t', 1);
 }
 
-class ShownTextsTest : public QObject {
+class ShownTextsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  std::vector<std::string> links;
 
   // A window over one favourite discussion and one unsorted question, so
   // that both context menus are attached.
@@ -140,17 +132,7 @@ class ShownTextsTest : public QObject {
         PostWithRecordNumber(*c, "EVCIS");
       }
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
   }
 
   // Every menu of the window, under the name the tables give it.
@@ -181,17 +163,8 @@ class ShownTextsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2026, 12, 2, 10, 0, 0, 0});
-    links.clear();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2026, 12, 2, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void menusShowTheirItemsKeysAndHints() {
     start();
