@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     MainWindowPlaces places{folder, folder / "Tarabuk.ini", folder / "Tarabuk.reg", folder,
                             ShellFolders{folder / "Tarabuk.reg", folder, folder}};
     window = std::make_unique<MainWindow>(places, messages);
-    window->endProgram = [] {};
+    window->endProgramHandler = [] {};
     window->openTables();
   });
   const double showing = timed([&] {
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   for (QTreeWidgetItem* node : nodes) {
     switches.push_back(timed([&] {
       w.folderTreePane().tree()->setCurrentItem(node);
-      w.folderNodeChosen();
+      w.showChosenFolder();
       settle(w);
     }));
   }
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       TableCursor& table = posts ? w.unsortedTable() : w.sortedTable();
       scans.push_back(timed([&] { scanned = RunSearch(table, run.target, query, w.settings().replyPrefixes, quiet); }));
-      posts ? w.showUnsortedQuestions() : w.folderNodeChosen();
+      posts ? w.showQuestions() : w.showChosenFolder();
       settle(w);
       // The dialog shown, as OK finds it, so that its progress is drawn.
       SearchDialog& dialog = w.searchDialog();

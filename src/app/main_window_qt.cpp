@@ -53,24 +53,6 @@ QAction* newAction(QObject* parent, const QString& handler, const QString& text)
   return a;
 }
 
-// The window's side of the start-up sequence.
-class WindowStartupHost : public StartupHost {
- public:
-  explicit WindowStartupHost(MainWindow& window) : w_(window) {}
-  void closeWindow() override {
-    if (w_.endProgram) w_.endProgram();
-  }
-  void loadFolderTree() override { w_.loadFolderTree(); }
-  void showUnsortedQuestions() override { w_.showUnsortedQuestions(); }
-  void folderNodeChosen() override { w_.firstDiscussionView(); }
-  void repaintSplash() override {
-    if (w_.splash()) w_.splash()->bringToFront();
-  }
-
- private:
-  MainWindow& w_;
-};
-
 }  // namespace
 
 MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Clock& clock, SplashForm* splash, QWidget* parent)
@@ -87,7 +69,7 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Tarabuk"));
   setFont(MsSansSerif(11));
-  endProgram = [this] { close(); };
+  endProgramHandler = [this] { close(); };
   quitEventLoop = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
   openLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(link))); };
   outlook_->showOutlookCommands = [this](bool shown) { showOutlookCommands(shown); };
@@ -109,9 +91,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::openTables() {
-  OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] {
-    if (splash_) splash_->bringToFront();
-  });
+  OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] { repaintSplash(); });
   // A move between the tables that a crash cut short is finished before the
   // lists show it half done; where nothing can be written now, the next
   // sorting run finishes it.
@@ -163,7 +143,7 @@ void MainWindow::buildActions() {
        ToolPicture::FromTextFile, false},
       {"sortNewPosts", QStringLiteral("Zaradiť"), Qt::Key_F5, ToolPicture::Sort, true},
       {"searchUnsorted", QStringLiteral("Hľadať"), Qt::Key_F7, ToolPicture::SearchUnsorted, true},
-      {"showSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
+      {"openSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
       {"showAbout", QStringLiteral("O programe"), {}, ToolPicture::Sort, false},
   };
   for (const auto& item : items) {
@@ -183,7 +163,7 @@ void MainWindow::buildActions() {
   connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
   connect(action("searchDiscussions"), &QAction::triggered, this, [this] { guarded([this] { searchDiscussions(); }); });
   connect(action("searchUnsorted"), &QAction::triggered, this, [this] { guarded([this] { searchUnsorted(); }); });
-  connect(action("showSettings"), &QAction::triggered, this, [this] { guarded([this] { showSettings(); }); });
+  connect(action("openSettings"), &QAction::triggered, this, [this] { guarded([this] { openSettings(); }); });
 }
 
 QAction* MainWindow::action(const QString& handler) const { return findChild<QAction*>(handler); }
@@ -215,7 +195,7 @@ void MainWindow::buildMenus() {
   postsMenu->addSeparator();
   replyItems(postsMenu, QStringLiteral("postsMenuReply"));
   QMenu* programMenu = menuBar()->addMenu(QStringLiteral("P&rogram"));
-  programMenu->addAction(action("showSettings"));
+  programMenu->addAction(action("openSettings"));
   programMenu->addAction(action("showAbout"));
   // Hovering a menu item shows the item's hint in the status bar.
   for (QMenu* m : {discussionsMenu, postsMenu, programMenu}) m->setToolTipsVisible(true);
@@ -374,7 +354,7 @@ QWidget* MainWindow::buildRightPart() {
 
 // The panes tell what the user did; the window's handlers answer it.
 void MainWindow::connectPanes() {
-  connect(folderTree_, &FolderTreePane::nodeChosen, this, [this] { guarded([this] { folderNodeChosen(); }); });
+  connect(folderTree_, &FolderTreePane::nodeChosen, this, [this] { guarded([this] { showChosenFolder(); }); });
   connect(folderTree_, &FolderTreePane::favouritesOffClicked, this,
           [this] { guarded([this] { toggleFavouritesMode(); }); });
   connect(discussionPane_, &ListPane::entered, this, [this] { guarded([this] { discussionListEntered(); }); });
@@ -385,7 +365,7 @@ void MainWindow::connectPanes() {
           [this](const QString& t) { guarded([this, t] { unsortedTitleClicked(t); }); });
   connect(unsortedPane_, &UnsortedListPane::allClicked, this, [this] { guarded([this] { showAllUnsorted(); }); });
   connect(unsortedPane_, &UnsortedListPane::questionsClicked, this,
-          [this] { guarded([this] { showUnsortedQuestions(); }); });
+          [this] { guarded([this] { showQuestions(); }); });
   connect(unsortedPane_, &UnsortedListPane::repliesClicked, this,
           [this] { guarded([this] { showUnsortedReplies(); }); });
   connect(readingPane_, &ReadingPane::replyToConference, this, [this] { guarded([this] { replyToConference(); }); });
@@ -412,9 +392,8 @@ void MainWindow::activateFirstTime() {
   guarded([this] {
     StartupPlaces places{places_.tableFolder, places_.workingDirectory, places_.shellFolders};
     places.shellFolders.registryFile = places_.registryFile;
-    startupHost_ = std::make_unique<WindowStartupHost>(*this);
     startup_ = std::make_unique<StartupSequence>(settings_, *outlook_, sorted_, unsorted_, messages_, *progress_,
-                                                 *startupHost_, places);
+                                                 *this, places);
     startup_->runOnFirstActivation();
   });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_host.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/clock.h"
@@ -39,7 +40,6 @@ class OutlookWork;
 class ProgressPanelQt;
 class SettingsDialog;
 class StartupSequence;
-class StartupHost;
 class SplashForm;
 class UserMessages;
 
@@ -55,7 +55,9 @@ struct MainWindowPlaces {
   ShellFolders shellFolders;
 };
 
-class MainWindow : public QMainWindow {
+// The window is the host of the core's commands: what they ask of it, it
+// shows.
+class MainWindow : public QMainWindow, public CommandHost {
   Q_OBJECT
  public:
   MainWindow(MainWindowPlaces places, UserMessages& messages, const Clock& clock = SystemClock(),
@@ -71,32 +73,42 @@ class MainWindow : public QMainWindow {
   // later activations do nothing.
   void activateFirstTime();
   bool started() const { return started_; }
-  // Ends the program when the start-up sequence says so; the desktop default
-  // closes the window, which leaves the event loop.
-  std::function<void()> endProgram;
+  // How the program ends when the start-up sequence says so; the desktop
+  // default closes the window, which leaves the event loop.
+  std::function<void()> endProgramHandler;
   // Leaves the event loop once the window has closed; the desktop default
   // quits the application as soon as the loop runs.
   std::function<void()> quitEventLoop;
   // True while a long command runs; a close request then waits for its end.
   bool commandRunning() const { return commandDepth_ > 0; }
 
+  // --- what the core's commands ask of the window ---
+  void endProgram() override;
+  void repaintSplash() override;
+  void showFolderTree() override;
+  void showQuestions() override;  // "Otázky"
+  // Also the handler of a click on a tree node.
+  void showChosenFolder() override;
+  // An empty discussion view leaves the reading pane on the unsorted list,
+  // which shows its first post selected.
+  void showFirstViews() override;
+  void showCurrentDiscussion() override;
+  // "Nastavenie": the settings dialog, modal, then the tree rebuilt and the
+  // selected node's view applied again.
+  void openSettings() override;
+  void checkOutlookRunning() override;
+
   // --- the handlers of the views ---
-  void folderNodeChosen();
-  // The discussion view of the start-up; an empty one leaves the reading
-  // pane on the unsorted list, which shows its first post selected.
-  void firstDiscussionView();
   // Chooses the first tree node with this text as a click on it does; false
   // when there is none (the test programs and the screenshot tool).
   bool chooseFolderNode(const QString& text);
   void toggleFavouritesMode();
   void showAllUnsorted();  // "Zobrazené sú všetky"
-  void showUnsortedQuestions();  // "Otázky"
   void showUnsortedReplies();  // "Odpovede"
   void discussionListEntered();
   void unsortedListEntered();
   void discussionTitleClicked(const QString& title);
   void unsortedTitleClicked(const QString& title);
-  void loadFolderTree();
   // The post header of the current record of the list bound to the pane.
   void refreshPostHeader();
 
@@ -113,12 +125,6 @@ class MainWindow : public QMainWindow {
   void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
   void showAbout();
-  // "Nastavenie": the settings dialog, then the tree rebuilt and the selected
-  // node's view applied again.
-  void showSettings();
-  // The settings dialog, modal; the sorting run and the Outlook import open it
-  // too.
-  void runSettingsDialog();
   SettingsDialog& settingsDialog();
   // The chooser of the settings' tab "Outlook", for a store folder that was
   // never set; whether one was stored.
@@ -223,7 +229,6 @@ class MainWindow : public QMainWindow {
   SplashForm* splash_;
   RegistryFile registry_;
   std::unique_ptr<OutlookWork> outlook_;
-  std::unique_ptr<StartupHost> startupHost_;
   std::unique_ptr<StartupSequence> startup_;
   SettingsModel settings_;
   std::unique_ptr<SettingsDialog> settingsDialog_;

@@ -89,11 +89,11 @@ void MainWindow::runSearch(SearchDialog& dialog) {
       nothingFound_ = true;
       if (target == SearchTarget::Discussions) {
         if (nothingFound) messages_.information(NothingFoundText(target));
-        folderNodeChosen();
+        showChosenFolder();
       } else {
         unsortedPane_->questionsButton()->setChecked(true);
         if (nothingFound) messages_.information(NothingFoundText(target));
-        showUnsortedQuestions();
+        showQuestions();
       }
     };
     SearchResult result;

@@ -22,11 +22,11 @@
 
 namespace tarabuk {
 
-void MainWindow::loadFolderTree() {
+void MainWindow::showFolderTree() {
   folderTree_->load(RebuildMainWindowTree(userFolders_, places_.tableFolder));
 }
 
-void MainWindow::folderNodeChosen() {
+void MainWindow::showChosenFolder() {
   DiscussionViewContext context;
   context.favouritesMode = favouritesMode_;
   context.ownName = settings_.ownName;
@@ -35,14 +35,14 @@ void MainWindow::folderNodeChosen() {
   discussionListEntered();
 }
 
-void MainWindow::firstDiscussionView() {
-  folderNodeChosen();
+void MainWindow::showFirstViews() {
+  showChosenFolder();
   if (sorted_.recordCount() == 0 && ListShowsCurrent(unsorted_)) unsortedListEntered();
 }
 
 bool MainWindow::chooseFolderNode(const QString& text) {
   if (!folderTree_->selectNode(text)) return false;
-  folderNodeChosen();
+  showChosenFolder();
   return true;
 }
 
@@ -71,7 +71,7 @@ void MainWindow::cursorChanged(PaneBinding list, CursorChange change) {
 void MainWindow::toggleFavouritesMode() {
   favouritesMode_ = !favouritesMode_;
   folderTree_->showFavouritesBanner(favouritesMode_);
-  folderNodeChosen();
+  showChosenFolder();
 }
 
 void MainWindow::applyUnsortedView(UnsortedView view, bool reload) {
@@ -86,7 +86,7 @@ void MainWindow::showAllUnsorted() {
   applyUnsortedView(UnsortedView::All, false);
 }
 
-void MainWindow::showUnsortedQuestions() {
+void MainWindow::showQuestions() {
   unsortedPane_->questionsButton()->setChecked(true);
   applyUnsortedView(UnsortedView::Questions, true);
 }

@@ -220,7 +220,7 @@ class FolderCommandsTest : public QObject, public test::WindowFixture {
     QCOMPARE(unsorted.fieldText("VEC"), W("RE: Skener pod Linuxom"));
     QCOMPARE(unsorted.fieldText("REPLY_TO"), std::string("*"));
     QCOMPARE(unsorted.fieldText("SPRAVA"), std::string());
-    window->showUnsortedQuestions();
+    window->showQuestions();
 
     // The next move asks for a move again.
     QCOMPARE(run("moveDiscussion", [](ChooseFolderDialog&) {}).prompt, kMovePrompt);
@@ -230,7 +230,7 @@ class FolderCommandsTest : public QObject, public test::WindowFixture {
     start();
     chooseNode(QStringLiteral("Siete"));  // no discussion filed there
     QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
-    window->showUnsortedQuestions();
+    window->showQuestions();
     window->unsortedListEntered();
     const QString post = window->readingPane().subjectLine()->text();
     // "Ok" with no folder chosen files the discussion under no folder.

@@ -466,7 +466,7 @@ class MainWindowTest : public QObject, public test::WindowFixture {
     } cases[] = {
         {Qt::Key_D, "Diskusie", "toggleFavouritesMode"},
         {Qt::Key_P, "Príspevky", "importTextFiles"},  // the Outlook item is hidden
-        {Qt::Key_R, "Program", "showSettings"},
+        {Qt::Key_R, "Program", "openSettings"},
     };
     QStringList shown;
     for (QAction* a : window->menuBar()->actions()) shown << QString(a->text()).remove(QLatin1Char('&'));

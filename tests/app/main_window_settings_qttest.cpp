@@ -98,7 +98,7 @@ class MainWindowSettingsTest : public QObject, public test::WindowFixture {
 
   void settingsCommandRebuildsTheTreeAndIsKept() {
     start();
-    QAction* command = window->action("showSettings");
+    QAction* command = window->action("openSettings");
     QVERIFY(command->isEnabled());
     QCOMPARE(command->text(), QStringLiteral("Nastavenie"));
     bool shown = false;
@@ -140,7 +140,7 @@ class MainWindowSettingsTest : public QObject, public test::WindowFixture {
       addRule(*d, QStringLiteral("Linux"), QString(), QStringLiteral("sane"), QStringLiteral("Linux"));
       d->closeButton()->click();
     });
-    window->action("showSettings")->trigger();
+    window->action("openSettings")->trigger();
     QVERIFY(shown);
     QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Počítače", "Účtovníctvo"}));
 

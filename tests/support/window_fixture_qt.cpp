@@ -30,7 +30,7 @@ MainWindowPlaces WindowFixture::places() const {
 
 MainWindow& WindowFixture::makeWindow(const MainWindowPlaces& where) {
   window = std::make_unique<MainWindow>(where, *messages, *clock);
-  window->endProgram = [this] { ended = true; };
+  window->endProgramHandler = [this] { ended = true; };
   window->quitEventLoop = [this] { ++quits; };
   window->openLink = [this](const std::string& link) { links.push_back(link); };
   return *window;
