@@ -79,8 +79,6 @@ class MainWindow : public QMainWindow, public CommandHost {
   // Leaves the event loop once the window has closed; the desktop default
   // quits the application as soon as the loop runs.
   std::function<void()> quitEventLoop;
-  // True while a long command runs; a close request then waits for its end.
-  bool commandRunning() const { return commandDepth_ > 0; }
 
   // --- what the core's commands ask of the window ---
   void endProgram() override;
@@ -109,8 +107,6 @@ class MainWindow : public QMainWindow, public CommandHost {
   void unsortedListEntered();
   void discussionTitleClicked(const QString& title);
   void unsortedTitleClicked(const QString& title);
-  // The post header of the current record of the list bound to the pane.
-  void refreshPostHeader();
 
   // --- commands ---
   void importTextFiles();
@@ -124,14 +120,12 @@ class MainWindow : public QMainWindow, public CommandHost {
   void moveDiscussion();    // "Presunúť do iného priečinka"
   void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
-  void showAbout();
   SettingsDialog& settingsDialog();
   // The chooser of the settings' tab "Outlook", for a store folder that was
   // never set; whether one was stored.
   bool chooseStoreFolder();
   void replyToConference();  // reply to the conference
   void replyToSender();  // reply to the sender
-  void closeTablesOnExit();
 
   // Runs a handler the way the platform's default error handling does: an
   // error ends the command and its text is shown.
@@ -143,13 +137,10 @@ class MainWindow : public QMainWindow, public CommandHost {
   // The files of "Načítať z txt súboru"; nothing when the user cancels. The
   // desktop default is the open dialog.
   std::function<std::vector<std::filesystem::path>()> chooseTextFiles;
-  // The open dialog of the text import, as the desktop shows it.
-  std::vector<std::filesystem::path> showTextFileDialog();
 
   // The files of "Načítať z mbox súboru"; nothing when the user cancels. The
   // desktop default is the open dialog.
   std::function<std::vector<std::filesystem::path>()> chooseMboxFiles;
-  std::vector<std::filesystem::path> showMboxFileDialog();
 
   // How a reply link is opened; the desktop default hands it to the system.
   std::function<void(const std::string& link)> openLink;
@@ -192,6 +183,13 @@ class MainWindow : public QMainWindow, public CommandHost {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // True while a long command runs; a close request then waits for its end.
+  bool commandRunning() const { return commandDepth_ > 0; }
+  void showAbout();
+  void closeTablesOnExit();
+  // The open dialogs of the imports, as the desktop shows them.
+  std::vector<std::filesystem::path> showTextFileDialog();
+  std::vector<std::filesystem::path> showMboxFileDialog();
   void buildWindow();
   void buildActions();
   void buildMenus();

@@ -104,7 +104,6 @@ void MainWindow::bindPane(PaneBinding binding) {
   boundTableChanged();
 }
 
-// The pane follows every change of the bound table's cursor.
 namespace {
 
 ReadingPane::Source sourceOf(MainWindow::PaneBinding binding) {
@@ -113,17 +112,13 @@ ReadingPane::Source sourceOf(MainWindow::PaneBinding binding) {
 
 }  // namespace
 
+// The pane follows every change of the bound table's cursor.
 void MainWindow::boundTableChanged() {
   TableCursor& table = boundTable();
   if (!ListShowsCurrent(table))
     readingPane_->clear();
   else
     readingPane_->showRecord(table, sourceOf(binding_), unsorted_, clock_);
-}
-
-void MainWindow::refreshPostHeader() {
-  TableCursor& table = boundTable();
-  if (ListShowsCurrent(table)) readingPane_->refreshHeader(table, sourceOf(binding_), clock_);
 }
 
 void MainWindow::discussionTitleClicked(const QString& title) {

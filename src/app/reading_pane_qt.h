@@ -1,7 +1,6 @@
 #pragma once
-// ReadingPane, the lower part of the main window: the post header (subject,
-// sender, dates, age, favourite mark, reply buttons), the text and its
-// "Obsah diskusie", drawn from the current record of the list bound to it.
+// ReadingPane, the lower part of the main window: the post header with its
+// reply buttons, the text and its "Obsah diskusie", of one record.
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -27,9 +26,6 @@ class ReadingPane : public QWidget {
   // The current record of table. Showing the same record's same text again
   // keeps the place the user has read to.
   void showRecord(TableCursor& table, Source source, TableCursor& unsorted, const Clock& clock);
-  // The header lines of the current record that a change of the record
-  // without a new text may alter (the favourite mark, the age).
-  void refreshHeader(TableCursor& table, Source source, const Clock& clock);
   // Nothing shown: no header, no text.
   void clear();
   // The text and its contents hidden while the progress panel covers them.
@@ -55,6 +51,9 @@ class ReadingPane : public QWidget {
 
  private:
   void buildHeader();
+  // The header lines, drawn again whether or not the text is new (the
+  // favourite mark and the age change without it).
+  void refreshHeader(TableCursor& table, Source source, const Clock& clock);
 
   QWidget* postHeader_ = nullptr;
   QLabel* subject_ = nullptr;

@@ -1,7 +1,6 @@
 #pragma once
-// The main window of the form tests, made as main makes it on a temporary
-// folder, with recorded message boxes, a fixed clock and what the window
-// asked of the desktop (links opened, the program's end) written down.
+// The main window of the form tests on a temporary folder, with recorded
+// message boxes, a fixed clock and what it asked of the desktop.
 #include <QStringList>
 #include <filesystem>
 #include <memory>
