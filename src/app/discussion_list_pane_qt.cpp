@@ -17,7 +17,7 @@ DiscussionListPane::DiscussionListPane(QWidget* parent) : ListPane("discussionLi
   layout->addWidget(title, 0, Qt::AlignVCenter);
   layout->addWidget(count, 0, Qt::AlignVCenter);
   layout->addStretch(1);
-  row->setFixedHeight(32);
+  row->setFixedHeight(kHeaderHeight);
   setHeader(row, count);
 }
 

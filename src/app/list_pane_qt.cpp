@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "app/pane_style_qt.h"
@@ -57,5 +60,40 @@ void ListPane::attachMenu(bool attached) {
       list_->removeAction(a);
   }
 }
+
+namespace {
+
+class ListSplitterHandle : public QSplitterHandle {
+ public:
+  using QSplitterHandle::QSplitterHandle;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QStyleOption option;
+    option.rect = contentsRect().adjusted(0, ListPane::kHeaderHeight, 0, 0);
+    option.palette = palette();
+    option.state = QStyle::State_Horizontal;
+    if (testAttribute(Qt::WA_UnderMouse)) option.state |= QStyle::State_MouseOver;
+    if (pressed_) option.state |= QStyle::State_Sunken;
+    if (isEnabled()) option.state |= QStyle::State_Enabled;
+    parentWidget()->style()->drawControl(QStyle::CE_Splitter, &option, &painter, splitter());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+    QSplitterHandle::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressed_ = false;
+    QSplitterHandle::mouseReleaseEvent(event);
+  }
+
+ private:
+  bool pressed_ = false;
+};
+
+}  // namespace
+
+QSplitterHandle* ListSplitter::createHandle() { return new ListSplitterHandle(orientation(), this); }
 
 }  // namespace tarabuk

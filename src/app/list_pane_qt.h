@@ -1,6 +1,7 @@
 #pragma once
 // ListPane, what the two lists of the main window share: the list under its
 // header, the count of its rows, and its context menu while it has rows.
+#include <QSplitter>
 #include <QWidget>
 
 class QLabel;
@@ -15,6 +16,9 @@ class CursorTableView;
 class ListPane : public QWidget {
   Q_OBJECT
  public:
+  // The height of the header row above each list.
+  static constexpr int kHeaderHeight = 32;
+
   CursorTableView* list() const { return list_; }
   QLabel* count() const { return count_; }
   // The context menu attached to the list now; null while the list is empty.
@@ -48,6 +52,18 @@ class ListPane : public QWidget {
   QLabel* count_ = nullptr;
   QMenu* menu_ = nullptr;
   bool menuAttached_ = false;
+};
+
+// The splitter between the two list panes: its handle runs beside the
+// headers too, but draws its grip beside the lists only, where it stood when
+// the headers were a row of their own.
+class ListSplitter : public QSplitter {
+  Q_OBJECT
+ public:
+  explicit ListSplitter(QWidget* parent = nullptr) : QSplitter(Qt::Horizontal, parent) {}
+
+ protected:
+  QSplitterHandle* createHandle() override;
 };
 
 }  // namespace tarabuk

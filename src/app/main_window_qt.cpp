@@ -328,7 +328,7 @@ QWidget* MainWindow::buildRightPart() {
   auto* layout = new QVBoxLayout(right);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  listSplitter_ = new QSplitter(Qt::Horizontal);
+  listSplitter_ = new ListSplitter;
   listSplitter_->setObjectName(QStringLiteral("listSplitter"));
   discussionPane_ = new DiscussionListPane(listSplitter_);
   unsortedPane_ = new UnsortedListPane(listSplitter_);

@@ -12,7 +12,7 @@ namespace tarabuk {
 UnsortedListPane::UnsortedListPane(QWidget* parent) : ListPane("unsortedList", parent) {
   header_ = new QWidget(this);
   header_->setObjectName(QStringLiteral("unsortedHeader"));
-  header_->setFixedHeight(32);
+  header_->setFixedHeight(kHeaderHeight);
   auto* grid = new QGridLayout(header_);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(4);
