@@ -25,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "store/record_number.h"
 #include "store/table_cursor.h"
@@ -65,9 +69,9 @@ void writeSettings(const fs::path& folder, const BenchData& data) {
 // show the result, so a step is timed to what the user sees.
 void settle(MainWindow& w) {
   QApplication::processEvents();
-  w.discussionList()->viewport()->repaint();
-  w.unsortedList()->viewport()->repaint();
-  w.messageText()->viewport()->repaint();
+  w.discussionPane().list()->viewport()->repaint();
+  w.unsortedPane().list()->viewport()->repaint();
+  w.readingPane().messageText()->viewport()->repaint();
   QApplication::processEvents();
 }
 
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
     MainWindowPlaces places{folder, folder / "Tarabuk.ini", folder / "Tarabuk.reg", folder,
                             ShellFolders{folder / "Tarabuk.reg", folder, folder}};
     window = std::make_unique<MainWindow>(places, messages);
-    window->endProgram = [] {};
+    window->endProgramHandler = [] {};
     window->openTables();
   });
   const double showing = timed([&] {
@@ -148,12 +152,12 @@ int main(int argc, char** argv) {
 
   // Every folder node once, then the root, which shows every discussion.
   std::vector<double> switches;
-  auto nodes = treeNodes(w.tree());
+  auto nodes = treeNodes(w.folderTreePane().tree());
   std::rotate(nodes.begin(), nodes.begin() + 1, nodes.end());
   for (QTreeWidgetItem* node : nodes) {
     switches.push_back(timed([&] {
-      w.tree()->setCurrentItem(node);
-      w.folderNodeChosen();
+      w.folderTreePane().tree()->setCurrentItem(node);
+      w.showChosenFolder();
       settle(w);
     }));
   }
@@ -174,13 +178,13 @@ int main(int argc, char** argv) {
     });
   };
   w.discussionListEntered();
-  report("discussion list: scroll to the end", scrollToEnd(w.discussionList()));
-  report("discussion list: back to the top", scrollToTop(w.discussionList()));
+  report("discussion list: scroll to the end", scrollToEnd(w.discussionPane().list()));
+  report("discussion list: back to the top", scrollToTop(w.discussionPane().list()));
 
   std::vector<double> pane;
   for (int i = 0; i < 20; ++i) {
     pane.push_back(timed([&] {
-      pressKey(w.discussionList(), Qt::Key_Down);
+      pressKey(w.discussionPane().list(), Qt::Key_Down);
       settle(w);
     }));
   }
@@ -227,8 +231,8 @@ int main(int argc, char** argv) {
   }
 
   w.unsortedListEntered();
-  report("unsorted list: scroll to the end", scrollToEnd(w.unsortedList()));
-  report("unsorted list: back to the top", scrollToTop(w.unsortedList()));
+  report("unsorted list: scroll to the end", scrollToEnd(w.unsortedPane().list()));
+  report("unsorted list: back to the top", scrollToTop(w.unsortedPane().list()));
 
   // A text search whose result is a large part of the table: the window's
   // whole command (scan, result list, count, first row and pane painted)
@@ -251,7 +255,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       TableCursor& table = posts ? w.unsortedTable() : w.sortedTable();
       scans.push_back(timed([&] { scanned = RunSearch(table, run.target, query, w.settings().replyPrefixes, quiet); }));
-      posts ? w.showUnsortedQuestions() : w.folderNodeChosen();
+      posts ? w.showQuestions() : w.showChosenFolder();
       settle(w);
       // The dialog shown, as OK finds it, so that its progress is drawn.
       SearchDialog& dialog = w.searchDialog();

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/discussion_list_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
 #include "dialogs/discussions_page_qt.h"
 #include "dialogs/rule_editing.h"
 #include "dialogs/rule_editor_qt.h"
@@ -90,13 +92,11 @@ int main(int argc, char** argv) {
   }
   window.sortedTable().moveTo(row);
   window.discussionListEntered();
-  window.discussionList()->setFocus();
-  QApplication::processEvents();
-  window.listSplitterMoved();
+  window.discussionPane().list()->setFocus();
   QApplication::processEvents();
   if (post >= 0) {
-    window.contentsPane()->chooseEntry(post);
-    window.contentsPane()->list()->setFocus();
+    window.readingPane().contentsPane()->chooseEntry(post);
+    window.readingPane().contentsPane()->list()->setFocus();
     QApplication::processEvents();
   }
   if (!window.grab().save(out)) {

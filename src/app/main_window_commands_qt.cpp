@@ -45,6 +45,18 @@ const QString kFavouriteOff = QStringLiteral("Odstrániť z obľúbených");
 
 }  // namespace
 
+void MainWindow::endProgram() {
+  if (endProgramHandler) endProgramHandler();
+}
+
+void MainWindow::repaintSplash() {
+  if (splash_) splash_->bringToFront();
+}
+
+void MainWindow::showCurrentDiscussion() { discussionListEntered(); }
+
+void MainWindow::checkOutlookRunning() { outlook_->runningCheck(settings_); }
+
 void MainWindow::longCommand(const std::function<void()>& command) {
   ++commandDepth_;
   guarded([&] {
@@ -71,10 +83,7 @@ void MainWindow::importTextFiles() {
     if (files.empty()) return;
     longCommand([&] {
       TextImport import(unsorted_, settings_, messages_, *progress_, clock_);
-      import.atEnd = [this] {
-        outlook_->runningCheck(settings_);
-        showUnsortedQuestions();
-      };
+      import.host = this;
       import.run(files);
     });
   });
@@ -83,8 +92,7 @@ void MainWindow::importTextFiles() {
 void MainWindow::importFromOutlook() {
   longCommand([this] {
     OutlookImport import(unsorted_, settings_, *outlook_, messages_, *progress_, clock_);
-    import.questionsView = [this] { showUnsortedQuestions(); };
-    import.openSettingsDialog = [this] { showSettings(); };
+    import.host = this;
     import.run();
   });
 }
@@ -92,10 +100,7 @@ void MainWindow::importFromOutlook() {
 void MainWindow::sortNewPosts() {
   longCommand([this] {
     SortingRun run(sorted_, unsorted_, settings_, messages_, *progress_, clock_);
-    run.openSettingsDialog = [this] { showSettings(); };
-    run.questionsView = [this] { showUnsortedQuestions(); };
-    run.discussionView = [this] { folderNodeChosen(); };
-    run.outlookRunningCheck = [this] { outlook_->runningCheck(settings_); };
+    run.host = this;
     run.run();
   });
 }
@@ -105,15 +110,8 @@ void MainWindow::sortNewPosts() {
 void MainWindow::attachNewPosts() {
   if (!ListShowsCurrent(sorted_)) return;
   longCommand([this] {
-    const auto busy = [this] {
-      if (splash_) splash_->bringToFront();
-    };
     if (splash_) splash_->showNotice(QStringLiteral("Hľadajú sa nové príspevky k diskusii.."));
-    AttachHooks hooks;
-    hooks.busy = busy;
-    hooks.questionsView = [this] { showUnsortedQuestions(); };
-    hooks.showDiscussion = [this] { discussionListEntered(); };
-    AttachNewPosts(sorted_, unsorted_, settings_, messages_, hooks);
+    AttachNewPosts(sorted_, unsorted_, settings_, messages_, this);
   });
 }
 

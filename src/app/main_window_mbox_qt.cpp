@@ -25,10 +25,7 @@ void MainWindow::importMboxFiles() {
     if (files.empty()) return;
     longCommand([&] {
       MboxImport import(unsorted_, settings_, messages_, *progress_, clock_);
-      import.atEnd = [this] {
-        outlook_->runningCheck(settings_);
-        showUnsortedQuestions();
-      };
+      import.host = this;
       import.run(files);
     });
   });

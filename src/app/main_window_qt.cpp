@@ -25,10 +25,15 @@
 #include <tuple>
 #include <utility>
 
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
+#include "app/pane_style_qt.h"
 #include "app/progress_panel_qt.h"
+#include "app/reading_pane_qt.h"
 #include "app/startup_sequence.h"
 #include "app/splash_form_qt.h"
 #include "app/tool_pictures_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/settings_dialog_qt.h"
 #include "discussions/move_journal.h"
 #include "import/outlook_work.h"
@@ -42,54 +47,11 @@
 namespace tarabuk {
 namespace {
 
-QFont msSansSerif(int pixels) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  return font;
-}
-
-QFont bookman(int pixels) {
-  QFont font(QStringLiteral("Bookman Old Style"));
-  font.setStyleHint(QFont::Serif);
-  font.setPixelSize(pixels);
-  font.setBold(true);
-  return font;
-}
-
-const QString kListHint = QStringLiteral("Klepnutím pravým tlačidlom myši vyvoláte menu.");
-
-// A hint shows in the status bar while the mouse is on the element, and as a
-// tool tip.
-void setHint(QWidget* w, const QString& hint) {
-  w->setStatusTip(hint);
-  w->setToolTip(hint);
-}
-
 QAction* newAction(QObject* parent, const QString& handler, const QString& text) {
   auto* a = new QAction(text, parent);
   a->setObjectName(handler);
   return a;
 }
-
-// The window's side of the start-up sequence.
-class WindowStartupHost : public StartupHost {
- public:
-  explicit WindowStartupHost(MainWindow& window) : w_(window) {}
-  void closeWindow() override {
-    if (w_.endProgram) w_.endProgram();
-  }
-  void listSplitterMoved() override { w_.listSplitterMoved(); }
-  void loadFolderTree() override { w_.loadFolderTree(); }
-  void showUnsortedQuestions() override { w_.showUnsortedQuestions(); }
-  void folderNodeChosen() override { w_.firstDiscussionView(); }
-  void repaintSplash() override {
-    if (w_.splash()) w_.splash()->bringToFront();
-  }
-
- private:
-  MainWindow& w_;
-};
 
 }  // namespace
 
@@ -106,14 +68,15 @@ MainWindow::MainWindow(MainWindowPlaces places, UserMessages& messages, const Cl
       unsorted_(UnsortedTableDef()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Tarabuk"));
-  setFont(msSansSerif(11));
-  endProgram = [this] { close(); };
+  setFont(MsSansSerif(11));
+  endProgramHandler = [this] { close(); };
   quitEventLoop = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
   openLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(link))); };
   outlook_->showOutlookCommands = [this](bool shown) { showOutlookCommands(shown); };
   outlook_->chooseStoreFolder = [this] { return chooseStoreFolder(); };
   buildActions();
   buildWindow();
+  connectPanes();
   buildMenus();
   buildContextMenus();
   connectMenusAndKeys();
@@ -128,9 +91,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::openTables() {
-  OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] {
-    if (splash_) splash_->bringToFront();
-  });
+  OpenPostTables(sorted_, unsorted_, places_.tableFolder, [this] { repaintSplash(); });
   // A move between the tables that a crash cut short is finished before the
   // lists show it half done; where nothing can be written now, the next
   // sorting run finishes it.
@@ -154,13 +115,8 @@ void MainWindow::openTables() {
                                   {QStringLiteral("dátum"), "DATUM", -1},
                                   {QStringLiteral("Od"), "OD", 89}},
                                  this);
-  discussionList_->setCursorModel(discussionModel_);
-  unsortedList_->setCursorModel(unsortedModel_);
-  discussionList_->applyColumnWidths();
-  unsortedList_->applyColumnWidths();
-  // Subjects take the width the other columns leave.
-  discussionList_->setStretchColumn(0);
-  unsortedList_->setStretchColumn(0);
+  discussionPane_->setModel(discussionModel_);
+  unsortedPane_->setModel(unsortedModel_);
   sortedObserver_ =
       sorted_.addObserver([this](CursorChange change, int) { cursorChanged(PaneBinding::Sorted, change); });
   unsortedObserver_ =
@@ -187,7 +143,7 @@ void MainWindow::buildActions() {
        ToolPicture::FromTextFile, false},
       {"sortNewPosts", QStringLiteral("Zaradiť"), Qt::Key_F5, ToolPicture::Sort, true},
       {"searchUnsorted", QStringLiteral("Hľadať"), Qt::Key_F7, ToolPicture::SearchUnsorted, true},
-      {"showSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
+      {"openSettings", QStringLiteral("Nastavenie"), {}, ToolPicture::Sort, false},
       {"showAbout", QStringLiteral("O programe"), {}, ToolPicture::Sort, false},
   };
   for (const auto& item : items) {
@@ -207,7 +163,7 @@ void MainWindow::buildActions() {
   connect(action("sortNewPosts"), &QAction::triggered, this, [this] { sortNewPosts(); });
   connect(action("searchDiscussions"), &QAction::triggered, this, [this] { guarded([this] { searchDiscussions(); }); });
   connect(action("searchUnsorted"), &QAction::triggered, this, [this] { guarded([this] { searchUnsorted(); }); });
-  connect(action("showSettings"), &QAction::triggered, this, [this] { guarded([this] { showSettings(); }); });
+  connect(action("openSettings"), &QAction::triggered, this, [this] { guarded([this] { openSettings(); }); });
 }
 
 QAction* MainWindow::action(const QString& handler) const { return findChild<QAction*>(handler); }
@@ -239,7 +195,7 @@ void MainWindow::buildMenus() {
   postsMenu->addSeparator();
   replyItems(postsMenu, QStringLiteral("postsMenuReply"));
   QMenu* programMenu = menuBar()->addMenu(QStringLiteral("P&rogram"));
-  programMenu->addAction(action("showSettings"));
+  programMenu->addAction(action("openSettings"));
   programMenu->addAction(action("showAbout"));
   // Hovering a menu item shows the item's hint in the status bar.
   for (QMenu* m : {discussionsMenu, postsMenu, programMenu}) m->setToolTipsVisible(true);
@@ -305,52 +261,8 @@ void MainWindow::buildContextMenus() {
   unsortedContextMenu_->addAction(create);
   connect(create, &QAction::triggered, this, [this] { guarded([this] { createDiscussion(); }); });
 
-  for (CursorTableView* grid : {discussionList_, unsortedList_}) {
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
-      showContextMenu(grid, grid == discussionList_ ? discussionMenu() : unsortedMenu(), at);
-    });
-  }
-}
-
-void MainWindow::showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at) {
-  // The menu opens on the press, and its items answer the list clicked in.
-  guarded([this, grid] { grid == discussionList_ ? discussionListEntered() : unsortedListEntered(); });
-  if (!menu) return;
-  menu->popup(grid->viewport()->mapToGlobal(at));
-}
-
-QMenu* MainWindow::discussionMenu() const { return discussionMenuAttached_ ? discussionContextMenu_ : nullptr; }
-QMenu* MainWindow::unsortedMenu() const { return unsortedMenuAttached_ ? unsortedContextMenu_ : nullptr; }
-
-namespace {
-
-// The keys of a menu belong to its list only while the menu does.
-void attachMenuKeys(QMenu* menu, QWidget* list, bool attached) {
-  for (QAction* a : menu->actions()) {
-    if (attached)
-      list->addAction(a);
-    else
-      list->removeAction(a);
-  }
-}
-
-}  // namespace
-
-void MainWindow::attachDiscussionMenu(bool attached) {
-  if (attached == discussionMenuAttached_) return;
-  discussionMenuAttached_ = attached;
-  attachMenuKeys(discussionContextMenu_, discussionList_, attached);
-}
-
-void MainWindow::attachUnsortedMenu(bool attached) {
-  // "Vytvoriť diskusiu" and the separator above it show exactly while the
-  // list has a post to make a discussion of.
-  const QList<QAction*> items = unsortedContextMenu_->actions();
-  for (int i = 2; i < items.size(); ++i) items[i]->setVisible(attached);
-  if (attached == unsortedMenuAttached_) return;
-  unsortedMenuAttached_ = attached;
-  attachMenuKeys(unsortedContextMenu_, unsortedList_, attached);
+  discussionPane_->setContextMenu(discussionContextMenu_);
+  unsortedPane_->setContextMenu(unsortedContextMenu_);
 }
 
 void MainWindow::showOutlookCommands(bool shown) {
@@ -373,10 +285,10 @@ void MainWindow::buildWindow() {
       b->setFixedSize(74, 38);
       b->setAutoRaise(true);
       b->setObjectName(QString::fromLatin1(handler) + QStringLiteral("Button"));
-      setHint(b, hint);
+      SetHint(b, hint);
       // Every change of the action (shown, hidden, enabled) gives the button
       // the action's own tips again; the button keeps its hint.
-      connect(a, &QAction::changed, b, [b, hint] { setHint(b, hint); });
+      connect(a, &QAction::changed, b, [b, hint] { SetHint(b, hint); });
     }
   };
   toolButton("importFromOutlook", QStringLiteral("Načítať príspevky z Outlooku"));
@@ -395,7 +307,8 @@ void MainWindow::buildWindow() {
   working->setContentsMargins(0, 0, 0, 0);
   leftSplitter_ = new QSplitter(Qt::Horizontal, workingArea_);
   leftSplitter_->setObjectName(QStringLiteral("treeSplitter"));
-  leftSplitter_->addWidget(buildLeftColumn());
+  folderTree_ = new FolderTreePane;
+  leftSplitter_->addWidget(folderTree_);
   leftSplitter_->addWidget(buildRightPart());
   leftSplitter_->setStretchFactor(1, 1);
   leftSplitter_->setSizes({185, 1000});
@@ -403,202 +316,11 @@ void MainWindow::buildWindow() {
   stack_->addWidget(workingArea_);
   progress_ = new ProgressPanelQt(stack_, workingArea_, stack_);
   progress_->setObjectName(QStringLiteral("progressPanel"));
-  progress_->setReadingPaneHook([this](bool shown) {
-    textSplitter_->setVisible(shown);
-    if (!shown) postHeader_->hide();
-  });
+  progress_->setReadingPaneHook([this](bool shown) { readingPane_->showText(shown); });
   stack_->setCurrentWidget(workingArea_);
   setCentralWidget(stack_);
   statusBar()->setObjectName(QStringLiteral("statusBar"));
   statusBar()->setSizeGripEnabled(false);
-}
-
-QWidget* MainWindow::buildLeftColumn() {
-  auto* column = new QWidget;
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  banner_ = new QFrame(column);
-  banner_->setObjectName(QStringLiteral("favouritesBanner"));
-  banner_->setFixedHeight(48);
-  banner_->setFrameShape(QFrame::StyledPanel);
-  auto* bannerLayout = new QHBoxLayout(banner_);
-  auto* off = new QToolButton(banner_);
-  off->setObjectName(QStringLiteral("favouritesOffButton"));
-  off->setAutoRaise(true);
-  off->setIcon(ToolIcon(ToolPicture::FavouritesOff));
-  off->setIconSize(QSize(28, 28));
-  setHint(off, QStringLiteral("Vypnúť režim obľúbených diskusií"));
-  connect(off, &QToolButton::clicked, this, [this] { guarded([this] { toggleFavouritesMode(); }); });
-  bannerLayout->addWidget(off, 0, Qt::AlignCenter);
-  banner_->hide();
-  layout->addWidget(banner_);
-
-  tree_ = new QTreeWidget(column);
-  tree_->setObjectName(QStringLiteral("folderTree"));
-  tree_->setHeaderHidden(true);
-  tree_->setFont(bookman(13));
-  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tree_->setMouseTracking(true);
-  tree_->setMinimumWidth(60);
-  // The selection stays as bright when the tree loses the focus, and the
-  // node under the mouse is lit.
-  QPalette pal = tree_->palette();
-  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-  pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-  tree_->setPalette(pal);
-  tree_->setStyleSheet(QStringLiteral("QTreeView::item:hover { text-decoration: underline; color: #0033aa; }"));
-  setHint(tree_, QStringLiteral("Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."));
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { guarded([this] { folderNodeChosen(); }); });
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* item, QTreeWidgetItem*) {
-    if (item) item->setExpanded(true);
-  });
-  tree_->installEventFilter(this);
-  layout->addWidget(tree_, 1);
-  return column;
-}
-
-QWidget* MainWindow::buildCaptionRow() {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("captionRow"));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(4, 0, 0, 0);
-  layout->setSpacing(4);
-  auto* title = new QLabel(QStringLiteral("Zoznam diskusií:"), row);
-  discussionCount_ = new QLabel(QStringLiteral("(0)"), row);
-  discussionCount_->setObjectName(QStringLiteral("discussionCount"));
-  layout->addWidget(title, 0, Qt::AlignVCenter);
-  layout->addWidget(discussionCount_, 0, Qt::AlignVCenter);
-  layout->addStretch(1);
-
-  unsortedHeader_ = new QWidget(row);
-  unsortedHeader_->setObjectName(QStringLiteral("unsortedHeader"));
-  unsortedHeader_->setFixedWidth(344);
-  auto* header = new QGridLayout(unsortedHeader_);
-  header->setContentsMargins(0, 0, 0, 0);
-  header->setHorizontalSpacing(4);
-  header->setVerticalSpacing(0);
-  auto* caption1 = new QLabel(QStringLiteral("Zatiaľ nezaradené"), unsortedHeader_);
-  auto* caption2 = new QLabel(QStringLiteral("príspevky:"), unsortedHeader_);
-  unsortedCount_ = new QLabel(QStringLiteral("(0)"), unsortedHeader_);
-  unsortedCount_->setObjectName(QStringLiteral("unsortedCount"));
-  // Room for a count of a million posts, so the view buttons beside it stay
-  // where the mouse found them when the count grows.
-  unsortedCount_->setMinimumWidth(unsortedCount_->fontMetrics().horizontalAdvance(QStringLiteral("(0000000)")));
-  radioAll_ = new QRadioButton(QStringLiteral("Zobrazené sú všetky"), unsortedHeader_);
-  radioQuestions_ = new QRadioButton(QStringLiteral("Otázky"), unsortedHeader_);
-  radioReplies_ = new QRadioButton(QStringLiteral("Odpovede"), unsortedHeader_);
-  radioQuestions_->setChecked(true);
-  header->addWidget(caption1, 0, 0);
-  header->addWidget(caption2, 1, 0);
-  header->addWidget(unsortedCount_, 1, 1);
-  header->addWidget(radioAll_, 0, 2, 1, 2);
-  header->addWidget(radioQuestions_, 1, 2);
-  header->addWidget(radioReplies_, 1, 3);
-  header->setColumnStretch(4, 1);
-  connect(radioAll_, &QRadioButton::clicked, this, [this] { guarded([this] { showAllUnsorted(); }); });
-  connect(radioQuestions_, &QRadioButton::clicked, this, [this] { guarded([this] { showUnsortedQuestions(); }); });
-  connect(radioReplies_, &QRadioButton::clicked, this, [this] { guarded([this] { showUnsortedReplies(); }); });
-  layout->addWidget(unsortedHeader_);
-  row->setFixedHeight(32);
-  return row;
-}
-
-QWidget* MainWindow::buildReadingPane() {
-  auto* pane = new QWidget;
-  pane->setObjectName(QStringLiteral("readingPane"));
-  auto* layout = new QVBoxLayout(pane);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  postHeader_ = new QFrame(pane);
-  postHeader_->setObjectName(QStringLiteral("postHeader"));
-  postHeader_->setFixedHeight(64);
-  auto* grid = new QGridLayout(postHeader_);
-  grid->setContentsMargins(6, 2, 6, 2);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(1);
-  subject_ = new QLabel(postHeader_);
-  subject_->setObjectName(QStringLiteral("subjectLine"));
-  subject_->setFont(bookman(16));
-  subject_->setAlignment(Qt::AlignCenter);
-  subject_->setFixedWidth(393);
-  subject_->setTextFormat(Qt::PlainText);
-  const auto caption = [this](const QString& text) {
-    auto* l = new QLabel(text, postHeader_);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-  };
-  const auto value = [this](const char* name) {
-    auto* l = new QLabel(postHeader_);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-  };
-  sender_ = value("senderLine");
-  address_ = value("addressLine");
-  date_ = value("dateLine");
-  ageCaption_ = caption(QStringLiteral("Diskusia je stará:"));
-  ageCaption_->setObjectName(QStringLiteral("ageCaption"));
-  age_ = value("ageText");
-  favourite_ = new QLabel(postHeader_);
-  favourite_->setObjectName(QStringLiteral("favouriteMark"));
-  favourite_->setPixmap(ToolIcon(ToolPicture::Favourites, 24).pixmap(24, 24));
-  favourite_->setToolTip(QStringLiteral("Obľúbená diskusia"));
-  auto* replies = new QToolBar(postHeader_);
-  replies->setObjectName(QStringLiteral("replyToolBar"));
-  replies->setIconSize(QSize(22, 22));
-  QAction* toConference = replies->addAction(ToolIcon(ToolPicture::ReplyConference),
-                                             QStringLiteral("Odpovedať do konferencie"));
-  QAction* toSender = replies->addAction(ToolIcon(ToolPicture::ReplySender), QStringLiteral("Odpovedať odosielateľovi"));
-  toConference->setObjectName(QStringLiteral("headerReplyToConference"));
-  toSender->setObjectName(QStringLiteral("headerReplyToSender"));
-  toConference->setStatusTip(toConference->text());
-  toSender->setStatusTip(toSender->text());
-  connect(toConference, &QAction::triggered, this, [this] { guarded([this] { replyToConference(); }); });
-  connect(toSender, &QAction::triggered, this, [this] { guarded([this] { replyToSender(); }); });
-  // Never folded into the tool bar's overflow button, however narrow the
-  // window gets.
-  replies->setMinimumSize(replies->sizeHint());
-
-  grid->addWidget(subject_, 0, 0, 2, 1, Qt::AlignVCenter);
-  grid->addWidget(caption(QStringLiteral("Odosielateľ:")), 0, 1);
-  grid->addWidget(sender_, 0, 2);
-  grid->addWidget(caption(QStringLiteral("Vytvorené dňa:")), 0, 3);
-  grid->addWidget(date_, 0, 4);
-  grid->addWidget(caption(QStringLiteral("e-mail:")), 1, 1);
-  grid->addWidget(address_, 1, 2);
-  grid->addWidget(ageCaption_, 1, 3);
-  grid->addWidget(age_, 1, 4);
-  grid->addWidget(favourite_, 0, 5, 2, 1, Qt::AlignCenter);
-  grid->addWidget(replies, 0, 6, 2, 1, Qt::AlignVCenter | Qt::AlignRight);
-  grid->setColumnStretch(2, 1);
-  grid->setColumnStretch(4, 1);
-  postHeader_->hide();
-  layout->addWidget(postHeader_);
-
-  memo_ = new QPlainTextEdit(pane);
-  memo_->setObjectName(QStringLiteral("messageText"));
-  memo_->setReadOnly(true);
-  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo_->setFont(msSansSerif(11));
-  memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  // The posts of a long discussion beside its text; the splitter lets the
-  // user narrow the list or close it.
-  textSplitter_ = new QSplitter(Qt::Horizontal, pane);
-  textSplitter_->setObjectName(QStringLiteral("textSplitter"));
-  textSplitter_->addWidget(memo_);
-  contents_ = new DiscussionContentsPane(memo_, textSplitter_);
-  textSplitter_->addWidget(contents_);
-  textSplitter_->setStretchFactor(0, 1);
-  textSplitter_->setStretchFactor(1, 0);
-  textSplitter_->setCollapsible(0, false);
-  textSplitter_->setSizes({800, 260});
-  layout->addWidget(textSplitter_, 1);
-  return pane;
 }
 
 QWidget* MainWindow::buildRightPart() {
@@ -606,40 +328,23 @@ QWidget* MainWindow::buildRightPart() {
   auto* layout = new QVBoxLayout(right);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-
-  auto* lists = new QWidget;
-  auto* listsLayout = new QVBoxLayout(lists);
-  listsLayout->setContentsMargins(0, 0, 0, 0);
-  listsLayout->setSpacing(0);
-  listsLayout->addWidget(buildCaptionRow());
-  listSplitter_ = new QSplitter(Qt::Horizontal, lists);
+  listSplitter_ = new ListSplitter;
   listSplitter_->setObjectName(QStringLiteral("listSplitter"));
-  discussionList_ = new CursorTableView(listSplitter_);
-  discussionList_->setObjectName(QStringLiteral("discussionList"));
-  unsortedList_ = new CursorTableView(listSplitter_);
-  unsortedList_->setObjectName(QStringLiteral("unsortedList"));
-  for (CursorTableView* g : {discussionList_, unsortedList_}) setHint(g, kListHint);
-  listSplitter_->addWidget(discussionList_);
-  listSplitter_->addWidget(unsortedList_);
+  discussionPane_ = new DiscussionListPane(listSplitter_);
+  unsortedPane_ = new UnsortedListPane(listSplitter_);
+  listSplitter_->addWidget(discussionPane_);
+  listSplitter_->addWidget(unsortedPane_);
   listSplitter_->setStretchFactor(0, 1);
   listSplitter_->setStretchFactor(1, 0);
-  // The unsorted list starts as wide as its header needs, so that the header,
-  // which follows the list's width, shows its captions and buttons whole.
+  // The unsorted list starts as wide as its header needs, so that the
+  // header shows its captions and buttons whole.
   listSplitter_->setSizes({700, 344});
-  unsortedList_->setMinimumWidth(unsortedHeader_->minimumSizeHint().width());
-  connect(listSplitter_, &QSplitter::splitterMoved, this, [this](int, int) { listSplitterMoved(); });
-  connect(discussionList_, &CursorTableView::entered, this, [this] { guarded([this] { discussionListEntered(); }); });
-  connect(unsortedList_, &CursorTableView::entered, this, [this] { guarded([this] { unsortedListEntered(); }); });
-  connect(discussionList_, &CursorTableView::titleClicked, this,
-          [this](const QString& t) { guarded([this, t] { discussionTitleClicked(t); }); });
-  connect(unsortedList_, &CursorTableView::titleClicked, this,
-          [this](const QString& t) { guarded([this, t] { unsortedTitleClicked(t); }); });
-  listsLayout->addWidget(listSplitter_, 1);
 
   paneSplitter_ = new QSplitter(Qt::Vertical, right);
   paneSplitter_->setObjectName(QStringLiteral("paneSplitter"));
-  paneSplitter_->addWidget(lists);
-  paneSplitter_->addWidget(buildReadingPane());
+  paneSplitter_->addWidget(listSplitter_);
+  readingPane_ = new ReadingPane;
+  paneSplitter_->addWidget(readingPane_);
   paneSplitter_->setStretchFactor(0, 1);
   paneSplitter_->setStretchFactor(1, 0);
   paneSplitter_->setSizes({400, 277});
@@ -647,16 +352,27 @@ QWidget* MainWindow::buildRightPart() {
   return right;
 }
 
-// --- events ---
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyPress) treeKeyDown_ = true;
-  // A key that opened a dialog is released there.
-  if (watched == tree_ && event->type() == QEvent::FocusOut) treeKeyDown_ = false;
-  if (watched == tree_ && event->type() == QEvent::KeyRelease && std::exchange(treeKeyDown_, false))
-    guarded([this] { folderNodeChosen(); });
-  return QMainWindow::eventFilter(watched, event);
+// The panes tell what the user did; the window's handlers answer it.
+void MainWindow::connectPanes() {
+  connect(folderTree_, &FolderTreePane::nodeChosen, this, [this] { guarded([this] { showChosenFolder(); }); });
+  connect(folderTree_, &FolderTreePane::favouritesOffClicked, this,
+          [this] { guarded([this] { toggleFavouritesMode(); }); });
+  connect(discussionPane_, &ListPane::entered, this, [this] { guarded([this] { discussionListEntered(); }); });
+  connect(unsortedPane_, &ListPane::entered, this, [this] { guarded([this] { unsortedListEntered(); }); });
+  connect(discussionPane_, &ListPane::titleClicked, this,
+          [this](const QString& t) { guarded([this, t] { discussionTitleClicked(t); }); });
+  connect(unsortedPane_, &ListPane::titleClicked, this,
+          [this](const QString& t) { guarded([this, t] { unsortedTitleClicked(t); }); });
+  connect(unsortedPane_, &UnsortedListPane::allClicked, this, [this] { guarded([this] { showAllUnsorted(); }); });
+  connect(unsortedPane_, &UnsortedListPane::questionsClicked, this,
+          [this] { guarded([this] { showQuestions(); }); });
+  connect(unsortedPane_, &UnsortedListPane::repliesClicked, this,
+          [this] { guarded([this] { showUnsortedReplies(); }); });
+  connect(readingPane_, &ReadingPane::replyToConference, this, [this] { guarded([this] { replyToConference(); }); });
+  connect(readingPane_, &ReadingPane::replyToSender, this, [this] { guarded([this] { replyToSender(); }); });
 }
+
+// --- events ---
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
@@ -676,9 +392,8 @@ void MainWindow::activateFirstTime() {
   guarded([this] {
     StartupPlaces places{places_.tableFolder, places_.workingDirectory, places_.shellFolders};
     places.shellFolders.registryFile = places_.registryFile;
-    startupHost_ = std::make_unique<WindowStartupHost>(*this);
     startup_ = std::make_unique<StartupSequence>(settings_, *outlook_, sorted_, unsorted_, messages_, *progress_,
-                                                 *startupHost_, places);
+                                                 *this, places);
     startup_->runOnFirstActivation();
   });
 }

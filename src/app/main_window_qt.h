@@ -1,9 +1,9 @@
 #pragma once
-// MainWindow, the main window: the folder tree, the discussion list, the unsorted
-// list, the reading pane, the menus, tool bars and context menus, and the
-// progress panel of the long commands. It owns the two table cursors and the
-// settings model for the whole run. The handlers keep the names the rest of
-// the program calls them by; the work itself is done by the core.
+// MainWindow, the main window: composes the folder tree, the two lists and
+// the reading pane, and owns the menus, tool bars, the progress panel of the
+// long commands, the two table cursors and the settings model for the whole
+// run. The handlers keep the names the rest of the program calls them by;
+// the work itself is done by the core.
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_host.h"
 #include "settings/settings_model.h"
 #include "store/table_cursor.h"
 #include "util/clock.h"
@@ -21,30 +22,24 @@
 #include "views/view_filters.h"
 
 class QAction;
-class QFrame;
-class QLabel;
 class QMenu;
-class QPlainTextEdit;
-class QRadioButton;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tarabuk {
 
 class ChooseFolderDialog;
-class DiscussionContentsPane;
+class DiscussionListPane;
+class FolderTreePane;
+class ReadingPane;
+class UnsortedListPane;
 class SearchDialog;
 class CursorTableModel;
-class CursorTableView;
 class OutlookWork;
 class ProgressPanelQt;
 class SettingsDialog;
 class StartupSequence;
-class StartupHost;
 class SplashForm;
 class UserMessages;
 
@@ -60,7 +55,9 @@ struct MainWindowPlaces {
   ShellFolders shellFolders;
 };
 
-class MainWindow : public QMainWindow {
+// The window is the host of the core's commands: what they ask of it, it
+// shows.
+class MainWindow : public QMainWindow, public CommandHost {
   Q_OBJECT
  public:
   MainWindow(MainWindowPlaces places, UserMessages& messages, const Clock& clock = SystemClock(),
@@ -76,35 +73,40 @@ class MainWindow : public QMainWindow {
   // later activations do nothing.
   void activateFirstTime();
   bool started() const { return started_; }
-  // Ends the program when the start-up sequence says so; the desktop default
-  // closes the window, which leaves the event loop.
-  std::function<void()> endProgram;
+  // How the program ends when the start-up sequence says so; the desktop
+  // default closes the window, which leaves the event loop.
+  std::function<void()> endProgramHandler;
   // Leaves the event loop once the window has closed; the desktop default
   // quits the application as soon as the loop runs.
   std::function<void()> quitEventLoop;
-  // True while a long command runs; a close request then waits for its end.
-  bool commandRunning() const { return commandDepth_ > 0; }
+
+  // --- what the core's commands ask of the window ---
+  void endProgram() override;
+  void repaintSplash() override;
+  void showFolderTree() override;
+  void showQuestions() override;  // "Otázky"
+  // Also the handler of a click on a tree node.
+  void showChosenFolder() override;
+  // An empty discussion view leaves the reading pane on the unsorted list,
+  // which shows its first post selected.
+  void showFirstViews() override;
+  void showCurrentDiscussion() override;
+  // "Nastavenie": the settings dialog, modal, then the tree rebuilt and the
+  // selected node's view applied again.
+  void openSettings() override;
+  void checkOutlookRunning() override;
 
   // --- the handlers of the views ---
-  void folderNodeChosen();
-  // The discussion view of the start-up; an empty one leaves the reading
-  // pane on the unsorted list, which shows its first post selected.
-  void firstDiscussionView();
   // Chooses the first tree node with this text as a click on it does; false
   // when there is none (the test programs and the screenshot tool).
   bool chooseFolderNode(const QString& text);
   void toggleFavouritesMode();
   void showAllUnsorted();  // "Zobrazené sú všetky"
-  void showUnsortedQuestions();  // "Otázky"
   void showUnsortedReplies();  // "Odpovede"
   void discussionListEntered();
   void unsortedListEntered();
   void discussionTitleClicked(const QString& title);
   void unsortedTitleClicked(const QString& title);
-  void listSplitterMoved();
-  void loadFolderTree();
-  // The post header of the current record of the list bound to the pane.
-  void refreshPostHeader();
 
   // --- commands ---
   void importTextFiles();
@@ -118,20 +120,12 @@ class MainWindow : public QMainWindow {
   void moveDiscussion();    // "Presunúť do iného priečinka"
   void createDiscussion();  // "Vytvoriť diskusiu" from the current unsorted post
   void discussionMenuAboutToShow();
-  void showAbout();
-  // "Nastavenie": the settings dialog, then the tree rebuilt and the selected
-  // node's view applied again.
-  void showSettings();
-  // The settings dialog, modal; the sorting run and the Outlook import open it
-  // too.
-  void runSettingsDialog();
   SettingsDialog& settingsDialog();
   // The chooser of the settings' tab "Outlook", for a store folder that was
   // never set; whether one was stored.
   bool chooseStoreFolder();
   void replyToConference();  // reply to the conference
   void replyToSender();  // reply to the sender
-  void closeTablesOnExit();
 
   // Runs a handler the way the platform's default error handling does: an
   // error ends the command and its text is shown.
@@ -143,13 +137,10 @@ class MainWindow : public QMainWindow {
   // The files of "Načítať z txt súboru"; nothing when the user cancels. The
   // desktop default is the open dialog.
   std::function<std::vector<std::filesystem::path>()> chooseTextFiles;
-  // The open dialog of the text import, as the desktop shows it.
-  std::vector<std::filesystem::path> showTextFileDialog();
 
   // The files of "Načítať z mbox súboru"; nothing when the user cancels. The
   // desktop default is the open dialog.
   std::function<std::vector<std::filesystem::path>()> chooseMboxFiles;
-  std::vector<std::filesystem::path> showMboxFileDialog();
 
   // How a reply link is opened; the desktop default hands it to the system.
   std::function<void(const std::string& link)> openLink;
@@ -173,35 +164,14 @@ class MainWindow : public QMainWindow {
   enum class PaneBinding { Sorted, Unsorted };
   PaneBinding paneBinding() const { return binding_; }
 
-  QTreeWidget* tree() const { return tree_; }
-  CursorTableView* discussionList() const { return discussionList_; }
-  CursorTableView* unsortedList() const { return unsortedList_; }
-  QLabel* discussionCount() const { return discussionCount_; }
-  QLabel* unsortedCount() const { return unsortedCount_; }
-  QRadioButton* allButton() const { return radioAll_; }
-  QRadioButton* questionsButton() const { return radioQuestions_; }
-  QRadioButton* repliesButton() const { return radioReplies_; }
-  QWidget* unsortedHeader() const { return unsortedHeader_; }
+  // The panes the window is made of.
+  FolderTreePane& folderTreePane() const { return *folderTree_; }
+  DiscussionListPane& discussionPane() const { return *discussionPane_; }
+  UnsortedListPane& unsortedPane() const { return *unsortedPane_; }
+  ReadingPane& readingPane() const { return *readingPane_; }
+  // Between the two lists.
   QSplitter* listSplitter() const { return listSplitter_; }
-  QFrame* favouritesBanner() const { return banner_; }
-  QWidget* postHeader() const { return postHeader_; }
-  QLabel* subjectLine() const { return subject_; }
-  QLabel* senderLine() const { return sender_; }
-  QLabel* addressLine() const { return address_; }
-  QLabel* dateLine() const { return date_; }
-  QLabel* ageCaption() const { return ageCaption_; }
-  QLabel* ageText() const { return age_; }
-  QLabel* favouriteMark() const { return favourite_; }
-  QPlainTextEdit* messageText() const { return memo_; }
-  // "Obsah diskusie" beside the text, and the splitter between them.
-  DiscussionContentsPane* contentsPane() const { return contents_; }
-  QSplitter* textSplitter() const { return textSplitter_; }
   QToolBar* mainToolBar() const { return toolBar_; }
-  // The context menu attached to a list now; null while its view is empty.
-  QMenu* discussionMenu() const;
-  QMenu* unsortedMenu() const;
-  QMenu* discussionContextMenu() const { return discussionContextMenu_; }
-  QMenu* unsortedContextMenu() const { return unsortedContextMenu_; }
 
   // Actions by their handler's name ("importFromOutlook", "sortNewPosts",
   // "replyToConference", ...); the menu items as a user sees them.
@@ -209,18 +179,22 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // True while a long command runs; a close request then waits for its end.
+  bool commandRunning() const { return commandDepth_ > 0; }
+  void showAbout();
+  void closeTablesOnExit();
+  // The open dialogs of the imports, as the desktop shows them.
+  std::vector<std::filesystem::path> showTextFileDialog();
+  std::vector<std::filesystem::path> showMboxFileDialog();
   void buildWindow();
   void buildActions();
   void buildMenus();
-  QWidget* buildLeftColumn();
   QWidget* buildRightPart();
-  QWidget* buildCaptionRow();
-  QWidget* buildReadingPane();
+  void connectPanes();
   void buildContextMenus();
   void connectMenusAndKeys();
   // The engine's notices (a damaged text, tables only for reading) are shown
@@ -233,13 +207,9 @@ class MainWindow : public QMainWindow {
   // and the views are told once at its end.
   void longCommand(const std::function<void()>& command);
   void applyUnsortedView(UnsortedView view, bool reload);
-  void attachDiscussionMenu(bool attached);
-  void attachUnsortedMenu(bool attached);
   void bindPane(PaneBinding binding);
   TableCursor& boundTable() { return binding_ == PaneBinding::Sorted ? sorted_ : unsorted_; }
   void boundTableChanged();
-  // "Obsah diskusie" of the text the pane shows.
-  void showContents(TableCursor& table, const std::string& text);
   // The counts beside the lists and their context menus, after rows came or
   // went without a new view.
   void listsChanged();
@@ -248,12 +218,8 @@ class MainWindow : public QMainWindow {
   // Every change of a cursor: the pane follows the bound one, and the count
   // and menu of a list follow its rows.
   void cursorChanged(PaneBinding list, CursorChange change);
-  // A click on the node that was selected already folds or unfolds it.
-  void watchTreeClicks();
   // The search that the search dialog's OK runs.
   void runSearch(SearchDialog& dialog);
-  void showContextMenu(CursorTableView* grid, QMenu* menu, const QPoint& at);
-  std::optional<std::string> selectedNodeText() const;
 
   MainWindowPlaces places_;
   UserMessages& messages_;
@@ -261,7 +227,6 @@ class MainWindow : public QMainWindow {
   SplashForm* splash_;
   RegistryFile registry_;
   std::unique_ptr<OutlookWork> outlook_;
-  std::unique_ptr<StartupHost> startupHost_;
   std::unique_ptr<StartupSequence> startup_;
   SettingsModel settings_;
   std::unique_ptr<SettingsDialog> settingsDialog_;
@@ -272,9 +237,6 @@ class MainWindow : public QMainWindow {
   // shows what it had.
   FolderTree userFolders_;
   bool favouritesMode_ = false;
-  // A key went down in the tree: only its release there chooses a node. The
-  // release of a key that closed a dialog lands in the tree too.
-  bool treeKeyDown_ = false;
   bool started_ = false;
   // Where the open dialogs of the imports open: where files were last
   // chosen, in this run or an earlier one.
@@ -283,8 +245,6 @@ class MainWindow : public QMainWindow {
   bool closeAfterCommand_ = false;
   bool closed_ = false;
   PaneBinding binding_ = PaneBinding::Sorted;
-  bool discussionMenuAttached_ = false;
-  bool unsortedMenuAttached_ = false;
   int sortedObserver_ = 0;
   int unsortedObserver_ = 0;
 
@@ -292,40 +252,15 @@ class MainWindow : public QMainWindow {
   QStackedWidget* stack_ = nullptr;
   QWidget* workingArea_ = nullptr;
   ProgressPanelQt* progress_ = nullptr;
-  QFrame* banner_ = nullptr;
-  QTreeWidget* tree_ = nullptr;
+  FolderTreePane* folderTree_ = nullptr;
   QSplitter* leftSplitter_ = nullptr;
   QSplitter* listSplitter_ = nullptr;
   QSplitter* paneSplitter_ = nullptr;
-  QLabel* discussionCount_ = nullptr;
-  QLabel* unsortedCount_ = nullptr;
-  QWidget* unsortedHeader_ = nullptr;
-  QRadioButton* radioAll_ = nullptr;
-  QRadioButton* radioQuestions_ = nullptr;
-  QRadioButton* radioReplies_ = nullptr;
+  DiscussionListPane* discussionPane_ = nullptr;
+  UnsortedListPane* unsortedPane_ = nullptr;
   CursorTableModel* discussionModel_ = nullptr;
   CursorTableModel* unsortedModel_ = nullptr;
-  CursorTableView* discussionList_ = nullptr;
-  CursorTableView* unsortedList_ = nullptr;
-  QWidget* postHeader_ = nullptr;
-  QLabel* subject_ = nullptr;
-  QLabel* sender_ = nullptr;
-  QLabel* address_ = nullptr;
-  QLabel* date_ = nullptr;
-  QLabel* ageCaption_ = nullptr;
-  QLabel* age_ = nullptr;
-  QLabel* favourite_ = nullptr;
-  QPlainTextEdit* memo_ = nullptr;
-  QSplitter* textSplitter_ = nullptr;
-  // The record whose text the pane shows, and that text.
-  struct ShownText {
-    PaneBinding binding;
-    int record;
-    std::string text;
-    bool operator==(const ShownText&) const = default;
-  };
-  std::optional<ShownText> shownText_;
-  DiscussionContentsPane* contents_ = nullptr;
+  ReadingPane* readingPane_ = nullptr;
   QMenu* discussionContextMenu_ = nullptr;
   QMenu* unsortedContextMenu_ = nullptr;
   ChooseFolderDialog* folderDialog_ = nullptr;

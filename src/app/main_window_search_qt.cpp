@@ -2,9 +2,10 @@
 // in its two modes, and what the lists show after a search.
 #include <QApplication>
 #include <QRadioButton>
-#include <QTreeWidget>
 
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "dialogs/search_dialog_qt.h"
 #include "discussions/folder_choice.h"
 #include "platform/user_messages.h"
@@ -25,13 +26,6 @@ class DetachedViewButtons {
   }
   DetachedViewButtons(const DetachedViewButtons&) = delete;
   DetachedViewButtons& operator=(const DetachedViewButtons&) = delete;
-
-  // None of them selected.
-  void clear() {
-    for (QRadioButton* b : buttons_) b->setAutoExclusive(false);
-    for (QRadioButton* b : buttons_) b->setChecked(false);
-    for (QRadioButton* b : buttons_) b->setAutoExclusive(true);
-  }
 
  private:
   std::vector<QRadioButton*> buttons_;
@@ -66,20 +60,21 @@ void MainWindow::searchDiscussions() {
 }
 
 void MainWindow::searchUnsorted() {
-  DetachedViewButtons viewButtons{radioAll_, radioQuestions_, radioReplies_};
+  UnsortedListPane& pane = *unsortedPane_;
+  DetachedViewButtons viewButtons{pane.allButton(), pane.questionsButton(), pane.repliesButton()};
   SearchDialog& dialog = searchDialog();
   dialog.setTarget(SearchTarget::Posts);
   settings_.reload();
   const LocalDateTime now = clock_.now();
   dialog.reset(FolderChoices(settings_.tree), *Date::fromYmd(now.year, now.month, now.day));
-  dialog.setKind(radioAll_->isChecked()       ? PostKind::All
-                 : radioReplies_->isChecked() ? PostKind::Replies
-                                              : PostKind::Questions);
+  dialog.setKind(pane.allButton()->isChecked()       ? PostKind::All
+                 : pane.repliesButton()->isChecked() ? PostKind::Replies
+                                                     : PostKind::Questions);
   nothingFound_ = false;
   dialog.exec();
   // After a search that found nothing the questions view is on, and its
   // button stays selected.
-  if (!nothingFound_) viewButtons.clear();
+  if (!nothingFound_) pane.clearViewButtons();
 }
 
 void MainWindow::runSearch(SearchDialog& dialog) {
@@ -94,11 +89,11 @@ void MainWindow::runSearch(SearchDialog& dialog) {
       nothingFound_ = true;
       if (target == SearchTarget::Discussions) {
         if (nothingFound) messages_.information(NothingFoundText(target));
-        folderNodeChosen();
+        showChosenFolder();
       } else {
-        radioQuestions_->setChecked(true);
+        unsortedPane_->questionsButton()->setChecked(true);
         if (nothingFound) messages_.information(NothingFoundText(target));
-        showUnsortedQuestions();
+        showQuestions();
       }
     };
     SearchResult result;
@@ -113,7 +108,7 @@ void MainWindow::runSearch(SearchDialog& dialog) {
       return;
     }
     if (target == SearchTarget::Discussions) {
-      tree_->clearSelection();
+      folderTree_->clearSelection();
       discussionListEntered();
     } else {
       unsortedListEntered();

@@ -15,12 +15,10 @@ SettingsDialog& MainWindow::settingsDialog() {
 
 bool MainWindow::chooseStoreFolder() { return settingsDialog().outlookPage()->chooseStoreFolder(); }
 
-void MainWindow::runSettingsDialog() { settingsDialog().exec(); }
-
-void MainWindow::showSettings() {
-  runSettingsDialog();
-  loadFolderTree();
-  folderNodeChosen();
+void MainWindow::openSettings() {
+  settingsDialog().exec();
+  showFolderTree();
+  showChosenFolder();
 }
 
 }  // namespace tarabuk

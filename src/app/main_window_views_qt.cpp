@@ -1,15 +1,13 @@
 // The views of the two lists, the reading pane and its post header.
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSplitter>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include "app/about_box_qt.h"
+#include "app/discussion_list_pane_qt.h"
+#include "app/folder_tree_pane_qt.h"
 #include "app/main_window_qt.h"
+#include "app/reading_pane_qt.h"
+#include "app/unsorted_list_pane_qt.h"
 #include "settings/folder_tree.h"
 #include "util/cp1250.h"
 #include "util/date.h"
@@ -23,68 +21,29 @@
 #include "views/view_filters.h"
 
 namespace tarabuk {
-namespace {
 
-QString countText(int count) { return toQString("(" + IntToText(count) + ")"); }
-
-// CR, LF and CR LF each break the line.
-QString paneText(const std::string& cp1250) {
-  QString text = toQString(cp1250);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
+void MainWindow::showFolderTree() {
+  folderTree_->load(RebuildMainWindowTree(userFolders_, places_.tableFolder));
 }
 
-void addNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const FolderNode& node) {
-  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-  item->setText(0, toQString(node.text()));
-  for (const auto& child : node.children()) addNodes(item, tree, *child);
-}
-
-}  // namespace
-
-std::optional<std::string> MainWindow::selectedNodeText() const {
-  const QTreeWidgetItem* item = tree_->currentItem();
-  if (!item || !item->isSelected()) return std::nullopt;
-  return fromQString(item->text(0));
-}
-
-void MainWindow::loadFolderTree() {
-  const FolderTree shown = RebuildMainWindowTree(userFolders_, places_.tableFolder);
-  tree_->clear();
-  for (const auto& root : shown.roots()) addNodes(nullptr, tree_, *root);
-  if (QTreeWidgetItem* all = tree_->topLevelItem(0)) {
-    tree_->setCurrentItem(all);
-    all->setSelected(true);
-    all->setExpanded(true);
-  }
-}
-
-void MainWindow::folderNodeChosen() {
+void MainWindow::showChosenFolder() {
   DiscussionViewContext context;
   context.favouritesMode = favouritesMode_;
   context.ownName = settings_.ownName;
   context.ownAddress = settings_.ownAddress;
-  const int count = ApplyDiscussionView(sorted_, selectedNodeText(), context, clock_);
-  discussionCount_->setText(countText(count));
-  attachDiscussionMenu(count > 0);
+  discussionPane_->showCount(ApplyDiscussionView(sorted_, folderTree_->selectedNodeText(), context, clock_));
   discussionListEntered();
 }
 
-void MainWindow::firstDiscussionView() {
-  folderNodeChosen();
+void MainWindow::showFirstViews() {
+  showChosenFolder();
   if (sorted_.recordCount() == 0 && ListShowsCurrent(unsorted_)) unsortedListEntered();
 }
 
 bool MainWindow::chooseFolderNode(const QString& text) {
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-    if ((*it)->text(0) != text) continue;
-    tree_->setCurrentItem(*it);
-    (*it)->setSelected(true);
-    folderNodeChosen();
-    return true;
-  }
-  return false;
+  if (!folderTree_->selectNode(text)) return false;
+  showChosenFolder();
+  return true;
 }
 
 void MainWindow::listsChanged() {
@@ -93,15 +52,11 @@ void MainWindow::listsChanged() {
 }
 
 void MainWindow::discussionRowsChanged() {
-  const int discussions = sorted_.recordCount();
-  discussionCount_->setText(countText(discussions));
-  attachDiscussionMenu(discussions > 0);
+  discussionPane_->showCount(sorted_.recordCount());
 }
 
 void MainWindow::unsortedRowsChanged() {
-  const int unsorted = unsorted_.recordCount();
-  unsortedCount_->setText(countText(unsorted));
-  attachUnsortedMenu(unsorted > 0);
+  unsortedPane_->showCount(unsorted_.recordCount());
 }
 
 void MainWindow::cursorChanged(PaneBinding list, CursorChange change) {
@@ -115,31 +70,29 @@ void MainWindow::cursorChanged(PaneBinding list, CursorChange change) {
 
 void MainWindow::toggleFavouritesMode() {
   favouritesMode_ = !favouritesMode_;
-  banner_->setVisible(favouritesMode_);
-  folderNodeChosen();
+  folderTree_->showFavouritesBanner(favouritesMode_);
+  showChosenFolder();
 }
 
 void MainWindow::applyUnsortedView(UnsortedView view, bool reload) {
   if (reload) settings_.reload();
   ApplyUnsortedView(unsorted_, view);
   unsortedListEntered();
-  const int count = unsorted_.recordCount();
-  unsortedCount_->setText(countText(count));
-  attachUnsortedMenu(count > 0);
+  unsortedPane_->showCount(unsorted_.recordCount());
 }
 
 void MainWindow::showAllUnsorted() {
-  radioAll_->setChecked(true);
+  unsortedPane_->allButton()->setChecked(true);
   applyUnsortedView(UnsortedView::All, false);
 }
 
-void MainWindow::showUnsortedQuestions() {
-  radioQuestions_->setChecked(true);
+void MainWindow::showQuestions() {
+  unsortedPane_->questionsButton()->setChecked(true);
   applyUnsortedView(UnsortedView::Questions, true);
 }
 
 void MainWindow::showUnsortedReplies() {
-  radioReplies_->setChecked(true);
+  unsortedPane_->repliesButton()->setChecked(true);
   applyUnsortedView(UnsortedView::Replies, true);
 }
 
@@ -151,53 +104,21 @@ void MainWindow::bindPane(PaneBinding binding) {
   boundTableChanged();
 }
 
-// What the pane's bound fields draw, after every change of the bound
-// table's cursor: the message text, and the header through the e-mail line.
+namespace {
+
+ReadingPane::Source sourceOf(MainWindow::PaneBinding binding) {
+  return binding == MainWindow::PaneBinding::Sorted ? ReadingPane::Source::Discussion : ReadingPane::Source::Unsorted;
+}
+
+}  // namespace
+
+// The pane follows every change of the bound table's cursor.
 void MainWindow::boundTableChanged() {
   TableCursor& table = boundTable();
-  if (!ListShowsCurrent(table)) {
-    postHeader_->hide();
-    memo_->clear();
-    shownText_.reset();
-    contents_->clear();
-    sender_->clear();
-    address_->clear();
-    return;
-  }
-  // Entering the list again (a click on its row, Ctrl pressed in it) keeps
-  // the place the user has read to.
-  ShownText shown{binding_, table.recNo(), table.fieldText("SPRAVA")};
-  if (shown != shownText_) {
-    memo_->setPlainText(paneText(shown.text));
-    showContents(table, shown.text);
-    shownText_ = std::move(shown);
-  }
-  sender_->setText(toQString(table.fieldText("OD")));
-  address_->setText(toQString(table.fieldText("REPLY_TO")));
-  refreshPostHeader();
-}
-
-// An unsorted post is a post alone: its one entry keeps the pane's place
-// while the user moves between the lists.
-void MainWindow::showContents(TableCursor& table, const std::string& text) {
-  const auto date = table.fieldDate("DATUM");
-  std::vector<ContentsEntry> entries =
-      DiscussionContents(text, {table.fieldText("OD"), table.fieldText("REPLY_TO"), date});
-  if (binding_ == PaneBinding::Sorted) DateReplies(entries, unsorted_, table.fieldText("VEC"), date);
-  contents_->setEntries(std::move(entries));
-}
-
-void MainWindow::refreshPostHeader() {
-  TableCursor& table = boundTable();
-  if (!ListShowsCurrent(table)) return;
-  const bool sorted = binding_ == PaneBinding::Sorted;
-  ageCaption_->setText(sorted ? QStringLiteral("Diskusia je stará:") : QStringLiteral("Príspevok je starý:"));
-  const auto date = table.fieldDate("DATUM");
-  date_->setText(date ? toQString(ShortDateFormat().format(*date)) : QString());
-  subject_->setText(toQString(table.fieldText("VEC")));
-  favourite_->setVisible(sorted && table.fieldBool("OBLUBENE"));
-  age_->setText(toQString(AgeText(DaysSince(date, clock_))));
-  postHeader_->show();
+  if (!ListShowsCurrent(table))
+    readingPane_->clear();
+  else
+    readingPane_->showRecord(table, sourceOf(binding_), unsorted_, clock_);
 }
 
 void MainWindow::discussionTitleClicked(const QString& title) {
@@ -209,8 +130,6 @@ void MainWindow::unsortedTitleClicked(const QString& title) {
   const std::string index = IndexForColumnTitle(ListKind::Unsorted, fromQString(title));
   if (!index.empty()) unsorted_.setIndexName(index);
 }
-
-void MainWindow::listSplitterMoved() { unsortedHeader_->setFixedWidth(unsortedList_->width()); }
 
 void MainWindow::showAbout() {
   AboutBox about(this);

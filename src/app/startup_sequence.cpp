@@ -72,7 +72,7 @@ struct PanelInFront {
 
 StartupSequence::StartupSequence(SettingsModel& settings, OutlookWork& outlook, TableCursor& sorted,
                                  TableCursor& unsorted, UserMessages& messages, ProgressPanel& progress,
-                                 StartupHost& host, StartupPlaces places)
+                                 CommandHost& host, StartupPlaces places)
     : settings_(settings),
       outlook_(outlook),
       sorted_(sorted),
@@ -93,7 +93,7 @@ void StartupSequence::runOnFirstActivation() {
     goOn = false;
   }
   if (!goOn) {
-    host_.closeWindow();
+    host_.endProgram();
     return;
   }
   done_ = true;
@@ -119,18 +119,17 @@ bool StartupSequence::run() {
   outlook_.apply(settings_);
   host_.repaintSplash();
 
-  host_.listSplitterMoved();
   // A damaged tree file still gives its folders; the user hears where its
   // copy is before anything replaces it.
   if (const auto warning = DamagedTreeFileWarning(places_.tableFolder)) messages_.warning(*warning);
-  host_.loadFolderTree();
+  host_.showFolderTree();
   host_.repaintSplash();
   // The questions view at once, whether or not Outlook holds its folder
   // index now: otherwise the list would show every post while "Otázky" is the
   // selected view.
-  host_.showUnsortedQuestions();
+  host_.showQuestions();
   host_.repaintSplash();
-  host_.folderNodeChosen();
+  host_.showFirstViews();
   host_.repaintSplash();
 
   outlook_.runningCheck(settings_);

@@ -3,10 +3,11 @@
 // first-run questions with the desktop shortcut, the schema upgrade of the
 // post tables, the migration of an old settings file from the application
 // folder, applying the work-with-Outlook option, and the first views. The
-// logic lives here; the window only does what StartupHost asks of it.
+// logic lives here; the window only does what CommandHost asks of it.
 #include <filesystem>
 #include <string>
 
+#include "platform/command_host.h"
 #include "platform/desktop_launcher.h"
 
 namespace tarabuk {
@@ -16,25 +17,6 @@ class ProgressPanel;
 class SettingsModel;
 class TableCursor;
 class UserMessages;
-
-// What the window does for the sequence; the main window implements it, tests
-// record it.
-class StartupHost {
- public:
-  virtual ~StartupHost() = default;
-  // Closes the main window, which ends the program.
-  virtual void closeWindow() = 0;
-  // Gives the header of the unsorted list the width of the list.
-  virtual void listSplitterMoved() = 0;
-  // Loads the discussion-folder tree and selects the node "Diskusie".
-  virtual void loadFolderTree() = 0;
-  // The questions view of the unsorted list.
-  virtual void showUnsortedQuestions() = 0;
-  // The view of the selected tree node in the discussion list.
-  virtual void folderNodeChosen() = 0;
-  // Brings the splash form to the front and paints it at once.
-  virtual void repaintSplash() = 0;
-};
 
 // Where the sequence finds things; main fills it, tests give temporary folders.
 struct StartupPlaces {
@@ -61,7 +43,7 @@ class StartupSequence {
   // should know the Outlook side (setOutlookStore), as everywhere else.
   StartupSequence(SettingsModel& settings, OutlookWork& outlook, TableCursor& sorted,
                   TableCursor& unsorted, UserMessages& messages, ProgressPanel& progress,
-                  StartupHost& host, StartupPlaces places);
+                  CommandHost& host, StartupPlaces places);
 
   // activateFirstTime: runs the sequence at the first call; every later call does
   // nothing, also one that comes while the sequence still waits in one of its
@@ -96,7 +78,7 @@ class StartupSequence {
   TableCursor& unsorted_;
   UserMessages& messages_;
   ProgressPanel& progress_;
-  StartupHost& host_;
+  CommandHost& host_;
   StartupPlaces places_;
   bool started_ = false;
   bool done_ = false;

@@ -23,9 +23,11 @@
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
 #include "util/date.h"
+#include "platform/command_host.h"
 #include "platform/locale_date_format.h"
 #include "platform/registry_file.h"
 #include "views/search.h"
+#include "views/view_filters.h"
 #include "util/path_text.h"
 
 namespace tarabuk {
@@ -36,6 +38,30 @@ int usage(const std::string& why) {
   std::fputs(kCliUsage, stderr);
   return 2;
 }
+
+// The command line shows no window: of what the commands ask of theirs, it
+// sets the questions view's filter, which the sorting run works on, and
+// runs the Outlook-running check, which says why it cannot go on where the
+// desktop program would ask.
+class CliHost : public CommandHost {
+ public:
+  CliHost(TableCursor& unsorted, OutlookWork& outlook, SettingsModel& settings)
+      : unsorted_(unsorted), outlook_(outlook), settings_(settings) {}
+  void checkOutlookRunning() override { outlook_.runningCheck(settings_); }
+  void showQuestions() override { ApplyUnsortedView(unsorted_, UnsortedView::Questions); }
+  void endProgram() override {}
+  void repaintSplash() override {}
+  void showFolderTree() override {}
+  void showChosenFolder() override {}
+  void showFirstViews() override {}
+  void showCurrentDiscussion() override {}
+  void openSettings() override {}
+
+ private:
+  TableCursor& unsorted_;
+  OutlookWork& outlook_;
+  SettingsModel& settings_;
+};
 
 struct Session {
   explicit Session(const CliOptions& o)
@@ -75,6 +101,7 @@ struct Session {
   CliProgress progress;
   RegistryFile registry;
   OutlookWork outlook;
+  CliHost host{unsorted, outlook, settings};
 };
 
 int importTxt(Session& s) {
@@ -82,7 +109,7 @@ int importTxt(Session& s) {
   std::vector<std::filesystem::path> files(s.options.arguments.begin(), s.options.arguments.end());
   s.settings.reload();
   TextImport import(s.unsorted, s.settings, s.messages, s.progress);
-  import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
+  import.host = &s.host;
   const TextImportResult r = import.run(files);
   s.closeTables();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d, cut short %d\n", r.stored, r.duplicates,
@@ -103,7 +130,7 @@ int importMbox(Session& s) {
   s.settings.reload();
   MboxImport import(s.unsorted, s.settings, s.messages, s.progress);
   import.quoting = quoting;
-  import.atEnd = [&s] { s.outlook.runningCheck(s.settings); };
+  import.host = &s.host;
   const MboxImportResult r = import.run(files);
   s.closeTables();
   std::fprintf(stderr, "stored %d, already stored %d, without a date %d, deleted %d, files failed %d, cut short %d\n",
@@ -121,7 +148,7 @@ int importOe(Session& s) {
 
 int sort(Session& s) {
   SortingRun run(s.sorted, s.unsorted, s.settings, s.messages, s.progress);
-  run.outlookRunningCheck = [&s] { s.outlook.runningCheck(s.settings); };
+  run.host = &s.host;
   const SortingRunResult r = run.run();
   if (!r.completed) return 1;
   s.closeTables();

@@ -3,6 +3,7 @@
 #include "discussions/discussion_text.h"
 #include "discussions/move_journal.h"
 #include "discussions/thread_joins.h"
+#include "platform/command_host.h"
 #include "settings/settings_model.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
@@ -14,10 +15,6 @@
 
 namespace tarabuk {
 namespace {
-
-void call(const std::function<void()>& f) {
-  if (f) f();
-}
 
 // The caller's journal, or one for this move alone.
 template <class Move>
@@ -93,27 +90,29 @@ void ToggleFavourite(TableCursor& sorted) {
 }
 
 int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
-                   UserMessages& messages, const AttachHooks& hooks) {
-  call(hooks.busy);
+                   UserMessages& messages, CommandHost* host) {
+  if (host) host->repaintSplash();
   settings.reload();
   MoveJournal journal(sorted, unsorted);
   const std::string subject = sorted.fieldText("VEC");
   // The posts that answer one of the discussion's posts, then those that
   // its subject takes within its ten days.
-  ThreadJoins joins(sorted, unsorted, journal, hooks.busy);
+  ThreadJoins joins(sorted, unsorted, journal, [host] {
+    if (host) host->repaintSplash();
+  });
   joins.selectUnattached();
   int r = joins.joinIntoCurrent();
   r += joins.joinBySubject();
   sorted.flush();
   unsorted.flush();
   journal.finish();
-  call(hooks.busy);
-  if (hooks.questionsView)
-    hooks.questionsView();
+  if (host) host->repaintSplash();
+  if (host)
+    host->showQuestions();
   else
     ApplyUnsortedView(unsorted, UnsortedView::Questions);
-  call(hooks.showDiscussion);
-  call(hooks.busy);
+  if (host) host->showCurrentDiscussion();
+  if (host) host->repaintSplash();
   if (r == 0)
     messages.information(W("Žiadne nové príspevky k diskusii ") + "\"" + Trim(subject) + "\"" + W(" neboli nájdené."));
   return r;

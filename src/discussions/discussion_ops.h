@@ -1,11 +1,11 @@
 #pragma once
 // The operations on one discussion or one unsorted post.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tarabuk {
 
+class CommandHost;
 class MoveJournal;
 class SettingsModel;
 class TableCursor;
@@ -39,16 +39,11 @@ void MoveDiscussion(TableCursor& sorted, const std::string& folder);
 // A favourite becomes an ordinary discussion and the other way round.
 void ToggleFavourite(TableCursor& sorted);
 
-struct AttachHooks {
-  std::function<void()> busy;            // the splash to the front, repainted
-  std::function<void()> questionsView;   // the unsorted list back to questions
-  std::function<void()> showDiscussion;  // the reading pane on the discussion, reloaded
-};
-
 // "Priradiť nové príspevky": the replies of the current discussion within its
 // ten days, whatever its age. Returns how many were attached; with none, the
-// information box says so.
+// information box says so. The host repaints the splash between the steps,
+// then shows the questions view and the discussion read again.
 int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings,
-                   UserMessages& messages, const AttachHooks& hooks = {});
+                   UserMessages& messages, CommandHost* host = nullptr);
 
 }  // namespace tarabuk

@@ -49,8 +49,8 @@ SortingRun::SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel
       clock_(clock) {}
 
 void SortingRun::showQuestions() {
-  if (questionsView)
-    questionsView();
+  if (host)
+    host->showQuestions();
   else
     ApplyUnsortedView(unsorted_, UnsortedView::Questions);
 }
@@ -64,7 +64,7 @@ SortingRunResult SortingRun::run() {
     if (settings_.rules[i].enabled) enabled.push_back(static_cast<int>(i + 1));
   if (enabled.empty()) {
     messages_.message(W("Pred zaradením príspevkov treba v nastaveniach programu definovať pravidlá pre radenie."));
-    if (openSettingsDialog) openSettingsDialog();
+    if (host) host->openSettings();
     return result;
   }
   if (!messages_.question(W("Idú sa priraďovať príspevy do diskusií.\r\rChcete pokračovať?"))) return result;
@@ -252,9 +252,9 @@ SortingRunResult SortingRun::run() {
   journal.finish();
 
   end.finish();
-  if (outlookRunningCheck) outlookRunningCheck();
+  if (host) host->checkOutlookRunning();
   showQuestions();
-  if (discussionView) discussionView();
+  if (host) host->showChosenFolder();
   settings_.settingsFile().writeBool(K.updateSection, K.updateAllKey, false);
   result.completed = true;
   return result;

@@ -2,9 +2,9 @@
 // "Zaradiť": the questions pass makes discussions of the questions that the
 // enabled rules match; the reply pass appends to every discussion in the
 // update window the replies dated within ten days of it.
-#include <functional>
 #include <string>
 
+#include "platform/command_host.h"
 #include "util/clock.h"
 
 namespace tarabuk {
@@ -32,12 +32,9 @@ public:
   SortingRun(TableCursor& sorted, TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
              ProgressPanel& progress, const Clock& clock = SystemClock());
 
-  // What the window does at the named moments; each has a default that is
-  // enough without a window (the questions view's filter, nothing else).
-  std::function<void()> openSettingsDialog;     // no rule is enabled
-  std::function<void()> questionsView;          // "Otázky" selected, questions view shown
-  std::function<void()> discussionView;         // the view of the node selected in the tree
-  std::function<void()> outlookRunningCheck;
+  // Opens the settings when no rule is enabled; at the end, the Outlook
+  // check, the questions view and the chosen folder's discussions.
+  CommandHost* host = nullptr;
 
   SortingRunResult run();
 

@@ -1,6 +1,7 @@
 #include "import/file_import_steps.h"
 
 #include "import/text_import.h"
+#include "platform/command_host.h"
 #include "platform/progress_panel.h"
 #include "store/table_cursor.h"
 #include "util/cp1250.h"
@@ -33,6 +34,14 @@ EndSteps FileImportEndSteps(TableCursor& unsorted, ProgressPanel& progress, cons
     progress.sendToBack();
     progress.showReadingPane(true);
     if (atEnd) atEnd();
+  });
+}
+
+EndSteps FileImportEndSteps(TableCursor& unsorted, ProgressPanel& progress, CommandHost* host) {
+  return FileImportEndSteps(unsorted, progress, [host] {
+    if (!host) return;
+    host->checkOutlookRunning();
+    host->showQuestions();
   });
 }
 

@@ -13,6 +13,7 @@
 
 namespace tarabuk {
 
+class CommandHost;
 class ProgressPanel;
 class TableCursor;
 
@@ -27,5 +28,8 @@ std::string FileImportCaption(const std::filesystem::path& file);
 // is given up, not tried again by the view that atEnd sets; filtering off;
 // the panel back; atEnd.
 EndSteps FileImportEndSteps(TableCursor& unsorted, ProgressPanel& progress, const std::function<void()>& atEnd);
+// The end steps of an import of files: atEnd is the host's Outlook-running
+// check and questions view; without a host, nothing.
+EndSteps FileImportEndSteps(TableCursor& unsorted, ProgressPanel& progress, CommandHost* host);
 
 }  // namespace tarabuk

@@ -68,7 +68,7 @@ MboxImportResult MboxImport::run(const std::vector<std::filesystem::path>& files
   const std::int32_t start = ShowFileImportPanel(progress_, n, clock_);
   // However the command ends, an engine error included, the panel never
   // stays in front.
-  EndSteps end = FileImportEndSteps(unsorted_, progress_, atEnd);
+  EndSteps end = FileImportEndSteps(unsorted_, progress_, host);
 
   for (std::size_t i = 0; i < n; ++i)
     if (!importFile(files[i], i, n, start, result)) {

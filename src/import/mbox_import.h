@@ -4,11 +4,11 @@
 // every post that is not stored yet in the unsorted table, as the other
 // imports store them.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "import/mbox_reader.h"
+#include "platform/command_host.h"
 #include "util/clock.h"
 
 namespace tarabuk {
@@ -36,9 +36,9 @@ public:
   MboxImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages, ProgressPanel& progress,
              const Clock& clock = SystemClock());
 
-  // Runs after the import, also when it stopped early: the Outlook-running
+  // After the import, also when it stopped early: the Outlook-running
   // check, then the questions view of the unsorted list.
-  std::function<void()> atEnd;
+  CommandHost* host = nullptr;
   MboxQuoting quoting = MboxQuoting::Mboxrd;
 
   // Imports the files in this order; a file that fails is reported and the

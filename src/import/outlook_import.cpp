@@ -78,7 +78,7 @@ OutlookImportResult OutlookImport::run() {
   }
   if (folders.empty()) {
     messages_.message(W("Pred načítaním príspevkov treba v nastaveniach programu definovať priečinky Outlooku."));
-    if (openSettingsDialog) openSettingsDialog();
+    if (host) host->openSettings();
     return result;
   }
   if (!messages_.question(W("Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"))) return result;
@@ -97,8 +97,8 @@ OutlookImportResult OutlookImport::run() {
   // However the command ends, the panel goes back and the questions view
   // returns; a message whose writing failed is given up, not tried again.
   EndSteps end = FileImportEndSteps(unsorted_, progress_, [this] {
-    if (questionsView)
-      questionsView();
+    if (host)
+      host->showQuestions();
     else
       ApplyUnsortedView(unsorted_, UnsortedView::Questions);
   });

@@ -2,9 +2,9 @@
 // "Načítať z Outlooku": reads the messages of the Outlook Express folders
 // chosen in the settings straight from the store and stores every one that
 // is not stored yet in the unsorted table.
-#include <functional>
 #include <string>
 
+#include "platform/command_host.h"
 #include "util/clock.h"
 
 namespace tarabuk {
@@ -31,8 +31,9 @@ public:
   OutlookImport(TableCursor& unsorted, SettingsModel& settings, OutlookWork& outlook, UserMessages& messages,
                 ProgressPanel& progress, const Clock& clock = SystemClock());
 
-  std::function<void()> openSettingsDialog;  // no import folders are set
-  std::function<void()> questionsView;       // at the end; default: the questions view's filter
+  // Opens the settings when no import folder is set; the questions view at
+  // the end.
+  CommandHost* host = nullptr;
 
   OutlookImportResult run();
 

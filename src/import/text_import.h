@@ -3,11 +3,11 @@
 // stores every post that is not stored yet in the unsorted table.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/command_host.h"
 #include "util/clock.h"
 
 namespace tarabuk {
@@ -36,9 +36,9 @@ public:
   TextImport(TableCursor& unsorted, SettingsModel& settings, UserMessages& messages,
              ProgressPanel& progress, const Clock& clock = SystemClock());
 
-  // Runs after the import, also when it stopped early: the Outlook-running
+  // After the import, also when it stopped early: the Outlook-running
   // check, then the questions view of the unsorted list.
-  std::function<void()> atEnd;
+  CommandHost* host = nullptr;
 
   // Imports the files in this order. The settings model must have been
   // reloaded just before (it gives the reply prefixes).

@@ -17,6 +17,7 @@
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/reply_blocks.h"
 #include "views/cursor_table_model_qt.h"
@@ -42,13 +43,9 @@ std::string replyText(int i) {
   return W("Odpoveď " + std::to_string(i) + "\r\nriadok\r\nriadok\r\n> citát\r\npodpis\r\n");
 }
 
-class DiscussionContentsTest : public QObject {
+class DiscussionContentsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini", W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
@@ -67,16 +64,7 @@ class DiscussionContentsTest : public QObject {
       addRow(unsorted, "Peter", "*", "3.12.2026", "RE: Skener", "", false);
       addRow(unsorted, "Zuzana", "z@x", "2.12.2026", "Záruka", W("Otázka bez odpovedí"), false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
     QApplication::setActiveWindow(window.get());
     window->sortedTable().setIndexName("DATUM");
     window->sortedTable().first();
@@ -84,41 +72,33 @@ class DiscussionContentsTest : public QObject {
     QApplication::processEvents();
   }
 
-  DiscussionContentsPane* pane() const { return window->contentsPane(); }
-  QScrollBar* bar() const { return window->messageText()->verticalScrollBar(); }
+  DiscussionContentsPane* pane() const { return window->readingPane().contentsPane(); }
+  QScrollBar* bar() const { return window->readingPane().messageText()->verticalScrollBar(); }
   // The paragraph of the text at its top.
   int topLine() const {
-    return window->messageText()->document()->findBlockByLineNumber(bar()->value()).blockNumber();
+    return window->readingPane().messageText()->document()->findBlockByLineNumber(bar()->value()).blockNumber();
   }
   int entryLine(int entry) const { return pane()->entries()[static_cast<std::size_t>(entry)].line; }
   int listRow() const { return pane()->list()->currentIndex().row(); }
   QString shownLine(int line) const {
-    return window->messageText()->document()->findBlockByNumber(line).text();
+    return window->readingPane().messageText()->document()->findBlockByNumber(line).text();
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2026, 12, 5, 10, 0, 0, 0});
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2026, 12, 5, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void standsBesideTheTextInASplitter() {
     start();
     auto* caption = pane()->findChild<QLabel*>(QStringLiteral("discussionContentsCaption"));
     QVERIFY(caption);
     QCOMPARE(caption->text(), QStringLiteral("Obsah diskusie"));
-    QSplitter* splitter = window->textSplitter();
-    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(window->messageText()));
+    QSplitter* splitter = window->readingPane().textSplitter();
+    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(window->readingPane().messageText()));
     QCOMPARE(splitter->widget(1), static_cast<QWidget*>(pane()));
     QVERIFY(splitter->isCollapsible(1));  // the user can close it
     QVERIFY(pane()->isVisible());
-    QVERIFY(pane()->width() > 100 && pane()->width() < window->messageText()->width());
+    QVERIFY(pane()->width() > 100 && pane()->width() < window->readingPane().messageText()->width());
     QCOMPARE(static_cast<int>(pane()->entries().size()), 61);
     QCOMPARE(listRow(), 0);
     const QString first = pane()->list()->model()->index(0, 0).data().toString();
@@ -144,7 +124,7 @@ class DiscussionContentsTest : public QObject {
 
   void scrollingTheTextMovesTheChoice() {
     start();
-    bar()->setValue(window->messageText()->document()->findBlockByNumber(entryLine(20) + 2).firstLineNumber());
+    bar()->setValue(window->readingPane().messageText()->document()->findBlockByNumber(entryLine(20) + 2).firstLineNumber());
     QCOMPARE(pane()->currentEntry(), 20);
     QCOMPARE(listRow(), 20);
     bar()->setValue(0);
@@ -160,7 +140,7 @@ class DiscussionContentsTest : public QObject {
 
   void keysGoFromPostToPost() {
     start();
-    QPlainTextEdit* text = window->messageText();
+    QPlainTextEdit* text = window->readingPane().messageText();
     const QString before = text->toPlainText();
     text->setFocus();
     QTest::keyClick(text, Qt::Key_N);
@@ -187,17 +167,17 @@ class DiscussionContentsTest : public QObject {
     QCOMPARE(topLine(), 0);
     // Ctrl+Down and Ctrl+Up from the discussion list as well; entering the
     // list, and the Ctrl key pressed in it, keep the place read to.
-    window->discussionList()->setFocus();
+    window->discussionPane().list()->setFocus();
     QCOMPARE(pane()->currentEntry(), 0);
     pane()->chooseEntry(5);
-    QTest::keyClick(window->discussionList(), Qt::Key_Control);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_Control);
     QCOMPARE(topLine(), entryLine(5));
     pane()->chooseEntry(0);
-    QTest::keyClick(window->discussionList(), Qt::Key_Down, Qt::ControlModifier);
-    QTest::keyClick(window->discussionList(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(pane()->currentEntry(), 2);
     QCOMPARE(topLine(), entryLine(2));
-    QTest::keyClick(window->discussionList(), Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(pane()->currentEntry(), 1);
     QCOMPARE(window->sortedTable().fieldText("VEC"), W("Tlač"));  // the list stayed
     // No other command of the window answers these keys.
@@ -222,8 +202,8 @@ class DiscussionContentsTest : public QObject {
     // The reply's date comes from its attached post; the second reply has none.
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Peter   3.12.2026\nSkús SANE."));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Ján\n"));
-    window->discussionList()->setFocus();
-    QTest::keyClick(window->discussionList(), Qt::Key_Down, Qt::ControlModifier);
+    window->discussionPane().list()->setFocus();
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(pane()->currentEntry(), 1);  // the short text has nothing to scroll
     // An unsorted post is a post alone.
     window->unsortedListEntered();

@@ -21,6 +21,7 @@
 #include "support/file_size_limit.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 
@@ -30,13 +31,9 @@ namespace {
 
 constexpr int kPosts = 40;
 
-class ImportFaultsTest : public QObject {
+class ImportFaultsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
 
@@ -44,13 +41,9 @@ class ImportFaultsTest : public QObject {
     const auto app = dir->path() / "app";
     std::filesystem::create_directories(app);
     test::WriteFileBytes(ini(), W("[Aplikácia]\r\nPriečinok=" + app.string() + "\r\nVerzia=4\r\n" + settings));
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", app,
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->openTables();
-    window->show();
-    window->activateFirstTime();
+    MainWindowPlaces where = places();
+    where.workingDirectory = app;
+    openWindow(where);
   }
 
   // Room for a handful of posts beyond what the tables hold now.
@@ -94,16 +87,8 @@ class ImportFaultsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2003, 7, 1, 10, 0, 0, 0});
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2003, 7, 1, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void textImportOnAFullDisk() {
     const auto file = dir->path() / "export.txt";
@@ -151,7 +136,7 @@ class ImportFaultsTest : public QObject {
       PostWithRecordNumber(sorted, "EVCIS");
     }
     start("");
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
     QCOMPARE(window->sortedTable().table()->rowCount(), 1u);
     window->unsortedTable().setFiltered(false);
     window->unsortedTable().first();

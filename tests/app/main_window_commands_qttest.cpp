@@ -22,6 +22,7 @@
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "platform/registry_file.h"
@@ -43,15 +44,10 @@ struct ScriptedMessages : test::RecordingMessages {
   }
 };
 
-class MainWindowCommandsTest : public QObject {
+class MainWindowCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<ScriptedMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  bool ended = false;
-  int quits = 0;
+  ScriptedMessages* scripted = nullptr;  // the fixture's message boxes
 
   // The user's configuration folder: the settings and the registry file.
   std::filesystem::path configFolder;
@@ -65,32 +61,12 @@ class MainWindowCommandsTest : public QObject {
 
   void start() {
     std::filesystem::create_directories(appFolder());
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), configFolder / "Tarabuk.reg", appFolder(),
-                         ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [this] { ended = true; };
-    window->quitEventLoop = [this] { ++quits; };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow(MainWindowPlaces{dir->path(), ini(), configFolder / "Tarabuk.reg", appFolder(),
+                                ShellFolders{configFolder / "Tarabuk.reg", dir->path(), dir->path()}});
   }
 
   std::string read(const std::string& section, const std::string& key) {
     return cp1250ToUtf8(IniFile(ini()).readString(W(section), W(key), "?"));
-  }
-
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
   }
 
   bool shownStartsWith(const std::string& prefix) {
@@ -101,18 +77,12 @@ class MainWindowCommandsTest : public QObject {
 
  private slots:
   void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
+    auto boxes = std::make_unique<ScriptedMessages>();
+    scripted = boxes.get();
+    setUpWindowTest(kToday, std::move(boxes));
     configFolder = dir->path();
-    messages = std::make_unique<ScriptedMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    ended = false;
-    quits = 0;
   }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void cleanup() { tearDownWindowTest(); }
 
   void firstRunAsksAndKeepsTheAnswers_data() {
     QTest::addColumn<bool>("newAccount");
@@ -138,8 +108,8 @@ class MainWindowCommandsTest : public QObject {
     QVERIFY(!window->action("importFromOutlook")->isVisible());
     QVERIFY(!ended);
     // The first views are up: the tree, every discussion, the questions.
-    QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
-    QVERIFY(window->questionsButton()->isChecked());
+    QCOMPARE(window->folderTreePane().tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
     // A later activation asks nothing.
     messages->shown.clear();
     window->activateFirstTime();
@@ -214,9 +184,9 @@ class MainWindowCommandsTest : public QObject {
     window->importFromOutlook();
     QCOMPARE(messages->shown,
              std::vector<std::string>{"Otázka: Idú sa načítavať príspevky z Outlooku.\r\rChcete pokračovať?"});
-    QVERIFY(window->questionsButton()->isChecked());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
@@ -239,11 +209,11 @@ class MainWindowCommandsTest : public QObject {
     };
     window->importTextFiles();
     QCOMPARE(dialogs, 1);
-    QVERIFY(window->questionsButton()->isChecked());
-    QVERIFY(window->unsortedCount()->text() != QStringLiteral("(0)"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QVERIFY(window->unsortedPane().count()->text() != QStringLiteral("(0)"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(window->postHeader()->isVisible());
+    QVERIFY(window->readingPane().postHeader()->isVisible());
     const int questions = window->unsortedTable().recordCount();
 
     // Sort: both questions about invoices (one written in capitals) become
@@ -253,15 +223,15 @@ class MainWindowCommandsTest : public QObject {
     window->sortNewPosts();
     QCOMPARE(read("Aktualizácia diskusií", "všetko"), std::string("0"));
     QVERIFY(window->unsortedTable().recordCount() < questions);
-    selectNode(QStringLiteral("Účtovníctvo"));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
     // Attach: its replies are already in; a second try finds nothing new and
     // says so with the subject in double quotes.
     window->sortedTable().first();
-    const QString subject = window->subjectLine()->text();
+    const QString subject = window->readingPane().subjectLine()->text();
     window->attachNewPosts();
     messages->shown.clear();
     window->attachNewPosts();
@@ -286,10 +256,10 @@ class MainWindowCommandsTest : public QObject {
     messages->answers = {true};
     start();
     QVERIFY(messages->shown.at(0).rfind("Otázka: Chcete vymazať všetky nezaradené príspevky a diskusie?", 0) == 0);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->discussionList()->model()->rowCount(), 0);
-    QVERIFY(window->postHeader()->isHidden());
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->discussionPane().list()->model()->rowCount(), 0);
+    QVERIFY(window->readingPane().postHeader()->isHidden());
     QCOMPARE(read("Aplikácia", "Verzia"), std::string("4"));
     QTest::qWait(50);  // the lists draw the new, empty tables
   }
@@ -299,7 +269,7 @@ class MainWindowCommandsTest : public QObject {
     start();
     window->chooseTextFiles = [] { return std::vector<std::filesystem::path>{}; };
     window->importTextFiles();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
     QVERIFY(messages->shown.empty());
   }
 
@@ -323,21 +293,21 @@ class MainWindowCommandsTest : public QObject {
     settings(known());
     start();
     QApplication::setActiveWindow(window.get());
-    window->tree()->setFocus();
+    window->folderTreePane().tree()->setFocus();
     window->chooseTextFiles = [&] {
       return std::vector<std::filesystem::path>{std::filesystem::path(TARABUK_TEST_DATA) / "export_slovak.txt"};
     };
     window->importTextFiles();
     const auto paneShowsTheCurrentPost = [&] {
       QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-      QVERIFY(window->postHeader()->isVisible());
-      QCOMPARE(window->subjectLine()->text(),
+      QVERIFY(window->readingPane().postHeader()->isVisible());
+      QCOMPARE(window->readingPane().subjectLine()->text(),
                QString::fromStdString(cp1250ToUtf8(window->unsortedTable().fieldText("VEC"))));
-      QVERIFY(!window->messageText()->toPlainText().isEmpty());
+      QVERIFY(!window->readingPane().messageText()->toPlainText().isEmpty());
     };
     paneShowsTheCurrentPost();
     // The release of the double click that chose the file, over the other list.
-    QTest::mouseRelease(window->discussionList()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(window->discussionPane().list()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     paneShowsTheCurrentPost();
     // The window given back its activation.
     QApplication::setActiveWindow(nullptr);
@@ -353,7 +323,7 @@ class MainWindowCommandsTest : public QObject {
     window->chooseTextFiles = [&] { return std::vector<std::filesystem::path>{dir->path() / "zoznam.txt"}; };
     // Alt+F4, then the title bar's button, while the command still runs.
     bool tablesOpenDuring = false;
-    messages->whileShown = [&] {
+    scripted->whileShown = [&] {
       window->close();
       window->close();
       tablesOpenDuring = window->sortedTable().isOpen() && window->unsortedTable().isOpen();

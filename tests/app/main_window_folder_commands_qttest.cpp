@@ -16,9 +16,9 @@
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -60,13 +60,9 @@ struct Seen {
   bool listHasFocus = false, fixedSize = false;
 };
 
-class FolderCommandsTest : public QObject {
+class FolderCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -87,21 +83,7 @@ class FolderCommandsTest : public QObject {
                            Row{"Jana", "1.12.2026", "Kurz Excelu", ""}})
         addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
-  }
-
-  QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
-    return out;
+    openWindow();
   }
 
   // Runs a command through its menu item and answers the dialog it shows
@@ -147,23 +129,15 @@ class FolderCommandsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void movedDiscussionLeavesTheFolderShown() {
     start();
     QVERIFY(window->action("moveDiscussion")->isEnabled());
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
-    const QString moved = window->subjectLine()->text();
+    chooseNode(QStringLiteral("Linux"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
+    const QString moved = window->readingPane().subjectLine()->text();
 
     const Seen seen = run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QStringLiteral("Hardvér")); });
     QVERIFY(seen.shown);
@@ -177,19 +151,19 @@ class FolderCommandsTest : public QObject {
     QVERIFY(seen.fixedSize);
 
     // Gone from «Linux» at once, with its count; filed under «Hardvér».
-    QCOMPARE(listed(window->discussionList()).size(), 1);
-    QVERIFY(!listed(window->discussionList()).contains(moved));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
-    QVERIFY(listed(window->discussionList()).contains(moved));
+    QCOMPARE(listed(window->discussionPane().list()).size(), 1);
+    QVERIFY(!listed(window->discussionPane().list()).contains(moved));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
+    chooseNode(QStringLiteral("Hardvér"));
+    QVERIFY(listed(window->discussionPane().list()).contains(moved));
 
     // A name longer than the folder field is cut to it, lists under its node,
     // and the next move starts on it.
-    while (window->sortedTable().hasCurrent() && window->subjectLine()->text() != moved)
+    while (window->sortedTable().hasCurrent() && window->readingPane().subjectLine()->text() != moved)
       window->sortedTable().next();
     run("moveDiscussion", [](ChooseFolderDialog& d) { pick(d, QString::fromUtf8(kLongFolder)); });
-    test::ChooseTreeNode(*window, QString::fromUtf8(kLongFolder));
-    QCOMPARE(listed(window->discussionList()), QStringList{moved});
+    chooseNode(QString::fromUtf8(kLongFolder));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{moved});
     QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), W(kLongFolder).substr(0, 20));
     const Seen again = run("moveDiscussion", [](ChooseFolderDialog&) {});
     QCOMPARE(again.current, QString::fromUtf8(kLongFolder));
@@ -197,7 +171,7 @@ class FolderCommandsTest : public QObject {
 
   void closingTheDialogOtherwiseChangesNothing() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     window->showAllUnsorted();
     const std::function<void(ChooseFolderDialog&)> ways[] = {
         [](ChooseFolderDialog& d) { QTest::keyClick(d.folderList(), Qt::Key_Escape); },
@@ -209,8 +183,8 @@ class FolderCommandsTest : public QObject {
     for (const char* handler : {"moveDiscussion", "createDiscussion"}) {
       for (const auto& way : ways) {
         QVERIFY(run(handler, way).shown);
-        QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
-        QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(3)"));
+        QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
+        QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(3)"));
         QCOMPARE(total(window->sortedTable()), 3);
         QCOMPARE(window->sortedTable().fieldText("DISKUSIA"), std::string("linux"));
         QCOMPARE(window->folderDialog().prompt()->text(), kMovePrompt);
@@ -221,10 +195,10 @@ class FolderCommandsTest : public QObject {
   void anyUnsortedPostBecomesADiscussionInTheChosenFolder() {
     start();
     QVERIFY(window->action("createDiscussion")->isEnabled());
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     // A reply, the only post of its view.
     window->showUnsortedReplies();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
     window->unsortedListEntered();
 
     const Seen seen = run("createDiscussion", [](ChooseFolderDialog& d) { pick(d, QStringLiteral("Linux")); });
@@ -233,11 +207,11 @@ class FolderCommandsTest : public QObject {
 
     // The post leaves its list, which now has no menu; the discussion shows
     // at once in the folder shown.
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->unsortedList()->model()->rowCount(), 0);
-    QVERIFY(window->unsortedMenu() == nullptr);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
-    QVERIFY(listed(window->discussionList()).contains(QStringLiteral("RE: Skener pod Linuxom")));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().list()->model()->rowCount(), 0);
+    QVERIFY(window->unsortedPane().attachedMenu() == nullptr);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(3)"));
+    QVERIFY(listed(window->discussionPane().list()).contains(QStringLiteral("RE: Skener pod Linuxom")));
     // The post stays for the duplicate test, marked and without its text.
     TableCursor& unsorted = window->unsortedTable();
     unsorted.setFiltered(false);
@@ -246,7 +220,7 @@ class FolderCommandsTest : public QObject {
     QCOMPARE(unsorted.fieldText("VEC"), W("RE: Skener pod Linuxom"));
     QCOMPARE(unsorted.fieldText("REPLY_TO"), std::string("*"));
     QCOMPARE(unsorted.fieldText("SPRAVA"), std::string());
-    window->showUnsortedQuestions();
+    window->showQuestions();
 
     // The next move asks for a move again.
     QCOMPARE(run("moveDiscussion", [](ChooseFolderDialog&) {}).prompt, kMovePrompt);
@@ -254,20 +228,20 @@ class FolderCommandsTest : public QObject {
 
   void withoutACurrentDiscussionNothingIsPreselected() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Siete"));  // no discussion filed there
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    window->showUnsortedQuestions();
+    chooseNode(QStringLiteral("Siete"));  // no discussion filed there
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    window->showQuestions();
     window->unsortedListEntered();
-    const QString post = window->subjectLine()->text();
+    const QString post = window->readingPane().subjectLine()->text();
     // "Ok" with no folder chosen files the discussion under no folder.
     const Seen seen = run("createDiscussion", [](ChooseFolderDialog& d) {
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(seen.current, QString());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QVERIFY(!listed(window->unsortedList()).contains(post));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    test::ChooseTreeNode(*window, QStringLiteral("Diskusie"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QVERIFY(!listed(window->unsortedPane().list()).contains(post));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    chooseNode(QStringLiteral("Diskusie"));
     window->sortedTable().setFilterText("Diskusia=''");
     window->sortedTable().setFiltered(true);
     QCOMPARE(window->sortedTable().recordCount(), 1);

@@ -24,9 +24,9 @@
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "views/cursor_table_model_qt.h"
@@ -70,14 +70,9 @@ const Row kUnsorted[] = {
 
 enum class UnsortedList { Questions, All, SearchResult, OnlyHitOfASearch };
 
-class MainWindowListsTest : public QObject {
+class MainWindowListsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  std::vector<std::string> links;
 
   void start(bool withDiscussions = true) {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -91,24 +86,8 @@ class MainWindowListsTest : public QObject {
         for (const Row& r : kDiscussions) addRow(sorted, r, true);
       for (const Row& r : kUnsorted) addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
     QApplication::setActiveWindow(window.get());
-  }
-
-  static QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
-    return out;
   }
 
   // Runs the command through its action and answers the dialog it opens;
@@ -154,23 +133,14 @@ class MainWindowListsTest : public QObject {
   }
 
   QTreeWidgetItem* node(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it)
+    for (QTreeWidgetItemIterator it(window->folderTreePane().tree()); *it; ++it)
       if ((*it)->text(0) == text) return *it;
     return nullptr;
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    links.clear();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void aPostMadeADiscussionLeavesTheListThatShowedIt_data() {
     QTest::addColumn<int>("listNumber");
@@ -185,7 +155,7 @@ class MainWindowListsTest : public QObject {
     const auto list = UnsortedList(listNumber);
     QFETCH(QStringList, left);
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Linux"));
+    chooseNode(QStringLiteral("Linux"));
     QString made = QStringLiteral("Záruka na notebook");
     if (list == UnsortedList::All) window->showAllUnsorted();
     if (list == UnsortedList::SearchResult) searchPosts(QStringLiteral("notebook"));
@@ -193,35 +163,35 @@ class MainWindowListsTest : public QObject {
       searchPosts(QStringLiteral("Excel"));
       made = QStringLiteral("Kurz Excelu");
     }
-    moveTo(window->unsortedTable(), window->unsortedList(), made);
+    moveTo(window->unsortedTable(), window->unsortedPane().list(), made);
     window->unsortedListEntered();
     makeDiscussionIn(QStringLiteral("Hardvér"));
 
-    QStringList shown = listed(window->unsortedList());
+    QStringList shown = listed(window->unsortedPane().list());
     shown.sort();
     QCOMPARE(shown, left);
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(%1)").arg(left.size()));
-    QCOMPARE(window->unsortedMenu() != nullptr, !left.isEmpty());
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(%1)").arg(left.size()));
+    QCOMPARE(window->unsortedPane().attachedMenu() != nullptr, !left.isEmpty());
     // The pane shows a row of the list, never the attached post.
-    QCOMPARE(window->postHeader()->isVisible(), !left.isEmpty());
+    QCOMPARE(window->readingPane().postHeader()->isVisible(), !left.isEmpty());
     if (!left.isEmpty()) {
-      QVERIFY(left.contains(window->subjectLine()->text()));
-      QVERIFY(!window->messageText()->toPlainText().isEmpty());
+      QVERIFY(left.contains(window->readingPane().subjectLine()->text()));
+      QVERIFY(!window->readingPane().messageText()->toPlainText().isEmpty());
     }
-    QVERIFY(window->addressLine()->text() != QStringLiteral("*"));
+    QVERIFY(window->readingPane().addressLine()->text() != QStringLiteral("*"));
     window->action("unsortedReplyToSender")->trigger();
     QCOMPARE(links.size(), std::size_t(left.isEmpty() ? 0 : 1));
     for (const auto& link : links) QVERIFY(link.rfind("mailto:*", 0) != 0);
 
     // The new discussion is not in the folder shown: the discussion list's
     // commands still answer the row it shows.
-    QCOMPARE(listed(window->discussionList()), QStringList{"Skener pod Linuxom"});
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{"Skener pod Linuxom"});
     window->discussionListEntered();
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
     window->action("replyToSender")->trigger();
     QVERIFY(links.back().rfind("mailto:peter@x.sk?", 0) == 0);
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
-    QCOMPARE(listed(window->discussionList()), QStringList{made});
+    chooseNode(QStringLiteral("Hardvér"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{made});
     QVERIFY(messages->shown.empty());
   }
 
@@ -230,14 +200,14 @@ class MainWindowListsTest : public QObject {
   void theLastFavouriteUnmarkedEmptiesTheList() {
     start();
     window->toggleFavouritesMode();
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
-    window->discussionList()->setFocus();
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
+    window->discussionPane().list()->setFocus();
     window->action("toggleFavourite")->trigger();
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    QVERIFY(window->discussionMenu() == nullptr);
-    QVERIFY(window->postHeader()->isHidden());
-    QTest::keyClick(window->discussionList(), Qt::Key_F10);
-    QTest::keyClick(window->discussionList(), Qt::Key_F11);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    QVERIFY(window->discussionPane().attachedMenu() == nullptr);
+    QVERIFY(window->readingPane().postHeader()->isHidden());
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_F10);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_F11);
     window->action("toggleFavourite")->trigger();
     window->action("attachNewPosts")->trigger();
     QVERIFY(!answered("moveDiscussion", window->folderDialog(), [] {}));
@@ -245,7 +215,7 @@ class MainWindowListsTest : public QObject {
     QVERIFY(messages->shown.empty());
     // Nothing was stored by the commands on no row.
     window->toggleFavouritesMode();
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(3)"));
   }
 
   // "Vytvoriť diskusiu" shows whenever the unsorted list has posts, whatever
@@ -256,15 +226,15 @@ class MainWindowListsTest : public QObject {
     window->showUnsortedReplies();
     window->unsortedListEntered();
     makeDiscussionIn(QStringLiteral("Hardvér"));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QVERIFY(window->unsortedMenu() == nullptr);
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QVERIFY(window->unsortedPane().attachedMenu() == nullptr);
     QVERIFY(!create->isVisible());
-    window->unsortedList()->setFocus();
-    QTest::keyClick(window->unsortedList(), Qt::Key_F10);
+    window->unsortedPane().list()->setFocus();
+    QTest::keyClick(window->unsortedPane().list(), Qt::Key_F10);
     QVERIFY(links.empty());
     window->discussionMenuAboutToShow();
     window->showAllUnsorted();
-    QCOMPARE(window->unsortedMenu(), window->unsortedContextMenu());
+    QCOMPARE(window->unsortedPane().attachedMenu(), window->unsortedPane().contextMenu());
     QVERIFY(create->isVisible());
   }
 
@@ -285,7 +255,7 @@ class MainWindowListsTest : public QObject {
     QFETCH(int, key);
     QFETCH(QString, link);
     start();
-    QWidget* list = unsortedList ? static_cast<QWidget*>(window->unsortedList()) : window->discussionList();
+    QWidget* list = unsortedList ? static_cast<QWidget*>(window->unsortedPane().list()) : window->discussionPane().list();
     list->setFocus();
     QTest::keyClick(list, Qt::Key(key));
     QCOMPARE(links, std::vector<std::string>{link.toStdString()});
@@ -294,8 +264,8 @@ class MainWindowListsTest : public QObject {
   // Both lists open ordered by date, as the sorting run left them.
   void theListsOpenOrderedByDate() {
     start();
-    QCOMPARE(listed(window->discussionList()), (QStringList{"DPH zo zálohy", "Skener pod Linuxom", "Tlač faktúr"}));
-    QCOMPARE(listed(window->unsortedList()), (QStringList{"Kurz Excelu", "Záruka na notebook"}));
+    QCOMPARE(listed(window->discussionPane().list()), (QStringList{"DPH zo zálohy", "Skener pod Linuxom", "Tlač faktúr"}));
+    QCOMPARE(listed(window->unsortedPane().list()), (QStringList{"Kurz Excelu", "Záruka na notebook"}));
   }
 
   void thePaneAtStartShowsTheSelectedRow_data() {
@@ -310,16 +280,16 @@ class MainWindowListsTest : public QObject {
     start(withDiscussions);
     QCOMPARE(window->paneBinding(),
              withDiscussions ? MainWindow::PaneBinding::Sorted : MainWindow::PaneBinding::Unsorted);
-    QVERIFY(window->postHeader()->isVisible());
-    QCOMPARE(window->subjectLine()->text(), subject);
-    QCOMPARE(window->messageText()->toPlainText(), "text: " + subject);
+    QVERIFY(window->readingPane().postHeader()->isVisible());
+    QCOMPARE(window->readingPane().subjectLine()->text(), subject);
+    QCOMPARE(window->readingPane().messageText()->toPlainText(), "text: " + subject);
   }
 
   // Choosing a node unfolds it; a click on the chosen node folds and
   // unfolds it.
   void aClickOnTheChosenNodeFoldsIt() {
     start();
-    QTreeWidget* tree = window->tree();
+    QTreeWidget* tree = window->folderTreePane().tree();
     const auto click = [&](const QString& text) {
       QTreeWidgetItem* item = node(text);
       QVERIFY(item);
@@ -335,7 +305,7 @@ class MainWindowListsTest : public QObject {
       click(QString::fromUtf8(text));
       QCOMPARE(computers->isExpanded(), expanded);
     }
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));  // the view of the node clicked
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));  // the view of the node clicked
     // A double click on a node not chosen yet chooses and unfolds it.
     click(QStringLiteral("Diskusie"));
     click(QStringLiteral("Diskusie"));

@@ -14,6 +14,7 @@
 #include "support/gzip_bytes.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 
@@ -21,13 +22,9 @@ using namespace tarabuk;
 
 namespace {
 
-class MainWindowMboxTest : public QObject {
+class MainWindowMboxTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   std::filesystem::path appFolder() const { return dir->path() / "app"; }
 
@@ -35,29 +32,15 @@ class MainWindowMboxTest : public QObject {
     std::filesystem::create_directories(appFolder());
     test::WriteFileBytes(dir->path() / "Tarabuk.ini",
                          W("[Aplikácia]\r\nPriečinok=" + appFolder().string() + "\r\nVerzia=4\r\n"));
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", appFolder(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    MainWindowPlaces where = places();
+    where.workingDirectory = appFolder();
+    openWindow(where);
     messages->shown.clear();
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2024, 3, 20, 10, 0, 0, 0});
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2024, 3, 20, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void theMenuItemHasAKeyOfItsOwn() {
     start();
@@ -91,18 +74,18 @@ class MainWindowMboxTest : public QObject {
     };
     window->importMboxFiles();
     QCOMPARE(dialogs, 1);
-    QVERIFY(window->questionsButton()->isChecked());
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     QVERIFY(!window->progressPanel().inFront());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(window->postHeader()->isVisible());
+    QVERIFY(window->readingPane().postHeader()->isVisible());
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages->shown[0]).startsWith(QStringLiteral("Správa: Uložené nové príspevky: 2")));
 
     window->showUnsortedReplies();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("RE: Tlač faktúr"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("RE: Tlač faktúr"));
 
     // Cancelling the dialog changes nothing.
     window->chooseMboxFiles = [] { return std::vector<std::filesystem::path>{}; };

@@ -25,6 +25,7 @@
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -75,13 +76,9 @@ const Row kUnsorted[] = {
     {"Ľubo", "*", "1.12.2026", "Kurz Excelu", "", false, ""},
 };
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void writeSettings(const std::string& extra = {}) {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -103,36 +100,7 @@ class MainWindowTest : public QObject {
   void start(bool withRows = true) {
     writeSettings();
     fillTables(withRows);
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [this] { ended = true; };
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
-  }
-
-  void selectNode(const QString& text) {
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
-      if ((*it)->text(0) == text) {
-        window->tree()->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        window->folderNodeChosen();
-        return;
-      }
-    }
-    QFAIL(qPrintable("no node " + text));
-  }
-
-  QStringList listed(CursorTableView* grid, int column = 0) {
-    QStringList out;
-    auto* model = grid->model();
-    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
-    return out;
+    openWindow();
   }
 
   QStringList titles(CursorTableView* grid) {
@@ -142,55 +110,43 @@ class MainWindowTest : public QObject {
     return out;
   }
 
-  std::vector<std::string> links;
-  bool ended = false;
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-    links.clear();
-    ended = false;
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void layoutAtStart() {
     start();
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarabuk"));
     // The tree: "Diskusie" with its five fixed nodes, then the user's folders.
-    QTreeWidgetItem* all = window->tree()->topLevelItem(0);
+    QTreeWidgetItem* all = window->folderTreePane().tree()->topLevelItem(0);
     QCOMPARE(all->text(0), QStringLiteral("Diskusie"));
     QCOMPARE(all->childCount(), 5);
     QCOMPARE(all->child(0)->text(0), QStringLiteral("Dnešný deň"));
     QCOMPARE(all->child(4)->text(0), QStringLiteral("Moje"));
-    QCOMPARE(window->tree()->topLevelItem(1)->text(0), QStringLiteral("Počítače"));
-    QVERIFY(window->tree()->currentItem() == all);
+    QCOMPARE(window->folderTreePane().tree()->topLevelItem(1)->text(0), QStringLiteral("Počítače"));
+    QVERIFY(window->folderTreePane().tree()->currentItem() == all);
     // Every discussion, and the unattached questions.
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(5)"));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
-    QVERIFY(window->questionsButton()->isChecked());
-    QVERIFY(window->favouritesBanner()->isHidden());
-    QCOMPARE(titles(window->discussionList()), QStringList({"diskusia", "odp.", "dátum", "od", "priečinok"}));
-    QCOMPARE(titles(window->unsortedList()), QStringList({"vec", "dátum", "Od"}));
-    QCOMPARE(window->discussionList()->columnWidth(4), 102);
-    QCOMPARE(window->unsortedList()->columnWidth(2), 89);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(5)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QVERIFY(window->folderTreePane().favouritesBanner()->isHidden());
+    QCOMPARE(titles(window->discussionPane().list()), QStringList({"diskusia", "odp.", "dátum", "od", "priečinok"}));
+    QCOMPARE(titles(window->unsortedPane().list()), QStringList({"vec", "dátum", "Od"}));
+    QCOMPARE(window->discussionPane().list()->columnWidth(4), 102);
+    QCOMPARE(window->unsortedPane().list()->columnWidth(2), 89);
     // The subjects take the free width of a wide window, and never less than
     // their starting width.
-    for (CursorTableView* list : {window->discussionList(), window->unsortedList()}) {
+    for (CursorTableView* list : {window->discussionPane().list(), window->unsortedPane().list()}) {
       int total = 0;
       for (int c = 0; c < list->model()->columnCount(); ++c) total += list->columnWidth(c);
       QCOMPARE(total, list->viewport()->width());
     }
-    QVERIFY(window->discussionList()->columnWidth(0) > 220);
+    QVERIFY(window->discussionPane().list()->columnWidth(0) > 220);
     window->listSplitter()->setSizes({300, 900});
-    QCOMPARE(window->discussionList()->columnWidth(0), 220);
-    QCOMPARE(window->unsortedList()->columnWidth(0), window->unsortedList()->viewport()->width() -
-                                                         window->unsortedList()->columnWidth(1) - 89);
+    QCOMPARE(window->discussionPane().list()->columnWidth(0), 220);
+    QCOMPARE(window->unsortedPane().list()->columnWidth(0), window->unsortedPane().list()->viewport()->width() -
+                                                         window->unsortedPane().list()->columnWidth(1) - 89);
     // The Outlook items only while the option is on.
     QVERIFY(!window->action("importFromOutlook")->isVisible());
     window->showOutlookCommands(true);
@@ -215,16 +171,16 @@ class MainWindowTest : public QObject {
     QFETCH(QStringList, subjects);
     start();
     window->discussionTitleClicked(QStringLiteral("dátum"));
-    selectNode(node);
-    QStringList shown = listed(window->discussionList());
+    chooseNode(node);
+    QStringList shown = listed(window->discussionPane().list());
     QStringList expected = subjects;
     shown.sort();
     expected.sort();
     QCOMPARE(shown, expected);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(%1)").arg(subjects.size()));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(%1)").arg(subjects.size()));
     // The context menu belongs to the list only while it shows something.
-    QCOMPARE(window->discussionMenu() != nullptr, !subjects.isEmpty());
-    QCOMPARE(window->postHeader()->isVisible(), !subjects.isEmpty());
+    QCOMPARE(window->discussionPane().attachedMenu() != nullptr, !subjects.isEmpty());
+    QCOMPARE(window->readingPane().postHeader()->isVisible(), !subjects.isEmpty());
     QVERIFY(messages->shown.empty());
   }
 
@@ -232,113 +188,113 @@ class MainWindowTest : public QObject {
   // where the mouse found them.
   void theViewButtonsStayWhenTheCountGrows() {
     start();
-    QWidget* header = window->unsortedHeader();
+    QWidget* header = window->unsortedPane().header();
     header->layout()->activate();
-    const int before = window->allButton()->x();
-    window->unsortedCount()->setText(QStringLiteral("(123456)"));
+    const int before = window->unsortedPane().allButton()->x();
+    window->unsortedPane().count()->setText(QStringLiteral("(123456)"));
     header->layout()->activate();
-    QCOMPARE(window->allButton()->x(), before);
+    QCOMPARE(window->unsortedPane().allButton()->x(), before);
   }
 
   void favouritesMode() {
     start();
     QApplication::setActiveWindow(window.get());
-    window->discussionList()->setFocus();
+    window->discussionPane().list()->setFocus();
     QTest::keyClick(window.get(), Qt::Key_F2);
-    QVERIFY(window->favouritesBanner()->isVisible());
-    QCOMPARE(listed(window->discussionList()).size(), 2);  // "Diskusie": every favourite
-    selectNode(QStringLiteral("Linux"));
-    QCOMPARE(listed(window->discussionList()), QStringList{"Skener pod Linuxom"});
-    selectNode(QStringLiteral("Účtovníctvo"));
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
+    QVERIFY(window->folderTreePane().favouritesBanner()->isVisible());
+    QCOMPARE(listed(window->discussionPane().list()).size(), 2);  // "Diskusie": every favourite
+    chooseNode(QStringLiteral("Linux"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{"Skener pod Linuxom"});
+    chooseNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
     window->toggleFavouritesMode();
-    QVERIFY(window->favouritesBanner()->isHidden());
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(2)"));
+    QVERIFY(window->folderTreePane().favouritesBanner()->isHidden());
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(2)"));
   }
 
   void unsortedViews() {
     start();
-    QCOMPARE(listed(window->unsortedList()), QStringList{"Záruka na notebook"});
+    QCOMPARE(listed(window->unsortedPane().list()), QStringList{"Záruka na notebook"});
     window->showUnsortedReplies();
-    QCOMPARE(listed(window->unsortedList()), QStringList{"RE: Záruka na notebook"});
-    QVERIFY(window->repliesButton()->isChecked());
+    QCOMPARE(listed(window->unsortedPane().list()), QStringList{"RE: Záruka na notebook"});
+    QVERIFY(window->unsortedPane().repliesButton()->isChecked());
     window->showAllUnsorted();
     // Never the attached post.
-    QCOMPARE(listed(window->unsortedList()).size(), 2);
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
-    QVERIFY(window->unsortedMenu() != nullptr);
+    QCOMPARE(listed(window->unsortedPane().list()).size(), 2);
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(2)"));
+    QVERIFY(window->unsortedPane().attachedMenu() != nullptr);
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-    QCOMPARE(window->ageCaption()->text(), QStringLiteral("Príspevok je starý:"));
+    QCOMPARE(window->readingPane().ageCaption()->text(), QStringLiteral("Príspevok je starý:"));
   }
 
   void readingPaneAndPostHeader() {
     start();
     window->discussionTitleClicked(QStringLiteral("dátum"));
     window->sortedTable().moveTo(window->sortedTable().recordCount() - 1);
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Tlač faktúr"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Tlač faktúr"));
     // Each of CR, LF and CR LF breaks the line.
-    QCOMPARE(window->messageText()->toPlainText(), QStringLiteral("Ako?\nĎakujem\nJán\nkoniec"));
-    QCOMPARE(window->senderLine()->text(), QStringLiteral("Ján Novák"));
-    QCOMPARE(window->addressLine()->text(), QStringLiteral("jan@post.sk"));
-    QCOMPARE(window->dateLine()->text(), QStringLiteral("2.12.2026"));
-    QCOMPARE(window->ageCaption()->text(), QStringLiteral("Diskusia je stará:"));
-    QCOMPARE(window->ageText()->text(), QStringLiteral("0 dní"));
-    QVERIFY(window->favouriteMark()->isHidden());
+    QCOMPARE(window->readingPane().messageText()->toPlainText(), QStringLiteral("Ako?\nĎakujem\nJán\nkoniec"));
+    QCOMPARE(window->readingPane().senderLine()->text(), QStringLiteral("Ján Novák"));
+    QCOMPARE(window->readingPane().addressLine()->text(), QStringLiteral("jan@post.sk"));
+    QCOMPARE(window->readingPane().dateLine()->text(), QStringLiteral("2.12.2026"));
+    QCOMPARE(window->readingPane().ageCaption()->text(), QStringLiteral("Diskusia je stará:"));
+    QCOMPARE(window->readingPane().ageText()->text(), QStringLiteral("0 dní"));
+    QVERIFY(window->readingPane().favouriteMark()->isHidden());
     window->sortedTable().moveTo(0);  // the oldest, 1.10.2025
-    QCOMPARE(window->ageText()->text(), QStringLiteral("1r. 2m. "));
+    QCOMPARE(window->readingPane().ageText()->text(), QStringLiteral("1r. 2m. "));
     window->sortedTable().moveTo(1);  // 20.11.2026, a favourite
-    QCOMPARE(window->ageText()->text(), QStringLiteral("12 dní"));
-    QVERIFY(window->favouriteMark()->isVisible());
+    QCOMPARE(window->readingPane().ageText()->text(), QStringLiteral("12 dní"));
+    QVERIFY(window->readingPane().favouriteMark()->isVisible());
   }
 
   void orderingByAColumnKeepsTheCurrentRecord() {
     start();
     TableCursor& sorted = window->sortedTable();
     window->discussionTitleClicked(QStringLiteral("diskusia"));
-    QCOMPARE(listed(window->discussionList()).first(), QStringLiteral("DPH zo zálohy"));
+    QCOMPARE(listed(window->discussionPane().list()).first(), QStringLiteral("DPH zo zálohy"));
     sorted.moveTo(2);
     const int recno = sorted.recNo();
     window->discussionTitleClicked(QStringLiteral("od"));
     QCOMPARE(sorted.recNo(), recno);
     QCOMPARE(sorted.indexName(), std::string("OD"));
-    QCOMPARE(window->subjectLine()->text(), QString::fromStdString(cp1250ToUtf8(sorted.fieldText("VEC"))));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QString::fromStdString(cp1250ToUtf8(sorted.fieldText("VEC"))));
     window->discussionTitleClicked(QStringLiteral("priečinok"));
     QCOMPARE(sorted.indexName(), std::string("DISKUSIA"));
     // The order stays when another folder is chosen.
     window->discussionTitleClicked(QStringLiteral("dátum"));
-    selectNode(QStringLiteral("Účtovníctvo"));
-    QCOMPARE(listed(window->discussionList()), QStringList({"DPH zo zálohy", "Tlač faktúr"}));
+    chooseNode(QStringLiteral("Účtovníctvo"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList({"DPH zo zálohy", "Tlač faktúr"}));
     window->unsortedTitleClicked(QStringLiteral("Od"));
     QCOMPARE(window->unsortedTable().indexName(), std::string("OD"));
   }
 
   void replyKeysReachTheContextMenuOnly() {
     start();
-    window->discussionList()->setFocus();
+    window->discussionPane().list()->setFocus();
     QApplication::setActiveWindow(window.get());
-    selectNode(QStringLiteral("Účtovníctvo"));
-    window->discussionList()->setFocus();
-    QTest::keyClick(window->discussionList(), Qt::Key_F10);
+    chooseNode(QStringLiteral("Účtovníctvo"));
+    window->discussionPane().list()->setFocus();
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_F10);
     QCOMPARE(links.size(), std::size_t(1));
     QVERIFY(links[0].rfind("mailto:poradna@zoznam.sk?subject=RE:%20", 0) == 0);
-    QTest::keyClick(window->discussionList(), Qt::Key_F11);
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_F11);
     QCOMPARE(links.size(), std::size_t(2));
     QVERIFY(links[1].rfind("mailto:", 0) == 0);
     // An empty view: no menu, and F10 does nothing.
-    selectNode(QStringLiteral("Počítače"));
-    window->discussionList()->setFocus();
-    QTest::keyClick(window->discussionList(), Qt::Key_F10);
+    chooseNode(QStringLiteral("Počítače"));
+    window->discussionPane().list()->setFocus();
+    QTest::keyClick(window->discussionPane().list(), Qt::Key_F10);
     QCOMPARE(links.size(), std::size_t(2));
-    QVERIFY(window->discussionMenu() == nullptr);
+    QVERIFY(window->discussionPane().attachedMenu() == nullptr);
   }
 
   void emptyTablesShowEmptyLists() {
     start(false);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(0)"));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(0)"));
-    QVERIFY(window->discussionMenu() == nullptr);
-    QVERIFY(window->unsortedMenu() == nullptr);
-    QVERIFY(window->postHeader()->isHidden());
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(0)"));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(0)"));
+    QVERIFY(window->discussionPane().attachedMenu() == nullptr);
+    QVERIFY(window->unsortedPane().attachedMenu() == nullptr);
+    QVERIFY(window->readingPane().postHeader()->isHidden());
     // Replying to the conference with nothing shown beeps and opens nothing.
     window->replyToConference();
     QVERIFY(links.empty());
@@ -347,8 +303,8 @@ class MainWindowTest : public QObject {
   void splitterKeepsTheUnsortedHeaderAsWideAsItsList() {
     start();
     window->listSplitter()->setSizes({600, 400});
-    window->listSplitterMoved();
-    QCOMPARE(window->unsortedHeader()->width(), window->unsortedList()->width());
+    window->unsortedPane().layout()->activate();
+    QCOMPARE(window->unsortedPane().header()->width(), window->unsortedPane().list()->width());
   }
 
   void contextMenuCaptions() {
@@ -382,19 +338,19 @@ class MainWindowTest : public QObject {
     TableCursor& sorted = window->sortedTable();
     window->discussionTitleClicked(QStringLiteral("dátum"));
     sorted.moveTo(sorted.recordCount() - 1);  // "Tlač faktúr"
-    QCOMPARE(listed(window->discussionList(), 1), QStringList({"0", "0", "0", "0", "0"}));
+    QCOMPARE(listed(window->discussionPane().list(), 1), QStringList({"0", "0", "0", "0", "0"}));
     sorted.edit();
     sorted.setFieldText("SPRAVA", W("Ako?\r" + rule + "\r\r" + ReplyBlock("Eva", "eva@firma.sk", "Takto.") +
                                      ReplyBlock("Milan", "", "Aj ja.")));
     sorted.post();
-    QStringList counts = listed(window->discussionList(), 1);
+    QStringList counts = listed(window->discussionPane().list(), 1);
     QCOMPARE(counts, QStringList({"0", "0", "0", "0", "2"}));
-    QCOMPARE(window->discussionList()->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+    QCOMPARE(window->discussionPane().list()->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::AlignRight | Qt::AlignVCenter);
 
     // A click on a title shows its order, whichever way the header would
     // turn it; a title without an order leaves the indicator where it was.
-    QHeaderView* header = window->discussionList()->horizontalHeader();
+    QHeaderView* header = window->discussionPane().list()->horizontalHeader();
     const auto clickTitle = [&](int section) {
       QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                         QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
@@ -410,7 +366,7 @@ class MainWindowTest : public QObject {
 
   void aCutCellShowsItsWholeTextAsToolTip() {
     start();
-    CursorTableView* list = window->unsortedList();
+    CursorTableView* list = window->unsortedPane().list();
     window->showAllUnsorted();
     list->setColumnWidth(0, 30);
     const QRect cut = list->visualRect(list->model()->index(0, 0));
@@ -427,7 +383,7 @@ class MainWindowTest : public QObject {
   void contextMenuHintsReachTheStatusBar() {
     start();
     QApplication::setActiveWindow(window.get());
-    for (QMenu* menu : {window->discussionMenu(), window->unsortedMenu()}) {
+    for (QMenu* menu : {window->discussionPane().attachedMenu(), window->unsortedPane().attachedMenu()}) {
       menu->popup(window->mapToGlobal(QPoint(300, 300)));
       QVERIFY(QTest::qWaitForWindowExposed(menu));
       for (QAction* item : menu->actions()) {
@@ -442,7 +398,7 @@ class MainWindowTest : public QObject {
 
   void replyItemsOfTheMenusAnswerTheRecordThePaneShows() {
     start();
-    selectNode(QStringLiteral("Účtovníctvo"));
+    chooseNode(QStringLiteral("Účtovníctvo"));
     window->discussionTitleClicked(QStringLiteral("diskusia"));
     window->sortedTable().moveTo(1);  // "Tlač faktúr" from jan@post.sk
     window->action("discussionsMenuReplyConference")->trigger();
@@ -463,9 +419,9 @@ class MainWindowTest : public QObject {
                     }));
     // A right click binds the pane to the list its menu answers for.
     window->discussionListEntered();
-    QTest::mouseClick(window->unsortedList()->viewport(), Qt::RightButton, {}, QPoint(20, 5));
+    QTest::mouseClick(window->unsortedPane().list()->viewport(), Qt::RightButton, {}, QPoint(20, 5));
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-    if (QMenu* open = window->unsortedMenu()) open->hide();
+    if (QMenu* open = window->unsortedPane().attachedMenu()) open->hide();
   }
 
   void ownNameWithAnApostropheFindsTheImportedDiscussions() {
@@ -476,22 +432,22 @@ class MainWindowTest : public QObject {
                          W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
                            "\r\nVerzia=4\r\n[Ja]\r\nMoje meno=Ján O'Brien\r\nE-mail=nikto@x.sk\r\n"));
     window->settings().reload();
-    selectNode(QStringLiteral("Moje"));
-    QCOMPARE(listed(window->discussionList()), QStringList{"Moja otázka"});
+    chooseNode(QStringLiteral("Moje"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{"Moja otázka"});
   }
 
   void tabWalksTheWorkingAreaAndTheTextTakesCtrlHomeAndEnd() {
     start();
     QApplication::setActiveWindow(window.get());
-    window->tree()->setFocus();
-    QWidget* expected[] = {window->discussionList(), window->unsortedList(), window->messageText()};
+    window->folderTreePane().tree()->setFocus();
+    QWidget* expected[] = {window->discussionPane().list(), window->unsortedPane().list(), window->readingPane().messageText()};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
     }
     QStringList lines;
     for (int i = 0; i < 300; ++i) lines << QStringLiteral("riadok %1").arg(i);
-    QPlainTextEdit* text = window->messageText();
+    QPlainTextEdit* text = window->readingPane().messageText();
     text->setPlainText(lines.join('\n'));
     QScrollBar* bar = text->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
@@ -510,7 +466,7 @@ class MainWindowTest : public QObject {
     } cases[] = {
         {Qt::Key_D, "Diskusie", "toggleFavouritesMode"},
         {Qt::Key_P, "Príspevky", "importTextFiles"},  // the Outlook item is hidden
-        {Qt::Key_R, "Program", "showSettings"},
+        {Qt::Key_R, "Program", "openSettings"},
     };
     QStringList shown;
     for (QAction* a : window->menuBar()->actions()) shown << QString(a->text()).remove(QLatin1Char('&'));
@@ -541,8 +497,8 @@ class MainWindowTest : public QObject {
     for (const char* name : {"headerReplyToConference", "headerReplyToSender"}) {
       QWidget* button = bar->widgetForAction(window->findChild<QAction*>(QString::fromLatin1(name)));
       QVERIFY2(button && button->isVisible(), name);
-      const QRect inHeader(button->mapTo(window->postHeader(), QPoint(0, 0)), button->size());
-      QVERIFY2(window->postHeader()->rect().contains(inHeader), name);
+      const QRect inHeader(button->mapTo(window->readingPane().postHeader(), QPoint(0, 0)), button->size());
+      QVERIFY2(window->readingPane().postHeader()->rect().contains(inHeader), name);
     }
   }
 };

@@ -23,9 +23,9 @@
 #include "dialogs/search_dialog_qt.h"
 #include "store/post_tables.h"
 #include "store/record_number.h"
-#include "support/folder_tree_nodes_qt.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "util/qt_text_qt.h"
@@ -52,13 +52,9 @@ void addRow(TableCursor& c, const Row& r, bool sorted) {
 
 const LocalDateTime kToday{2026, 12, 2, 10, 0, 0, 0};
 
-class SearchCommandsTest : public QObject {
+class SearchCommandsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
 
   void start() {
     test::WriteFileBytes(*dir / "Tarabuk.ini",
@@ -78,20 +74,12 @@ class SearchCommandsTest : public QObject {
                            Row{"Jana", "jana@x.sk", "1.12.2026", "Odp: Záruka", "Aj u nás.", ""}})
         addRow(unsorted, r, false);
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
   }
 
+  // The subjects of a list in the order of the alphabet.
   static QStringList listed(CursorTableView* grid) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, 0).data().toString();
+    QStringList out = WindowFixture::listed(grid);
     out.sort();
     return out;
   }
@@ -134,21 +122,13 @@ class SearchCommandsTest : public QObject {
   }
 
   bool noViewButtonSelected() const {
-    return !window->allButton()->isChecked() && !window->questionsButton()->isChecked() &&
-           !window->repliesButton()->isChecked();
+    return !window->unsortedPane().allButton()->isChecked() && !window->unsortedPane().questionsButton()->isChecked() &&
+           !window->unsortedPane().repliesButton()->isChecked();
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(kToday);
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(kToday); }
+  void cleanup() { tearDownWindowTest(); }
 
   void dialogInputsAndLayout() {
     start();
@@ -234,7 +214,7 @@ class SearchCommandsTest : public QObject {
 
   void discussionSearch() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     // A word of the text, inside a folder and a date range.
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.textEdit(), QStringLiteral("ovládač"));
@@ -246,22 +226,22 @@ class SearchCommandsTest : public QObject {
       QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa diskusie..."));
       QVERIFY(d.barDraws() >= 1);
     });
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
-    QVERIFY(window->tree()->selectedItems().isEmpty());
-    QVERIFY(window->discussionMenu() != nullptr);
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
+    QVERIFY(window->folderTreePane().tree()->selectedItems().isEmpty());
+    QVERIFY(window->discussionPane().attachedMenu() != nullptr);
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Sorted);
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Skener pod Linuxom"));
 
     // Nothing found: the box, and the view of the selected node again.
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
+    chooseNode(QStringLiteral("Hardvér"));
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("nikto"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne diskusie neboli nájdené."});
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Zdroj")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Zdroj")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
   }
 
   // A typed date reads as typed, in the Slovak format with or without its
@@ -318,7 +298,7 @@ class SearchCommandsTest : public QObject {
       QVERIFY(!d.isVisible());
     });
     // 28. 11. to 1. 12.: not the discussion of 20. 11.
-    QCOMPARE(listed(window->discussionList()),
+    QCOMPARE(listed(window->discussionPane().list()),
              (QStringList{QStringLiteral("Skener pod Linuxom"), QStringLiteral("Zdroj")}));
     QCOMPARE(messages->shown.size(), std::size_t{1});
   }
@@ -328,25 +308,25 @@ class SearchCommandsTest : public QObject {
   // the result list. A key pressed and released in the tree still does.
   void keyReleaseFromTheDialogKeepsTheResultList() {
     start();
-    test::ChooseTreeNode(*window, QStringLiteral("Hardvér"));
-    window->tree()->setFocus();
+    chooseNode(QStringLiteral("Hardvér"));
+    window->folderTreePane().tree()->setFocus();
     run("searchDiscussions", [](SearchDialog& d) {
       type(d.senderEdit(), QStringLiteral("peter"));
       QTest::keyPress(d.senderEdit(), Qt::Key_Return);
       QVERIFY(!d.isVisible());
     });
-    QTest::keyRelease(window->tree(), Qt::Key_Return);
-    QCOMPARE(listed(window->discussionList()), QStringList{QStringLiteral("Skener pod Linuxom")});
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(1)"));
+    QTest::keyRelease(window->folderTreePane().tree(), Qt::Key_Return);
+    QCOMPARE(listed(window->discussionPane().list()), QStringList{QStringLiteral("Skener pod Linuxom")});
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(1)"));
 
-    QTest::keyClick(window->tree(), Qt::Key_Home);
-    QCOMPARE(window->discussionCount()->text(), QStringLiteral("(3)"));
+    QTest::keyClick(window->folderTreePane().tree(), Qt::Key_Home);
+    QCOMPARE(window->discussionPane().count()->text(), QStringLiteral("(3)"));
   }
 
   void postSearch() {
     start();
-    window->repliesButton()->click();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));  // "RE: " only
+    window->unsortedPane().repliesButton()->click();
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));  // "RE: " only
     // The kind starts from the view button; a sender found in REPLY_TO.
     run("searchUnsorted", [](SearchDialog& d) {
       QCOMPARE(d.windowTitle(), QStringLiteral("Hľadať príspevok"));
@@ -359,12 +339,12 @@ class SearchCommandsTest : public QObject {
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
       QCOMPARE(d.progressCaption()->text(), QStringLiteral("Hľadajú sa príspevky..."));
     });
-    QCOMPARE(listed(window->unsortedList()), QStringList{QStringLiteral("Záruka")});
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(1)"));
+    QCOMPARE(listed(window->unsortedPane().list()), QStringList{QStringLiteral("Záruka")});
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(1)"));
     QVERIFY(noViewButtonSelected());
-    QVERIFY(window->unsortedMenu() != nullptr);
+    QVERIFY(window->unsortedPane().attachedMenu() != nullptr);
     QCOMPARE(window->paneBinding(), MainWindow::PaneBinding::Unsorted);
-    QCOMPARE(window->subjectLine()->text(), QStringLiteral("Záruka"));
+    QCOMPARE(window->readingPane().subjectLine()->text(), QStringLiteral("Záruka"));
 
     // With no button selected the kind is questions; cancelling changes no list.
     const std::string shownFilter = window->unsortedTable().filterText();
@@ -382,23 +362,23 @@ class SearchCommandsTest : public QObject {
       type(d.subjectEdit(), QStringLiteral("záruka"));
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
-    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("RE: Záruka")}));
+    QCOMPARE(listed(window->unsortedPane().list()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("RE: Záruka")}));
 
     // Nothing found: "Otázky" stays selected with the questions view on.
-    window->allButton()->click();
+    window->unsortedPane().allButton()->click();
     run("searchUnsorted", [](SearchDialog& d) {
       QVERIFY(d.allKindButton()->isChecked());
       type(d.textEdit(), QStringLiteral("reklamacia"));  // diacritics count
       QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     QCOMPARE(messages->shown, std::vector<std::string>{"Správa: Žiadne príspevky neboli nájdené."});
-    QVERIFY(window->questionsButton()->isChecked());
-    QVERIFY(!window->allButton()->isChecked());
-    QCOMPARE(listed(window->unsortedList()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("Záruka")}));
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(2)"));
+    QVERIFY(window->unsortedPane().questionsButton()->isChecked());
+    QVERIFY(!window->unsortedPane().allButton()->isChecked());
+    QCOMPARE(listed(window->unsortedPane().list()), (QStringList{QStringLiteral("Odp: Záruka"), QStringLiteral("Záruka")}));
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(2)"));
     // The buttons work again.
-    window->allButton()->click();
-    QCOMPARE(window->unsortedCount()->text(), QStringLiteral("(3)"));
+    window->unsortedPane().allButton()->click();
+    QCOMPARE(window->unsortedPane().count()->text(), QStringLiteral("(3)"));
   }
 };
 

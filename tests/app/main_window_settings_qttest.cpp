@@ -29,6 +29,7 @@
 #include "support/dbx_writer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "store/table_cursor.h"
@@ -37,30 +38,18 @@ using namespace tarabuk;
 
 namespace {
 
-class MainWindowSettingsTest : public QObject {
+class MainWindowSettingsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<MainWindow> window;
-  FixedClock clock{LocalDateTime{2003, 1, 20, 10, 0, 0, 0}};
 
   std::filesystem::path ini() const { return dir->path() / "Tarabuk.ini"; }
 
   void start() {
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, clock);
-    window->endProgram = [] {};
-    window->openTables();
-    window->show();
-    window->activateFirstTime();
+    openWindow();
   }
 
   QStringList rootTexts() const {
     QStringList out;
-    for (int i = 0; i < window->tree()->topLevelItemCount(); ++i) out << window->tree()->topLevelItem(i)->text(0);
+    for (int i = 0; i < window->folderTreePane().tree()->topLevelItemCount(); ++i) out << window->folderTreePane().tree()->topLevelItem(i)->text(0);
     return out;
   }
 
@@ -102,19 +91,14 @@ class MainWindowSettingsTest : public QObject {
 
  private slots:
   void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
+    setUpWindowTest(LocalDateTime{2003, 1, 20, 10, 0, 0, 0});
     test::WriteFileBytes(ini(), W("[Aplikácia]\r\nPriečinok=" + dir->path().string() + "\r\nVerzia=4\r\n"));
   }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void cleanup() { tearDownWindowTest(); }
 
   void settingsCommandRebuildsTheTreeAndIsKept() {
     start();
-    QAction* command = window->action("showSettings");
+    QAction* command = window->action("openSettings");
     QVERIFY(command->isEnabled());
     QCOMPARE(command->text(), QStringLiteral("Nastavenie"));
     bool shown = false;
@@ -127,7 +111,7 @@ class MainWindowSettingsTest : public QObject {
     command->trigger();
     QVERIFY(shown);
     QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Linux"}));
-    QCOMPARE(window->tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
+    QCOMPARE(window->folderTreePane().tree()->currentItem()->text(0), QStringLiteral("Diskusie"));
 
     // The next start reads it all back.
     window.reset();
@@ -156,7 +140,7 @@ class MainWindowSettingsTest : public QObject {
       addRule(*d, QStringLiteral("Linux"), QString(), QStringLiteral("sane"), QStringLiteral("Linux"));
       d->closeButton()->click();
     });
-    window->action("showSettings")->trigger();
+    window->action("openSettings")->trigger();
     QVERIFY(shown);
     QCOMPARE(rootTexts(), (QStringList{"Diskusie", "Počítače", "Účtovníctvo"}));
 
@@ -218,19 +202,13 @@ class MainWindowSettingsTest : public QObject {
     test::FolderIndexImage({{1, 0, "Debata", "Debata.dbx", 0, {}}}).save(store / "Folders.dbx");
     test::WriteFileBytes(ini(), W("[Aplikácia]\r\nPriečinok=" + dir->path().string() +
                                   "\r\nVerzia=4\r\nPracovať s Outlookom=1\r\n"));
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), ini(), dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, clock);
-    window->endProgram = [] {};
+    makeWindow();
     QStringList offered;
     window->settingsDialog().outlookPage()->chooseFolder = [&](const QString& current) {
       offered << current;
       return QString::fromStdString(store.string());
     };
-    window->openTables();
-    window->show();
-    window->activateFirstTime();
+    showWindow();
     QCOMPARE(messages->shown.size(), std::size_t(1));
     QVERIFY(messages->shown[0].rfind("Otázka: Nie je nastavený priečinok, v ktorom má Outlook", 0) == 0);
     QCOMPARE(offered, QStringList{QString()});

@@ -18,6 +18,7 @@
 #include "store/record_number.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 #include "views/cursor_table_model_qt.h"
@@ -103,14 +104,9 @@ QString ShownKey(const QAction* a) {
   return a->text().section('\t', 1);
 }
 
-class ShownTextsTest : public QObject {
+class ShownTextsTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<test::TempDir> dir;
-  std::unique_ptr<test::RecordingMessages> messages;
-  std::unique_ptr<FixedClock> clock;
-  std::unique_ptr<MainWindow> window;
-  std::vector<std::string> links;
 
   // A window over one favourite discussion and one unsorted question, so
   // that both context menus are attached.
@@ -136,25 +132,15 @@ class ShownTextsTest : public QObject {
         PostWithRecordNumber(*c, "EVCIS");
       }
     }
-    window = std::make_unique<MainWindow>(
-        MainWindowPlaces{dir->path(), dir->path() / "Tarabuk.ini", dir->path() / "Tarabuk.reg", dir->path(),
-                         ShellFolders{dir->path() / "Tarabuk.reg", dir->path(), dir->path()}},
-        *messages, *clock);
-    window->endProgram = [] {};
-    window->quitEventLoop = [] {};
-    window->openLink = [this](const std::string& link) { links.push_back(link); };
-    window->openTables();
-    window->resize(1280, 800);
-    window->show();
-    window->activateFirstTime();
+    openWindow();
   }
 
   // Every menu of the window, under the name the tables give it.
   std::vector<std::pair<QString, QMenu*>> menus() const {
     std::vector<std::pair<QString, QMenu*>> out;
     for (QAction* title : window->menuBar()->actions()) out.emplace_back(title->text(), title->menu());
-    out.emplace_back(U(kDiscussionMenu), window->discussionContextMenu());
-    out.emplace_back(U(kUnsortedMenu), window->unsortedContextMenu());
+    out.emplace_back(U(kDiscussionMenu), window->discussionPane().contextMenu());
+    out.emplace_back(U(kUnsortedMenu), window->unsortedPane().contextMenu());
     return out;
   }
 
@@ -177,21 +163,12 @@ class ShownTextsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    dir = std::make_unique<test::TempDir>();
-    messages = std::make_unique<test::RecordingMessages>();
-    clock = std::make_unique<FixedClock>(LocalDateTime{2026, 12, 2, 10, 0, 0, 0});
-    links.clear();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { setUpWindowTest(LocalDateTime{2026, 12, 2, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
 
   void menusShowTheirItemsKeysAndHints() {
     start();
-    QVERIFY(window->discussionMenu() && window->unsortedMenu());
+    QVERIFY(window->discussionPane().attachedMenu() && window->unsortedPane().attachedMenu());
     QStringList expected;
     for (const Item& i : kItems) expected << Line(U(i.where), U(i.text), U(i.key), U(i.hint));
     QStringList shown;
@@ -256,9 +233,9 @@ class ShownTextsTest : public QObject {
   void theTreeTheListsAndTheBannerShowTheirHints() {
     start();
     const std::pair<QWidget*, const char*> hints[] = {
-        {window->tree(), "Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."},
-        {window->discussionList(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
-        {window->unsortedList(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
+        {window->folderTreePane().tree(), "Klepnutím ľavým tlačidlom myši rozbalíte alebo zbalíte vetvu."},
+        {window->discussionPane().list(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
+        {window->unsortedPane().list(), "Klepnutím pravým tlačidlom myši vyvoláte menu."},
         {window->findChild<QToolButton*>(QStringLiteral("favouritesOffButton")), "Vypnúť režim obľúbených diskusií"},
     };
     for (const auto& [widget, hint] : hints) {

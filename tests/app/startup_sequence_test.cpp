@@ -27,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingHost : StartupHost {
-  std::vector<std::string> calls;
-  void closeWindow() override { calls.push_back("closeWindow"); }
-  void listSplitterMoved() override { calls.push_back("listSplitterMoved"); }
-  void loadFolderTree() override { calls.push_back("loadFolderTree"); }
-  void showUnsortedQuestions() override { calls.push_back("showUnsortedQuestions"); }
-  void folderNodeChosen() override { calls.push_back("folderNodeChosen"); }
-  void repaintSplash() override { calls.push_back("splash"); }
-};
-
 // Lets a test change the world while a box is open or the panel repaints.
 struct HookedMessages : RecordingMessages {
   std::function<void()> onQuestion;
@@ -89,8 +79,8 @@ const std::string kOutlookWarning =
 // as the option is applied in steps 2 and 6, then the views.
 std::vector<std::string> Steps(bool outlookAtStart, bool outlookLater) {
   const auto commands = [](bool on) { return on ? "commands on" : "commands off"; };
-  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash", "listSplitterMoved",
-          "loadFolderTree", "splash", "showUnsortedQuestions", "splash", "folderNodeChosen", "splash"};
+  return {commands(outlookAtStart), "splash", commands(outlookLater), "splash",
+          "showFolderTree", "splash", "showQuestions", "splash", "showFirstViews", "splash"};
 }
 
 class StartupTest : public PostTablesTest {
@@ -272,7 +262,7 @@ TEST_F(StartupTest, ADeclinedFolderEndsTheProgramAndTheNextStartAsksAgain) {
   EXPECT_EQ(messages.shown,
             (std::vector<std::string>{folderQuestion(), "Správa: Tak najprv presuňte aplikáciu do požadovaného "
                                                         "priečinka a potom ju z neho spustite znovu."}));
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"commands off", "closeWindow"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"commands off", "endProgram"}));
   EXPECT_FALSE(s.done());
   EXPECT_FALSE(settingsFile().read().hasKey(Keys().applicationSection, Keys().folderKey));
   EXPECT_FALSE(settingsFile().read().hasKey(Keys().applicationSection, Keys().versionKey));
@@ -523,11 +513,11 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBo
     std::vector<std::string> calls;
     bool oldFileLeft = false;  // for the next start
   } cases[] = {
-      {"at the start", [](StartupTest& t) { t.breakSettings(); }, {}, {"closeWindow"}},
+      {"at the start", [](StartupTest& t) { t.breakSettings(); }, {}, {"endProgram"}},
       {"when the folder is confirmed",
        [](StartupTest& t) { t.messages.onQuestion = [tp = &t] { tp->breakSettings(); }; },
        {folderQuestion()},
-       {"commands off", "closeWindow"}},
+       {"commands off", "endProgram"}},
       {"while an old file is migrated",
        [](StartupTest& t) {
          t.installed();
@@ -537,7 +527,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenEndsTheProgramAfterAnErrorBo
          };
        },
        {},
-       {"commands off", "closeWindow"},
+       {"commands off", "endProgram"},
        true},
   };
   for (const auto& c : cases) {

@@ -9,24 +9,26 @@
 #include "store/post_tables.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture_qt.h"
 #include "util/cp1250.h"
 #include "util/date.h"
 
 namespace tarabuk {
 
-class TableNoticesTest : public QObject {
+class TableNoticesTest : public QObject, public test::WindowFixture {
   Q_OBJECT
 
  private slots:
+  void init() { setUpWindowTest(LocalDateTime{2003, 2, 1, 10, 0, 0, 0}); }
+  void cleanup() { tearDownWindowTest(); }
+
   void aDamagedTextIsToldInAWarningBox() {
-    SetShortDateFormat(DateFormat("d.M.yyyy"));
-    test::TempDir dir;
-    test::WriteFileBytes(dir / "Tarabuk.ini",
-                         W("[Aplikácia]\r\nPriečinok=" + dir.path().string() + "\r\nVerzia=4\r\n"));
-    test::WriteFileBytes(dir / "TreeView.trv", W("Počítače\r\n"));
+    test::WriteFileBytes(*dir / "Tarabuk.ini",
+                         W("[Aplikácia]\r\nPriečinok=" + dir->path().string() + "\r\nVerzia=4\r\n"));
+    test::WriteFileBytes(*dir / "TreeView.trv", W("Počítače\r\n"));
     {
       TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
-      OpenPostTables(sorted, unsorted, dir.path());
+      OpenPostTables(sorted, unsorted, dir->path());
       for (int i = 0; i < 2; ++i) {
         unsorted.insert();
         unsorted.setFieldText("OD", "eva");
@@ -38,28 +40,18 @@ class TableNoticesTest : public QObject {
         unsorted.post();
       }
     }
-    std::string dbt = test::ReadFileBytes(dir / "nezaradene.dbt");
+    std::string dbt = test::ReadFileBytes(*dir / "nezaradene.dbt");
     dbt.replace(512, 512, std::string(512, '\0'));  // the first text's first block, torn
-    test::WriteFileBytes(dir / "nezaradene.dbt", dbt);
+    test::WriteFileBytes(*dir / "nezaradene.dbt", dbt);
 
-    test::RecordingMessages messages;
-    FixedClock clock(LocalDateTime{2003, 2, 1, 10, 0, 0, 0});
-    MainWindow window(MainWindowPlaces{dir.path(), dir.path() / "Tarabuk.ini", dir.path() / "Tarabuk.reg", dir.path(),
-                                       ShellFolders{dir.path() / "Tarabuk.reg", dir.path(), dir.path()}},
-                      messages, clock);
-    window.endProgram = [] {};
-    window.quitEventLoop = [] {};
-    window.openTables();
-    window.resize(1280, 800);
-    window.show();
-    window.activateFirstTime();
+    openWindow();
     // Every text is read, as a search reads them.
-    TableCursor& unsorted = window.unsortedTable();
+    TableCursor& unsorted = window->unsortedTable();
     unsorted.setFiltered(false);
     for (unsorted.first(); !unsorted.eof(); unsorted.next()) unsorted.fieldText("SPRAVA");
-    QTRY_VERIFY(!messages.shown.empty());
-    QCOMPARE(messages.shown.size(), std::size_t{1});
-    const QString shown = QString::fromStdString(messages.shown[0]);
+    QTRY_VERIFY(!messages->shown.empty());
+    QCOMPARE(messages->shown.size(), std::size_t{1});
+    const QString shown = QString::fromStdString(messages->shown[0]);
     QVERIFY2(shown.startsWith("Pozor!: Text záznamu 1 tabuľky"), qPrintable(shown));
     QVERIFY2(shown.contains("blok 1"), qPrintable(shown));
     unsorted.first();

@@ -25,13 +25,13 @@ protected:
   SettingsModel settings{dir / "Tarabuk.ini", dir.path()};
   RecordingMessages messages;
   RecordingProgress progress;
-  int settingsDialogs = 0;
 
   void settingsFile(const std::string& utf8) { WriteFileBytes(dir / "Tarabuk.ini", W(utf8)); }
 
-  SortingRunResult sort() {
+  // Without a host the run leaves the unsorted table on the questions view.
+  SortingRunResult sort(CommandHost* host = nullptr) {
     SortingRun run(*sorted, *unsorted, settings, messages, progress, clock);
-    run.openSettingsDialog = [&] { ++settingsDialogs; };
+    run.host = host;
     return run.run();
   }
 
@@ -58,10 +58,12 @@ protected:
 TEST_F(SortingRunTest, NothingHappensWithoutAnEnabledRuleOrWhenTheUserSaysNo) {
   add(*unsorted, {"a", "a@x", "20.12.2026", "Linux", "text"});
   settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Linux\r\nChecked 1=0\r\nNadpis 1=\"linux\"\r\n");
-  EXPECT_FALSE(sort().completed);
+  RecordingHost host;
+  host.unsorted = unsorted.get();
+  EXPECT_FALSE(sort(&host).completed);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"Tarabuk: Pred zaradením príspevkov treba v nastaveniach "
                                                      "programu definovať pravidlá pre radenie."});
-  EXPECT_EQ(settingsDialogs, 1);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"openSettings"});
   settingsFile("[Pravidlá]\r\nPočet=1\r\n1=Linux\r\nNadpis 1=\"linux\"\r\n");
   messages.answers = {false};
   EXPECT_FALSE(sort().completed);

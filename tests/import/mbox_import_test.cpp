@@ -24,7 +24,7 @@ protected:
   MboxImportResult import(const std::vector<std::filesystem::path>& files) {
     settings.reload();
     MboxImport m(*unsorted, settings, messages, progress, clock);
-    m.atEnd = [&] { ++endCalls; };
+    m.host = &host;
     return m.run(files);
   }
 
@@ -47,7 +47,7 @@ protected:
   RecordingMessages messages;
   RecordingProgress progress;
   FixedClock clock{LocalDateTime{2024, 4, 1, 10, 0, 0, 0}};
-  int endCalls = 0;
+  RecordingHost host;  // the Outlook check and the questions view after each import
 };
 
 TEST_F(MboxImportTest, StoresPostsOnceAndRepliesMatchTheirQuestion) {
@@ -90,7 +90,7 @@ TEST_F(MboxImportTest, StoresPostsOnceAndRepliesMatchTheirQuestion) {
   EXPECT_EQ(r.stored, 0);
   EXPECT_EQ(r.duplicates, 3);
   EXPECT_EQ(stored().size(), 3u);
-  EXPECT_EQ(endCalls, 2);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"checkOutlookRunning", "showQuestions", "checkOutlookRunning", "showQuestions"}));
 }
 
 TEST_F(MboxImportTest, APostTwiceInOneFileIsStoredOnce) {
@@ -149,7 +149,7 @@ TEST_F(MboxImportTest, BadFilesAreToldAndLoseNothing) {
                                    "Príspevky bez čitateľného dátumu (vynechané): 1\r"
                                    "Príspevky zmazané v poštovom programe (vynechané): 1\r"
                                    "Súbory, ktoré sa nepodarilo prečítať celé: 3");
-  EXPECT_EQ(endCalls, 1);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"checkOutlookRunning", "showQuestions"}));
 }
 
 // A "From " line that may begin a message the reader could not tell is

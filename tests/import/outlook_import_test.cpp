@@ -49,7 +49,8 @@ protected:
   void settingsFile(const std::string& utf8) { WriteFileBytes(dir / "Tarabuk.ini", W(utf8)); }
   OutlookImportResult import() {
     OutlookImport run(*unsorted, settings, outlook, messages, progress);
-    run.openSettingsDialog = [&] { ++settingsDialogs; };
+    host.unsorted = unsorted.get();
+    run.host = &host;
     return run.run();
   }
   std::vector<std::string> stored(const char* field) {
@@ -66,7 +67,7 @@ protected:
   RecordingMessages messages;
   RecordingProgress progress;
   OutlookWork outlook{registry, messages};
-  int settingsDialogs = 0;
+  RecordingHost host;
   bool commandsShown = true;
 };
 
@@ -118,7 +119,7 @@ TEST_F(OutlookImportTest, NothingToDoWithoutFoldersOrWhenTheUserSaysNo) {
   EXPECT_FALSE(import().completed);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"Tarabuk: Pred načítaním príspevkov treba v nastaveniach "
                                                      "programu definovať priečinky Outlooku."});
-  EXPECT_EQ(settingsDialogs, 1);
+  EXPECT_EQ(host.count("openSettings"), 1);
   settingsFile("[Aplikácia]\r\nPracovať s Outlookom=1\r\n[Priečinky]\r\nPočet=1\r\n1=Debata\r\n");
   messages.answers = {false};
   EXPECT_FALSE(import().completed);
@@ -209,7 +210,7 @@ TEST_F(OutlookImportTest, ADamagedFolderIndexIsNamedNotAskedToBeDefined) {
   WriteFileBytes(store / "Folders.dbx", std::string(9000, '\x5A'));
   const auto r = import();
   EXPECT_FALSE(r.completed);
-  EXPECT_EQ(settingsDialogs, 0);
+  EXPECT_EQ(host.count("openSettings"), 0);
   ASSERT_FALSE(messages.shown.empty());
   EXPECT_EQ(messages.shown.back(), "Chyba: Zoznam priečinkov Outlooku sa nedá prečítať: nie je to súbor Outlook "
                                    "Expressu.\r(" + (store / "Folders.dbx").string() + ")");

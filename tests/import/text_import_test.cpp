@@ -34,7 +34,7 @@ protected:
   TextImportResult import(const std::vector<std::filesystem::path>& files) {
     settings.reload();
     TextImport t(*unsorted, settings, messages, progress, clock);
-    t.atEnd = [&] { ++endCalls; };
+    t.host = &host;
     return t.run(files);
   }
 
@@ -56,7 +56,7 @@ protected:
   RecordingMessages messages;
   RecordingProgress progress;
   FixedClock clock{LocalDateTime{2003, 2, 1, 10, 0, 0, 0}};
-  int endCalls = 0;
+  RecordingHost host;  // the Outlook check and the questions view after each import
 };
 
 const std::vector<std::string> kTwoPosts = {
@@ -100,7 +100,7 @@ TEST_F(TextImportTest, StoresEachPostOnceWithItsFields) {
   // Importing again does not look like the first import.
   EXPECT_EQ(messages.shown.back(), counts(0, 2, 0));
   EXPECT_EQ(stored().size(), 2u);
-  EXPECT_EQ(endCalls, 2);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"checkOutlookRunning", "showQuestions", "checkOutlookRunning", "showQuestions"}));
   EXPECT_FALSE(progress.inFront);
   EXPECT_FALSE(unsorted->filtered());
 }

@@ -1,6 +1,9 @@
 #include "support/recording_ui.h"
 
+#include <algorithm>
+
 #include "util/cp1250.h"
+#include "views/view_filters.h"
 
 namespace tarabuk::test {
 
@@ -30,6 +33,20 @@ void RecordingProgress::sendToBack() { inFront = false; }
 
 void RecordingProgress::repaint(ProgressPart part) {
   repaints.push_back({part, cp1250ToUtf8(caption), overall, item, cp1250ToUtf8(label)});
+}
+
+void RecordingHost::record(const char* call) {
+  calls.emplace_back(call);
+  if (afterCall) afterCall(calls.back());
+}
+
+void RecordingHost::showQuestions() {
+  if (unsorted) ApplyUnsortedView(*unsorted, UnsortedView::Questions);
+  record("showQuestions");
+}
+
+int RecordingHost::count(const std::string& call) const {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
 }  // namespace tarabuk::test
