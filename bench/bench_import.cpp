@@ -23,6 +23,7 @@
 #include "import/text_import.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
+#include "store/table.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
@@ -145,7 +146,9 @@ const Sets& Data() {
 
 // ------------------------------------------------------------------ engine
 
-void engineRun(benchmark::State& state, bool intoFull) {
+// indexed: the tables have a text index, as they do after their first
+// search, so the import's end brings it up to date as well.
+void engineRun(benchmark::State& state, bool intoFull, bool indexed = false) {
   const auto& s = Data();
   const fs::path dir = Scratch() / "engine-run";
   TextImportResult r;
@@ -162,6 +165,7 @@ void engineRun(benchmark::State& state, bool intoFull) {
     auto sorted = std::make_unique<TableCursor>(SortedTableDef());
     auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
     OpenPostTables(*sorted, *unsorted, dir);
+    if (indexed) unsorted->table()->textIndex().candidateRows({{TextColumn::Body, "XYZ"}});
     state.ResumeTiming();
     r = engineImport(*unsorted, s.exportFile);
     state.PauseTiming();
@@ -324,6 +328,7 @@ void registerAll(std::vector<RatioPair>& pairs) {
   AddRun("import/read_and_decode", [](auto& st) { readExport(st, true); }, 2);
   AddRun("import/engine_empty", [](auto& st) { engineRun(st, false); }, 2);
   AddRun("import/sqlite_empty", [](auto& st) { peerRun(st, false); }, 2);
+  AddRun("import/engine_empty_text_index", [](auto& st) { engineRun(st, false, true); }, 2);
   AddRun("import/engine_all_duplicates", [](auto& st) { engineRun(st, true); }, 2);
   AddRun("import/sqlite_all_duplicates", [](auto& st) { peerRun(st, true); }, 2);
   AddRun("import/engine_store_only_empty", [](auto& st) { engineStoreOnly(st, false); }, 2);
@@ -334,6 +339,10 @@ void registerAll(std::vector<RatioPair>& pairs) {
   pairs = {
       {"import into empty tables", "import/engine_empty", "import/read_file_once", "read file once"},
       {"import into empty tables", "import/engine_empty", "import/sqlite_empty", "SQLite"},
+      {"import into empty tables with a text index", "import/engine_empty_text_index", "import/sqlite_empty",
+       "SQLite"},
+      {"import into empty tables with a text index", "import/engine_empty_text_index", "import/engine_empty",
+       "without the index"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/read_file_once", "read file once"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/sqlite_all_duplicates", "SQLite"},
       {"reading lines and headers alone", "import/read_headers_and_lines", "import/read_file_once",

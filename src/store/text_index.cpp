@@ -135,10 +135,18 @@ void TextIndex::addRows(std::uint32_t chunk, const std::vector<std::uint32_t>& r
     AddTextPieces(TextColumn::Sender, table_.text(row, from_), s.data());
     AddTextPieces(TextColumn::Sender, table_.text(row, replyTo_), s.data());
   };
-  // The noted rows of this chunk, then those new to the file.
+  // The noted rows of this chunk and those new to the file, read in the
+  // order their texts lie in the memo file (grown discussions lie at its
+  // end), so that it is read front to back.
   const std::uint32_t fresh = std::max(first, std::min(file_.rows, end));
-  for (auto it = std::lower_bound(rows.begin(), rows.end(), first); it != rows.end() && *it < fresh; ++it) add(*it);
-  for (std::uint32_t row = fresh; row < end; ++row) add(row);
+  std::vector<std::uint32_t> todo;
+  for (auto it = std::lower_bound(rows.begin(), rows.end(), first); it != rows.end() && *it < fresh; ++it)
+    todo.push_back(*it);
+  for (std::uint32_t row = fresh; row < end; ++row) todo.push_back(row);
+  std::stable_sort(todo.begin(), todo.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return table_.memoBlock(a, body_) < table_.memoBlock(b, body_);
+  });
+  for (const std::uint32_t row : todo) add(row);
   AddToChunk(blocks, words);
 }
 
