@@ -17,12 +17,14 @@ namespace fs = std::filesystem;
 namespace tarabuk {
 namespace {
 
-void statInto(const fs::path& path, std::uint64_t& size, std::uint64_t& timeNs, std::uint64_t& inode) {
+// Size and time: a file put in the table's place by another program has a
+// time of its own. The inode is left out, so that the tables copied with
+// their times and their index (a backup put back) keep the index.
+void statInto(const fs::path& path, std::uint64_t& size, std::uint64_t& timeNs) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
   size = static_cast<std::uint64_t>(st.st_size);
   timeNs = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-  inode = static_cast<std::uint64_t>(st.st_ino);
 }
 
 std::optional<TextIndexHeader> readHeader(const File& f) {
@@ -73,8 +75,8 @@ bool TextIndex::usable() const { return body_ >= 0 && subject_ >= 0 && from_ >= 
 
 TextIndexStamp TextIndex::stampNow() const {
   TextIndexStamp s;
-  statInto(table_.files().dbf, s.dbfSize, s.dbfTimeNs, s.dbfInode);
-  statInto(table_.files().dbt, s.dbtSize, s.dbtTimeNs, s.dbtInode);
+  statInto(table_.files().dbf, s.dbfSize, s.dbfTimeNs);
+  statInto(table_.files().dbt, s.dbtSize, s.dbtTimeNs);
   s.records = table_.rowCount();
   s.edits = table_.editsSeen();
   return s;

@@ -9,8 +9,8 @@
 //  16  4  rows per block, 20 4 blocks per chunk, 24 4 signature bits
 //  28  4  rows covered: rows 0 .. n-1 have their bits
 //  32 56  the table's stamp as the bits were made from it: table file size,
-//         modification time (ns) and inode; memo file size, time and inode;
-//         then records (4) and the header's count of edits (4)
+//         modification time (ns) and 8 bytes 0; memo file size, time and 8
+//         bytes 0; then records (4) and the header's count of edits (4)
 //  88  8  FNV-1a hash of bytes 0 .. 87
 //  4096   chunk 0, then chunk 1, ... (kChunkBytes each)
 //
@@ -26,7 +26,7 @@
 namespace tarabuk {
 
 struct TextIndexStamp {
-  std::uint64_t dbfSize = 0, dbfTimeNs = 0, dbfInode = 0;
+  std::uint64_t dbfSize = 0, dbfTimeNs = 0, dbfInode = 0;  // inode kept 0
   std::uint64_t dbtSize = 0, dbtTimeNs = 0, dbtInode = 0;
   std::uint32_t records = 0, edits = 0;
   bool operator==(const TextIndexStamp&) const = default;
