@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -59,6 +62,23 @@ private:
   std::uint64_t size_;
   const unsigned char* data_ = nullptr;
 };
+
+// NAME.tsi.PID.tmp of a program that died while it made the index anew;
+// one whose program still runs is its own.
+void removeLeftovers(const fs::path& index) {
+  const std::string prefix = index.filename().string() + ".";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(index.parent_path().empty() ? "." : index.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(".tmp"))
+      continue;
+    const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+    FaultPoint();
+    fs::remove(e.path(), ec);
+  }
+}
 
 }  // namespace
 
@@ -198,6 +218,7 @@ bool TextIndex::update() {
 bool TextIndex::rebuild() {
   if (table_.readOnly()) return false;
   const fs::path path = PathOf(table_.files().dbf);
+  removeLeftovers(path);
   const fs::path temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
   // Made from the rows as they are; rows changed meanwhile are noted anew.
   changed_.clear();

@@ -210,11 +210,15 @@ TEST_F(SearchIndexTest, ADamagedOrMissingIndexFileIsMadeAnew) {
     expectAsScanned(c.what);
     EXPECT_EQ(ReadFileBytes(indexPath()).size(), whole.size()) << c.what;
   }
+  // A kill while it was made anew left its temporary file.
   closeAll();
   fs::remove(indexPath());
+  const fs::path leftover = dir.path() / "nezaradene.tsi.999999999.tmp";
+  WriteFileBytes(leftover, "half");
   reopen();
   expectAsScanned("missing");
   EXPECT_TRUE(fs::exists(indexPath()));
+  EXPECT_FALSE(fs::exists(leftover));
 }
 
 }  // namespace
