@@ -135,8 +135,7 @@ protected:
       SCOPED_TRACE(kill.replay());
       const fs::path f = work / ("kill" + kill.name());
       copyTables(f);
-      // A sorting run's steps depend on time (it gives its locks back every
-      // 50 ms): one may end before the kill, which is checked all the same.
+      // A run that ends before its kill is checked all the same.
       RunKilled(args(command, f), work / "output.txt", kill);
       for (const char* index : {"nezaradene.tsi", "zaradene.tsi"}) {
         const std::string bytes = ReadFileBytes(f / index);
