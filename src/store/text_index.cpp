@@ -300,13 +300,17 @@ std::optional<std::vector<std::uint32_t>> TextIndex::candidateRows(const std::ve
           out.push_back(r);
       }
     }
-    // Rows whose bits are not in the file yet are always looked at.
+    // Rows whose bits are not in the file yet are always looked at. The
+    // blocks came in ascending order; only noted rows need a merge.
     forgetNoted();
+    const auto indexed = static_cast<std::ptrdiff_t>(out.size());
     for (const std::uint32_t r : changed_)
       if (r < file_.rows) out.push_back(r);
+    if (static_cast<std::ptrdiff_t>(out.size()) > indexed) {
+      std::inplace_merge(out.begin(), out.begin() + indexed, out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
     for (std::uint32_t r = file_.rows; r < rows; ++r) out.push_back(r);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   } catch (...) {
     state_ = State::Stale;
