@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "store/binary_io.h"
+#include "util/fnv_hash.h"
 
 namespace tarabuk {
 namespace {
@@ -16,12 +17,6 @@ void putU64(unsigned char* p, std::uint64_t v) {
   PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 std::uint64_t getU64(const unsigned char* p) { return GetU32(p) | (std::uint64_t{GetU32(p + 4)} << 32); }
-
-std::uint64_t fnv1a(const unsigned char* p, std::size_t n) {
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
 
 }  // namespace
 
@@ -49,12 +44,12 @@ void EncodeTextIndexHeader(const TextIndexHeader& header, unsigned char* out) {
   putU64(out + 72, s.dbtInode);
   PutU32(out + 80, s.records);
   PutU32(out + 84, s.edits);
-  putU64(out + kHashedBytes, fnv1a(out, kHashedBytes));
+  putU64(out + kHashedBytes, Fnv1a(out, kHashedBytes));
 }
 
 std::optional<TextIndexHeader> DecodeTextIndexHeader(const unsigned char* b, std::size_t n, std::uint64_t fileSize) {
   if (n < kHashedBytes + 8 || std::memcmp(b, kMagic, sizeof kMagic) != 0) return std::nullopt;
-  if (getU64(b + kHashedBytes) != fnv1a(b, kHashedBytes)) return std::nullopt;
+  if (getU64(b + kHashedBytes) != Fnv1a(b, kHashedBytes)) return std::nullopt;
   if (GetU32(b + 8) != kVersion || GetU32(b + 16) != kRowsPerBlock || GetU32(b + 20) != kBlocksPerChunk ||
       GetU32(b + 24) != kSignatureBits)
     return std::nullopt;
