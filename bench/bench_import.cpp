@@ -26,6 +26,7 @@
 #include "import/text_import.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
+#include "store/table.h"
 #include "store/table_cursor.h"
 #include "store/write_hold.h"
 #include "support/bench_files.h"
@@ -149,7 +150,9 @@ const Sets& Data() {
 
 // ------------------------------------------------------------------ engine
 
-void engineRun(benchmark::State& state, bool intoFull) {
+// indexed: the tables have a text index, as they do after their first
+// search, so the import's end brings it up to date as well.
+void engineRun(benchmark::State& state, bool intoFull, bool indexed = false) {
   const auto& s = Data();
   const fs::path dir = Scratch() / "engine-run";
   TextImportResult r;
@@ -166,6 +169,7 @@ void engineRun(benchmark::State& state, bool intoFull) {
     auto sorted = std::make_unique<TableCursor>(SortedTableDef());
     auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
     OpenPostTables(*sorted, *unsorted, dir);
+    if (indexed) unsorted->table()->textIndex().candidateRows({{TextColumn::Body, "XYZ"}});
     state.ResumeTiming();
     r = engineImport(*unsorted, s.exportFile);
     // The close is waited for as well: it writes the production index.
@@ -355,6 +359,7 @@ void registerAll(std::vector<RatioPair>& pairs) {
   AddRun("import/write_tables_once", writeTablesOnce, 3);
   AddRun("import/engine_empty", [](auto& st) { engineRun(st, false); }, 2);
   AddRun("import/sqlite_empty", [](auto& st) { peerRun(st, false); }, 2);
+  AddRun("import/engine_empty_text_index", [](auto& st) { engineRun(st, false, true); }, 2);
   AddRun("import/engine_all_duplicates", [](auto& st) { engineRun(st, true); }, 2);
   AddRun("import/sqlite_all_duplicates", [](auto& st) { peerRun(st, true); }, 2);
   AddRun("import/engine_store_only_empty", [](auto& st) { engineStoreOnly(st, false); }, 2);
@@ -366,6 +371,10 @@ void registerAll(std::vector<RatioPair>& pairs) {
       {"import into empty tables", "import/engine_empty", "import/read_file_once", "read file once"},
       {"import into empty tables", "import/engine_empty", "import/write_tables_once", "write + sync tables"},
       {"import into empty tables", "import/engine_empty", "import/sqlite_empty", "SQLite"},
+      {"import into empty tables with a text index", "import/engine_empty_text_index", "import/sqlite_empty",
+       "SQLite"},
+      {"import into empty tables with a text index", "import/engine_empty_text_index", "import/engine_empty",
+       "without the index"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/read_file_once", "read file once"},
       {"import, every post a duplicate", "import/engine_all_duplicates", "import/sqlite_all_duplicates", "SQLite"},
       {"reading lines and headers alone", "import/read_headers_and_lines", "import/read_file_once",

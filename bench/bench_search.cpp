@@ -3,9 +3,14 @@
 // file, beside two peers in the same process: SQLite running the same
 // containment test (a user function doing UpperCaseCE, then instr) over the
 // same rows, and a plain scan of the memo file's bytes with the same test,
-// the least any search over every text costs. Two words: one that no text
-// holds (the whole walk, nothing found) and one that most texts hold (the
-// walk and a result list of tens of thousands of serial numbers).
+// the least any search over every text costs. Three words: one that no text
+// holds, one in a text of every 50 000 posts, and one that most texts hold
+// (a result list of tens of thousands of serial numbers). The engine's search
+// goes through the text index; making the index anew is timed beside the
+// plain scan, and its size shown beside the memo file's. SQLite's FTS5 with
+// its trigram tokenizer over the upper-cased texts is the index's peer on
+// the unsorted table (at most 200 000 posts: beyond, its build takes many
+// minutes). TARABUK_BENCH_SCALE=1000 runs it on a million posts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -20,6 +25,7 @@
 #include "store/post_tables.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "store/text_index.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
 #include "support/bench_tables.h"
@@ -41,12 +47,15 @@ struct Word {
   const char* name;
   const char* utf8;
 };
-const Word kWords[] = {{"absent", "Trenčín"}, {"common", "TLAČIAREŇ"}};
+const Word kWords[] = {{"absent", "Trenčín"}, {"rare", "Piešťany"}, {"common", "TLAČIAREŇ"}};
+// Every kRareEvery-th post mentions the rare word.
+constexpr std::size_t kRareEvery = 50000;
 
 const BenchData& Data() {
   static const BenchData data = [] {
     const auto t = SteadyClock::now();
     BenchData d = MakeBenchData(Scaled(50000), Scaled(50000), 0);
+    for (std::size_t i = 7; i < d.posts.size(); i += kRareEvery) d.posts[i].sprava += W(" Pozdrav z Piešťan, Piešťany");
     Note(FormatText("data: %.0f posts, %.0f MB of text, made in %.1f s", static_cast<double>(d.posts.size()),
                     static_cast<double>(d.postTextBytes) / 1e6, SecondsSince(t)));
     return d;
@@ -219,6 +228,82 @@ void scanRun(benchmark::State& st, SearchTarget target, const Word& word) {
   st.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+
+// ------------------------------------------------------- the index itself
+
+// Makes the text index anew from the tables, as the first search does.
+void indexBuildRun(benchmark::State& st, SearchTarget target) {
+  writeTables();
+  const char* name = target == SearchTarget::Discussions ? kSortedTableName : kUnsortedTableName;
+  const Table::Files files = Table::FilesOf(folder(), name);
+  const fs::path index = TextIndex::PathOf(files.dbf);
+  for (auto _ : st) {
+    st.PauseTiming();
+    fs::remove(index);
+    TableCursor sorted(SortedTableDef()), unsorted(UnsortedTableDef());
+    OpenPostTables(sorted, unsorted, folder());
+    TableCursor& table = target == SearchTarget::Discussions ? sorted : unsorted;
+    st.ResumeTiming();
+    table.table()->textIndex().candidateRows({{TextColumn::Body, "XYZ"}});
+  }
+  st.counters["index_MB"] = static_cast<double>(fs::file_size(index)) / 1e6;
+  st.counters["texts_MB"] = static_cast<double>(fs::file_size(files.dbt)) / 1e6;
+}
+
+// ---------------------------------------------------------- SQLite FTS5
+
+constexpr std::size_t kMostFtsPosts = 200000;
+fs::path ftsFile() { return Scratch() / "peer-fts5.sqlite"; }
+
+// The unsorted posts' upper-cased texts (UTF-8) in an FTS5 table with the
+// trigram tokenizer, letter case kept: the program's own upper-casing is
+// the rule, which Unicode's case folding is not.
+double writeFtsPeer() {
+  static double seconds = -1;
+  if (seconds >= 0) return seconds;
+  const BenchData& data = Data();
+  fs::remove(ftsFile());
+  const auto t = SteadyClock::now();
+  SqlDatabase db(ftsFile(), true);
+  db.exec("PRAGMA journal_mode=WAL;");
+  db.exec("CREATE VIRTUAL TABLE posts USING fts5(sprava, tokenize='trigram case_sensitive 1');");
+  db.exec("BEGIN;");
+  SqlStatement ins(db.handle(), "INSERT INTO posts(rowid, sprava) VALUES(?1, ?2);");
+  for (std::size_t i = 0; i < data.posts.size(); ++i) {
+    const std::string text = cp1250ToUtf8(UpperCaseCE(data.posts[i].sprava));  // bound without a copy
+    ins.bind(1, static_cast<std::int64_t>(i + 1)).bind(2, text);
+    ins.step();
+    ins.reset();
+  }
+  db.exec("COMMIT;");
+  seconds = SecondsSince(t);
+  Note(FormatText("FTS5 trigram table written in %.1f s, %.0f MB", seconds,
+                  static_cast<double>(fs::file_size(ftsFile())) / 1e6));
+  return seconds;
+}
+
+void ftsRun(benchmark::State& st, const Word& word) {
+  if (Data().posts.size() > kMostFtsPosts) {
+    st.SkipWithError("FTS5 peer skipped beyond 200 000 posts");
+    return;
+  }
+  st.counters["build_s"] = writeFtsPeer();
+  SqlDatabase db(ftsFile(), false);
+  SqlStatement q(db.handle(), "SELECT rowid FROM posts WHERE posts MATCH ?1;");
+  const std::string phrase = "\"" + cp1250ToUtf8(UpperCaseCE(W(word.utf8))) + "\"";
+  std::vector<std::int64_t> found;
+  auto once = [&] {
+    found.clear();
+    q.reset();
+    q.bind(1, phrase);
+    while (q.step()) found.push_back(q.integer(0));
+  };
+  once();
+  for (auto _ : st) once();
+  st.counters["found"] = static_cast<double>(found.size());
+  st.counters["MB"] = static_cast<double>(fs::file_size(ftsFile())) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,7 +320,14 @@ int main(int argc, char** argv) {
         const std::string label = "text search, " + table + " table, " + word.name + " word";
         pairs.push_back({label, base + "engine", base + "sqlite", "SQLite"});
         pairs.push_back({label, base + "engine", base + "scan", "plain scan"});
+        if (target == SearchTarget::Posts) {
+          AddRun(base + "sqlite_fts5", [&word](benchmark::State& st) { ftsRun(st, word); }, 3);
+          pairs.push_back({label, base + "engine", base + "sqlite_fts5", "SQLite FTS5"});
+        }
       }
+      AddRun("search/" + table + "/index_build", [target](benchmark::State& st) { indexBuildRun(st, target); }, 2);
+      pairs.push_back({"making the text index, " + table + " table", "search/" + table + "/index_build",
+                       "search/" + table + "/absent/scan", "plain scan"});
     }
   };
   return RunBenchmarkProgram(argc, argv, "bench_search", reporter, registerRuns,

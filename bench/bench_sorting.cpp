@@ -28,6 +28,7 @@
 #include "settings/comma_text.h"
 #include "store/post_tables.h"
 #include "settings/settings_model.h"
+#include "store/table.h"
 #include "store/table_cursor.h"
 #include "support/bench_files.h"
 #include "support/bench_report.h"
@@ -278,9 +279,11 @@ const fs::path& AfterRunMaster() {
   return dir;
 }
 
-void engineRun(benchmark::State& state) {
+// indexed: both tables have a text index, as after their first search, so
+// the run's end brings the indexes up to date as well.
+void engineRun(benchmark::State& state, bool indexed) {
   const Sets& s = Data();
-  const fs::path dir = Scratch() / "engine-run";
+  const fs::path dir = Scratch() / (indexed ? "engine-run-indexed" : "engine-run");
   Outcome total, last;
   double closeSeconds = 0;
   for (auto _ : state) {
@@ -290,6 +293,8 @@ void engineRun(benchmark::State& state) {
     auto sorted = std::make_unique<TableCursor>(SortedTableDef());
     auto unsorted = std::make_unique<TableCursor>(UnsortedTableDef());
     OpenPostTables(*sorted, *unsorted, dir);
+    if (indexed)
+      for (TableCursor* t : {sorted.get(), unsorted.get()}) t->table()->textIndex().candidateRows({{TextColumn::Body, "XYZ"}});
     SettingsModel settings(dir / "Tarabuk.ini", dir);
     YesMessages messages;
     StageClock stages(static_cast<int>(s.rules.size()));
@@ -322,7 +327,7 @@ void engineRun(benchmark::State& state) {
   countersOf(state, total, static_cast<double>(state.iterations()));
   state.counters["close_s"] = closeSeconds / static_cast<double>(state.iterations());
   // What the run left is what the user's next start opens.
-  if (fs::exists(dir)) CopyFolder(dir, AfterRunMaster());
+  if (!indexed && fs::exists(dir)) CopyFolder(dir, AfterRunMaster());
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
@@ -650,13 +655,16 @@ int main(int argc, char** argv) {
   return RunBenchmarkProgram(
       argc, argv, "bench_sorting", reporter,
       [] {
-        AddRun("sorting/engine", engineRun, 2);
+        AddRun("sorting/engine", [](benchmark::State& st) { engineRun(st, false); }, 2);
+        AddRun("sorting/engine_text_index", [](benchmark::State& st) { engineRun(st, true); }, 2);
         AddRun("sorting/sqlite", peerRun, 2);
         AddRun("after_sort/open", openAfterRun, 3);
         AddRun("after_sort/read_files", readAfterRun, 3);
       },
       [&] {
         PrintRatios(reporter, {{"sorting run, both passes", "sorting/engine", "sorting/sqlite", "SQLite"},
+                               {"sorting run, with text indexes", "sorting/engine_text_index", "sorting/sqlite",
+                                "SQLite"},
                                {"first start-up open after the run", "after_sort/open", "after_sort/read_files",
                                 "read 6 files"}});
         printPasses(reporter);

@@ -171,9 +171,9 @@ void Table::load(IndexKeySums* keySums) {
     if (!numbers[f].empty())
       for (std::uint32_t row = 0; row < n; ++row) columns_[f].number.set(row, numbers[f][row]);
   findLostMemos();
+  editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
   for (RowEvents* e : events_) e->rowsReloaded();
   for (std::size_t t = 0; t < openTests_.size(); ++t) tests_.adopt(openTests_[t], std::move(openBits[t]));
-  editsSeen_ = dbf_.currentU32(kDbfEditCountOffset);
   lookups_.makeFewValueLookups(indexFields_);
 }
 

@@ -28,6 +28,7 @@
 #include "store/record_cache.h"
 #include "store/store_error.h"
 #include "store/text_test.h"
+#include "store/text_index.h"
 #include "store/text_test_cache.h"
 
 namespace tarabuk {
@@ -147,6 +148,11 @@ public:
   // without a system call, as othersAppended() is. reloadAppended()
   // reloads them: it forgets what this table kept of the records' texts.
   bool othersEdited() const;
+  // The header's count of edits as this table last knew it.
+  std::uint32_t editsSeen() const { return editsSeen_; }
+
+  // The trigram index of the texts, for the search (TextIndex).
+  TextIndex& textIndex() { return textIndex_; }
 
   // The filters' text comparisons (equality, prefix) in the per-row bitmap
   // cache: made in one pass, kept current on this program's writes and on
@@ -190,7 +196,8 @@ public:
   // when there is something to remove; then the production index is written
   // anew unless it was current and every record kept its number.
   void pack();
-  // Makes everything written so far durable.
+  // Makes everything written so far durable, and brings the text index
+  // file up to date with it.
   void flush();
   // Writes the production index.
   void writeIndexFile();
@@ -276,7 +283,8 @@ private:
   TextTestCache tests_{*this};
   EqualityLookups lookups_{*this};
   IndexOrders orders_{*this, indexFields_};
-  RowEvents* const events_[3] = {&tests_, &lookups_, &orders_};
+  TextIndex textIndex_{*this};
+  RowEvents* const events_[4] = {&tests_, &lookups_, &orders_, &textIndex_};
   // Every block a record names as the start of its memo, ascending.
   std::vector<std::uint32_t> memoStarts_;
   struct LostMemo {

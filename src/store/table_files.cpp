@@ -248,6 +248,7 @@ bool Table::dropUncountedRecords() {
 void Table::flush() {
   if (dbf_.isOpen()) dbf_.sync();
   if (dbt_.isOpen()) dbt_.sync();
+  if (dbf_.isOpen()) textIndex_.commit();
 }
 
 void Table::writeChangedIndexFile() {

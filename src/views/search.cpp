@@ -7,6 +7,7 @@
 #include "store/memo_reader.h"
 #include "store/table.h"
 #include "store/table_cursor.h"
+#include "store/text_index.h"
 #include "util/cp1250.h"
 #include "util/text.h"
 #include "views/discussion_views.h"
@@ -35,6 +36,33 @@ std::string serialText(double serial) {
   std::string text = FloatToDotText(serial);
   if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
   return text;
+}
+
+// The rows the filter selected that may hold the texts asked for: those the
+// text index names, or every one when it names none (texts too short for
+// it, no index to be had). Ascending.
+std::vector<std::uint32_t> rowsToWalk(TableCursor& table, const SearchQuery& query) {
+  const int count = table.recordCount();
+  std::vector<TextIndex::Condition> conditions;
+  if (!query.text.empty()) conditions.push_back({TextColumn::Body, UpperCaseCE(query.text)});
+  if (!query.subject.empty()) conditions.push_back({TextColumn::Subject, UpperCaseCE(query.subject)});
+  if (!query.sender.empty()) conditions.push_back({TextColumn::Sender, UpperCaseCE(query.sender)});
+  const auto indexed = table.table()->textIndex().candidateRows(conditions);
+  std::vector<std::uint32_t> rows;
+  if (!indexed) {
+    rows.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = table.rowAt(i);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  std::vector<std::uint64_t> selected((table.table()->rowCount() + 63) / 64);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t r = table.rowAt(i);
+    selected[r >> 6] |= std::uint64_t{1} << (r & 63);
+  }
+  for (const std::uint32_t r : *indexed)
+    if ((r >> 6) < selected.size() && ((selected[r >> 6] >> (r & 63)) & 1)) rows.push_back(r);
+  return rows;
 }
 
 }  // namespace
@@ -110,39 +138,38 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
     result.candidates = table.recordCount();
   }
 
+  Table* t = table.table();
+  KeywordSearch sender(query.sender), subject(query.subject), text(query.text);
+  std::vector<std::uint32_t> rows;
+  if (result.candidates > 0) rows = rowsToWalk(table, query);
+
   progress.caption = SearchProgressCaption(target);
   progress.overall.visible = true;
   progress.overall.position = 0;
-  progress.overall.maximum = result.candidates;
+  progress.overall.maximum = static_cast<int>(rows.size());
   progress.repaint(ProgressPart::Panel);
-  if (result.candidates == 0) return result;
+  if (rows.empty()) return result;
 
-  Table& t = *table.table();
-  const int od = t.fieldIndex("OD"), replyTo = t.fieldIndex("REPLY_TO"), vec = t.fieldIndex("VEC");
-  const int sprava = t.fieldIndex("SPRAVA"), evcis = t.fieldIndex("EVCIS");
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(result.candidates));
-  for (int i = 0; i < result.candidates; ++i) rows[static_cast<std::size_t>(i)] = table.rowAt(i);
-  KeywordSearch sender(query.sender), subject(query.subject), text(query.text);
+  const int od = t->fieldIndex("OD"), replyTo = t->fieldIndex("REPLY_TO"), vec = t->fieldIndex("VEC");
+  const int sprava = t->fieldIndex("SPRAVA"), evcis = t->fieldIndex("EVCIS");
   // The texts are read in the order they lie in the memo file, or else in
   // the table file, so the walk reads it front to back; which records match
   // does not depend on it.
   if (!text.empty())
     std::stable_sort(rows.begin(), rows.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return t.memoBlock(a, sprava) < t.memoBlock(b, sprava); });
-  else
-    std::sort(rows.begin(), rows.end());
-  MemoReader memo(t, sprava);
+                     [&](std::uint32_t a, std::uint32_t b) { return t->memoBlock(a, sprava) < t->memoBlock(b, sprava); });
+  MemoReader memo(*t, sprava);
   std::vector<double> serials;
   int walked = 0;
   for (const std::uint32_t row : rows) {
     progress.overall.position = ++walked;
     progress.repaint(ProgressPart::OverallBar);
-    if (!subject.empty() && !subject.containedIn(t.text(row, vec))) continue;
-    if (!sender.empty() && !sender.containedIn(t.text(row, od)) && !sender.containedIn(t.text(row, replyTo)))
+    if (!subject.empty() && !subject.containedIn(t->text(row, vec))) continue;
+    if (!sender.empty() && !sender.containedIn(t->text(row, od)) && !sender.containedIn(t->text(row, replyTo)))
       continue;
     if (!text.empty() && !text.containedIn(memo.text(row))) continue;
     // A record without its serial number cannot be selected by it.
-    if (const auto n = t.number(row, evcis)) serials.push_back(*n);
+    if (const auto n = t->number(row, evcis)) serials.push_back(*n);
   }
   if (serials.empty()) return result;
   std::sort(serials.begin(), serials.end());

@@ -174,11 +174,14 @@ TEST_F(SearchTest, ResultListOfSerialNumbers) {
   unsorted->setFieldText("REPLY_TO", "*");
   unsorted->post();
   EXPECT_EQ(selected(*unsorted), (std::vector<int>{100}));
-  // One step of the bar per walked record, after the caption.
-  ASSERT_EQ(progress.repaints.size(), 121u);
+  // One step of the bar per walked record, after the caption: the records
+  // that the text index leaves of the 120.
+  const int walked = progress.repaints.front().overall.maximum;
+  EXPECT_GE(walked, 2);
+  EXPECT_LT(walked, 120);
+  ASSERT_EQ(progress.repaints.size(), static_cast<std::size_t>(walked) + 1);
   EXPECT_EQ(progress.repaints.front().caption, "Hľadajú sa príspevky...");
-  EXPECT_EQ(progress.repaints.front().overall.maximum, 120);
-  EXPECT_EQ(progress.repaints.back().overall.position, 120);
+  EXPECT_EQ(progress.repaints.back().overall.position, walked);
 }
 
 TEST_F(SearchTest, NothingFoundLeavesTheCandidatesAndStoresNothing) {
