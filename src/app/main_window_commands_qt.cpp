@@ -16,6 +16,7 @@
 #include "platform/open_files_dialog_qt.h"
 #include "util/qt_text_qt.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -124,7 +125,7 @@ void MainWindow::discussionMenuAboutToShow() {
   QAction* favourite = action("toggleFavourite");
   favourite->setText(favouritesMode_ ? kFavouriteOff : kFavouriteOn);
   if (ListShowsCurrent(sorted_))
-    favourite->setText(sorted_.fieldBool("OBLUBENE") ? kFavouriteOff : kFavouriteOn);
+    favourite->setText(sorted_.fieldBool(post_field::kFavourite) ? kFavouriteOff : kFavouriteOn);
 }
 
 }  // namespace tarabuk

@@ -9,6 +9,7 @@
 #include "dialogs/choose_folder_dialog_qt.h"
 #include "discussions/discussion_ops.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -35,7 +36,7 @@ bool hasCurrentRow(const TableCursor& table) { return ListShowsCurrent(table); }
 // modes; none while the discussion list is empty.
 std::optional<std::string> currentFolder(const TableCursor& sorted) {
   if (!hasCurrentRow(sorted)) return std::nullopt;
-  return sorted.fieldText("DISKUSIA");
+  return sorted.fieldText(post_field::kFolder);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ void MainWindow::moveDiscussion() {
   settings_.reload();
   ChooseFolderDialog& dialog = folderDialog();
   dialog.setMode(ChooseFolderDialog::Mode::Move);
-  if (!dialog.choose(settings_.tree, currentFolder(sorted_), sorted_.fieldWidth("DISKUSIA"))) return;
+  if (!dialog.choose(settings_.tree, currentFolder(sorted_), sorted_.fieldWidth(post_field::kFolder))) return;
   if (!hasCurrentRow(sorted_)) return;
   // A discussion moved out of the folder shown leaves the list at once.
   MoveDiscussion(sorted_, dialog.chosenFolder());
@@ -65,7 +66,7 @@ void MainWindow::createDiscussion() {
   bool chosen = false;
   {
     CreateModeForOneShowing createMode(dialog);
-    chosen = dialog.choose(settings_.tree, currentFolder(sorted_), sorted_.fieldWidth("DISKUSIA"));
+    chosen = dialog.choose(settings_.tree, currentFolder(sorted_), sorted_.fieldWidth(post_field::kFolder));
   }
   if (!chosen || !hasCurrentRow(unsorted_)) return;
   // The post leaves the unsorted list; its discussion shows when it passes

@@ -100,20 +100,20 @@ void MainWindow::openTables() {
   } catch (const std::exception&) {
   }
   // The lists open in the order of date the sorting run leaves them in.
-  sorted_.setIndexName("DATUM");
-  unsorted_.setIndexName("DATUM");
+  sorted_.setIndexName(post_index::kByDay);
+  unsorted_.setIndexName(post_index::kByDay);
   // The grids read the cursors only once they are open.
   discussionModel_ = new CursorTableModel(sorted_,
-                                 {{QStringLiteral("diskusia"), "VEC", 220},
-                                  {QStringLiteral("odp."), "SPRAVA", -1, CountReplyBlocks},
-                                  {QStringLiteral("dátum"), "DATUM", -1},
-                                  {QStringLiteral("od"), "OD", -1},
-                                  {QStringLiteral("priečinok"), "DISKUSIA", 102}},
+                                 {{QStringLiteral("diskusia"), post_field::kSubject, 220},
+                                  {QStringLiteral("odp."), post_field::kText, -1, CountReplyBlocks},
+                                  {QStringLiteral("dátum"), post_field::kDay, -1},
+                                  {QStringLiteral("od"), post_field::kSender, -1},
+                                  {QStringLiteral("priečinok"), post_field::kFolder, 102}},
                                  this);
   unsortedModel_ = new CursorTableModel(unsorted_,
-                                 {{QStringLiteral("vec"), "VEC", 141},
-                                  {QStringLiteral("dátum"), "DATUM", -1},
-                                  {QStringLiteral("Od"), "OD", 89}},
+                                 {{QStringLiteral("vec"), post_field::kSubject, 141},
+                                  {QStringLiteral("dátum"), post_field::kDay, -1},
+                                  {QStringLiteral("Od"), post_field::kSender, 89}},
                                  this);
   discussionPane_->setModel(discussionModel_);
   unsortedPane_->setModel(unsortedModel_);

@@ -19,6 +19,7 @@
 #include "views/discussion_views.h"
 #include "views/reply_links.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 
@@ -143,7 +144,7 @@ void MainWindow::replyToConference() {
     return;
   }
   settings_.reload();
-  openLink(ConferenceReplyLink(settings_.conferenceAddress, boundTable().fieldText("VEC")));
+  openLink(ConferenceReplyLink(settings_.conferenceAddress, boundTable().fieldText(post_field::kSubject)));
 }
 
 void MainWindow::replyToSender() {
@@ -152,7 +153,7 @@ void MainWindow::replyToSender() {
     QApplication::beep();
     return;
   }
-  openLink(SenderReplyLink(table.fieldText("REPLY_TO"), table.fieldText("VEC")));
+  openLink(SenderReplyLink(table.fieldText(post_field::kAddress), table.fieldText(post_field::kSubject)));
 }
 
 }  // namespace tarabuk

@@ -23,6 +23,7 @@
 #include "views/discussion_contents.h"
 #include "views/discussion_contents_pane_qt.h"
 #include "views/discussion_views.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -170,30 +171,30 @@ void ReadingPane::clear() {
 void ReadingPane::showRecord(TableCursor& table, Source source, TableCursor& unsorted, const Clock& clock) {
   // Entering the list again (a click on its row, Ctrl pressed in it) keeps
   // the place the user has read to.
-  ShownText shown{source, table.recNo(), table.fieldText("SPRAVA")};
+  ShownText shown{source, table.recNo(), table.fieldText(post_field::kText)};
   if (shown != shownText_) {
     memo_->setPlainText(paneText(shown.text));
     // An unsorted post is a post alone: its one entry keeps the pane's place
     // while the user moves between the lists.
-    const auto date = table.fieldDate("DATUM");
+    const auto date = table.fieldDate(post_field::kDay);
     std::vector<ContentsEntry> entries =
-        DiscussionContents(shown.text, {table.fieldText("OD"), table.fieldText("REPLY_TO"), date});
-    if (source == Source::Discussion) DateReplies(entries, unsorted, table.fieldText("VEC"), date);
+        DiscussionContents(shown.text, {table.fieldText(post_field::kSender), table.fieldText(post_field::kAddress), date});
+    if (source == Source::Discussion) DateReplies(entries, unsorted, table.fieldText(post_field::kSubject), date);
     contents_->setEntries(std::move(entries));
     shownText_ = std::move(shown);
   }
-  sender_->setText(toQString(table.fieldText("OD")));
-  address_->setText(toQString(table.fieldText("REPLY_TO")));
+  sender_->setText(toQString(table.fieldText(post_field::kSender)));
+  address_->setText(toQString(table.fieldText(post_field::kAddress)));
   refreshHeader(table, source, clock);
 }
 
 void ReadingPane::refreshHeader(TableCursor& table, Source source, const Clock& clock) {
   const bool discussion = source == Source::Discussion;
   ageCaption_->setText(discussion ? QStringLiteral("Diskusia je stará:") : QStringLiteral("Príspevok je starý:"));
-  const auto date = table.fieldDate("DATUM");
+  const auto date = table.fieldDate(post_field::kDay);
   date_->setText(date ? toQString(ShortDateFormat().format(*date)) : QString());
-  subject_->setText(toQString(table.fieldText("VEC")));
-  favourite_->setVisible(discussion && table.fieldBool("OBLUBENE"));
+  subject_->setText(toQString(table.fieldText(post_field::kSubject)));
+  favourite_->setVisible(discussion && table.fieldBool(post_field::kFavourite));
   age_->setText(toQString(AgeText(DaysSince(date, clock))));
   postHeader_->show();
 }

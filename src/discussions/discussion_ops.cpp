@@ -28,12 +28,12 @@ void journalled(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal
   own.finish();
 }
 
-bool isAttached(const TableCursor& unsorted) { return unsorted.fieldText("REPLY_TO") == "*"; }
+bool isAttached(const TableCursor& unsorted) { return unsorted.fieldText(post_field::kAddress) == "*"; }
 
 }  // namespace
 
 std::int64_t DiscussionNumber(const TableCursor& sorted) {
-  const auto n = sorted.fieldNumber("EVCIS");
+  const auto n = sorted.fieldNumber(post_field::kRecordNumber);
   return n && *n >= 1 ? static_cast<std::int64_t>(*n) : sorted.recNo();
 }
 
@@ -43,19 +43,19 @@ void MakeDiscussion(TableCursor& sorted, TableCursor& unsorted, const std::strin
     if (!unsorted.hasCurrent() || isAttached(unsorted)) return;
     j.noteDiscussion();
     sorted.insert();
-    for (const char* field : {"OD", "REPLY_TO", "VEC", "SPRAVA"})
+    for (const char* field : {post_field::kSender, post_field::kAddress, post_field::kSubject, post_field::kText})
       sorted.setFieldText(field, unsorted.fieldText(field));
-    sorted.setFieldDate("DATUM", unsorted.fieldDate("DATUM"));
-    sorted.setFieldText("DISKUSIA", folder);  // the field keeps its first 20 characters
-    PostWithRecordNumber(sorted, "EVCIS");
+    sorted.setFieldDate(post_field::kDay, unsorted.fieldDate(post_field::kDay));
+    sorted.setFieldText(post_field::kFolder, folder);  // the field keeps its first 20 characters
+    PostWithRecordNumber(sorted, post_field::kRecordNumber);
     MarkAttached(unsorted, sorted.recNo());
   });
 }
 
 void MarkAttached(TableCursor& unsorted, std::int64_t discussion) {
   unsorted.edit();
-  unsorted.setFieldText("REPLY_TO", "*");
-  unsorted.setFieldText("SPRAVA", "");
+  unsorted.setFieldText(post_field::kAddress, "*");
+  unsorted.setFieldText(post_field::kText, "");
   // A table not yet given the field is marked as before; its replies find
   // no discussion through this post.
   if (discussion > 0 && unsorted.hasField(kDiscussionField))
@@ -66,11 +66,11 @@ void MarkAttached(TableCursor& unsorted, std::int64_t discussion) {
 void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journal) {
   journalled(sorted, unsorted, journal, [&](MoveJournal& j) {
     if (!unsorted.hasCurrent() || isAttached(unsorted)) return;
-    const std::string text = sorted.fieldText("SPRAVA");
+    const std::string text = sorted.fieldText(post_field::kText);
     j.noteReply(text.size());
     sorted.edit();
-    sorted.setFieldText("SPRAVA", text + ReplyBlock(unsorted.fieldText("OD"), unsorted.fieldText("REPLY_TO"),
-                                                    unsorted.fieldText("SPRAVA")));
+    sorted.setFieldText(post_field::kText, text + ReplyBlock(unsorted.fieldText(post_field::kSender), unsorted.fieldText(post_field::kAddress),
+                                                    unsorted.fieldText(post_field::kText)));
     sorted.post();
     MarkAttached(unsorted, DiscussionNumber(sorted));
   });
@@ -78,14 +78,14 @@ void AppendReply(TableCursor& sorted, TableCursor& unsorted, MoveJournal* journa
 
 void MoveDiscussion(TableCursor& sorted, const std::string& folder) {
   sorted.edit();
-  sorted.setFieldText("DISKUSIA", folder);
+  sorted.setFieldText(post_field::kFolder, folder);
   sorted.post();
 }
 
 void ToggleFavourite(TableCursor& sorted) {
-  const bool favourite = sorted.fieldBool("OBLUBENE");
+  const bool favourite = sorted.fieldBool(post_field::kFavourite);
   sorted.edit();
-  sorted.setFieldBool("OBLUBENE", !favourite);
+  sorted.setFieldBool(post_field::kFavourite, !favourite);
   sorted.post();
 }
 
@@ -94,7 +94,7 @@ int AttachNewPosts(TableCursor& sorted, TableCursor& unsorted, SettingsModel& se
   if (host) host->repaintSplash();
   settings.reload();
   MoveJournal journal(sorted, unsorted);
-  const std::string subject = sorted.fieldText("VEC");
+  const std::string subject = sorted.fieldText(post_field::kSubject);
   // The posts that answer one of the discussion's posts, then those that
   // its subject takes within its ten days.
   ThreadJoins joins(sorted, unsorted, journal, [host] {

@@ -36,8 +36,8 @@ struct Fields {
   int od, replyTo, datum, vec, text;
   int discussion;  // -1 in a table without the field
   explicit Fields(const TableCursor& c)
-      : od(c.fieldIndex("OD")), replyTo(c.fieldIndex("REPLY_TO")), datum(c.fieldIndex("DATUM")),
-        vec(c.fieldIndex("VEC")), text(c.fieldIndex("SPRAVA")),
+      : od(c.fieldIndex(post_field::kSender)), replyTo(c.fieldIndex(post_field::kAddress)), datum(c.fieldIndex(post_field::kDay)),
+        vec(c.fieldIndex(post_field::kSubject)), text(c.fieldIndex(post_field::kText)),
         discussion(c.hasField(kDiscussionField) ? c.fieldIndex(kDiscussionField) : -1) {}
 };
 
@@ -50,7 +50,7 @@ struct Move {
 
 // The EVCIS of a discussion's row.
 std::int64_t discussionNumber(TableCursor& sorted, std::uint32_t row) {
-  const auto n = sorted.table()->number(row, sorted.fieldIndex("EVCIS"));
+  const auto n = sorted.table()->number(row, sorted.fieldIndex(post_field::kRecordNumber));
   return n && *n >= 1 ? static_cast<std::int64_t>(*n) : static_cast<std::int64_t>(row) + 1;
 }
 

@@ -90,8 +90,8 @@ std::vector<TableDamage> CheckMoveJournal(const fs::path& folder, const TableSca
   std::unordered_map<std::string, std::vector<std::size_t>> byKey;
   for (std::size_t i = 0; i < posts.size(); ++i) byKey[keyText(posts[i].od, posts[i].day, posts[i].vec)].push_back(i);
   const auto& fields = unsorted.layout().fields;
-  const int od = FieldNamed(fields, "OD"), replyTo = FieldNamed(fields, "REPLY_TO"), datum = FieldNamed(fields, "DATUM"),
-            vec = FieldNamed(fields, "VEC"), text = FieldNamed(fields, "SPRAVA");
+  const int od = FieldNamed(fields, post_field::kSender), replyTo = FieldNamed(fields, post_field::kAddress), datum = FieldNamed(fields, post_field::kDay),
+            vec = FieldNamed(fields, post_field::kSubject), text = FieldNamed(fields, post_field::kText);
   if (od < 0 || replyTo < 0 || datum < 0 || vec < 0 || text < 0) return {};
   const int discussion = FieldNamed(fields, kDiscussionField);
   unsorted.forEachRecord(

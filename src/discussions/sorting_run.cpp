@@ -21,6 +21,7 @@
 #include "util/time_helpers.h"
 #include "platform/user_messages.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -137,7 +138,7 @@ SortingRunResult SortingRun::run() {
   }
   const KeywordLists subjectKeys(subjectLists), bodyKeys(bodyLists);
   std::vector<int> takenBy(unsorted_.table() ? unsorted_.table()->rowCount() : 0, -1);
-  const int vecField = unsorted_.fieldIndex("VEC"), textField = unsorted_.fieldIndex("SPRAVA");
+  const int vecField = unsorted_.fieldIndex(post_field::kSubject), textField = unsorted_.fieldIndex(post_field::kText);
   for (int p = 0; p < unsorted_.recordCount(); ++p) {
     const std::uint32_t row = unsorted_.rowAt(p);
     if (takenBy[row] >= 0) continue;
@@ -168,7 +169,7 @@ SortingRunResult SortingRun::run() {
       const std::uint32_t row = static_cast<std::uint32_t>(unsorted_.recNo() - 1);
       // The marker is read from the table file: only for the posts this
       // rule takes, not for every post in every rule's pass.
-      if (takenBy[row] == static_cast<int>(k) && unsorted_.fieldText("REPLY_TO") != "*") {
+      if (takenBy[row] == static_cast<int>(k) && unsorted_.fieldText(post_field::kAddress) != "*") {
         hold.yieldLock();
         // The moved post leaves the view, which then stands on the next one.
         MakeDiscussion(sorted_, unsorted_, rules[k].folder, &journal);
@@ -193,8 +194,8 @@ SortingRunResult SortingRun::run() {
   // discussion of the nearest one, whatever its age; the subject rule takes
   // what is left within the update window. Each discussion takes its
   // replies of both kinds at once.
-  sorted_.setIndexName("DATUM");
-  unsorted_.setIndexName("DATUM");
+  sorted_.setIndexName(post_index::kByDay);
+  unsorted_.setIndexName(post_index::kByDay);
   joins.selectUnattached();
   if (settings_.updateEverything) {
     sorted_.setFiltered(false);
@@ -210,7 +211,7 @@ SortingRunResult SortingRun::run() {
     sorted_.setFiltered(true);
     // First the discussions outside the window, which only the headers reach.
     std::unordered_set<std::int64_t> window;
-    const int evcis = sorted_.fieldIndex("EVCIS");
+    const int evcis = sorted_.fieldIndex(post_field::kRecordNumber);
     for (int p = 0; p < sorted_.recordCount(); ++p)
       if (const auto n = sorted_.table()->number(sorted_.rowAt(p), evcis))
         window.insert(static_cast<std::int64_t>(*n));

@@ -26,10 +26,10 @@ int indexOf(TableCursor& c) { return c.indexName().empty() ? -1 : c.table()->ind
 ThreadJoins::ThreadJoins(TableCursor& sorted, TableCursor& unsorted, MoveJournal& journal,
                          std::function<void()> beforeMove)
     : sorted_(sorted), unsorted_(unsorted), journal_(journal), beforeMove_(std::move(beforeMove)) {
-  replyTo_ = unsorted.fieldIndex("REPLY_TO");
-  od_ = unsorted.fieldIndex("OD");
-  datum_ = unsorted.fieldIndex("DATUM");
-  vec_ = unsorted.fieldIndex("VEC");
+  replyTo_ = unsorted.fieldIndex(post_field::kAddress);
+  od_ = unsorted.fieldIndex(post_field::kSender);
+  datum_ = unsorted.fieldIndex(post_field::kDay);
+  vec_ = unsorted.fieldIndex(post_field::kSubject);
   id_ = fieldOrNone(unsorted, kMessageIdField);
   answered_ = fieldOrNone(unsorted, kAnsweredField);
   discussion_ = fieldOrNone(unsorted, kDiscussionField);
@@ -40,7 +40,7 @@ bool ThreadJoins::attached(std::uint32_t row) const { return unsorted_.table()->
 
 std::optional<std::uint32_t> ThreadJoins::sortedRowOf(std::int64_t discussion) {
   Table& st = *sorted_.table();
-  const int evcis = sorted_.fieldIndex("EVCIS");
+  const int evcis = sorted_.fieldIndex(post_field::kRecordNumber);
   for (const std::uint32_t row : st.rowsWithKey(evcis, Table::NumberKey(static_cast<double>(discussion))))
     if (!st.deleted(row) && st.number(row, evcis) == static_cast<double>(discussion)) return row;
   return std::nullopt;
@@ -55,14 +55,14 @@ std::int64_t ThreadJoins::attachedDiscussion(std::uint32_t row) {
   // Attached before the discussion was kept with it: a question's copy has
   // its sender, day and subject. A reply attached then is not found.
   Table& st = *sorted_.table();
-  const int sOd = sorted_.fieldIndex("OD"), sDatum = sorted_.fieldIndex("DATUM"), sVec = sorted_.fieldIndex("VEC");
+  const int sOd = sorted_.fieldIndex(post_field::kSender), sDatum = sorted_.fieldIndex(post_field::kDay), sVec = sorted_.fieldIndex(post_field::kSubject);
   const std::string vec(ut.text(row, vec_));
   const std::string od(ut.text(row, od_));
   const std::int32_t day = ut.day(row, datum_);
   const std::vector<std::uint32_t> rows = st.rowsWithKey(sVec, Table::TextKey(vec));
   for (const std::uint32_t r : rows)
     if (!st.deleted(r) && st.day(r, sDatum) == day && st.text(r, sVec) == vec && st.text(r, sOd) == od) {
-      const auto n = st.number(r, sorted_.fieldIndex("EVCIS"));
+      const auto n = st.number(r, sorted_.fieldIndex(post_field::kRecordNumber));
       return n && *n >= 1 ? static_cast<std::int64_t>(*n) : 0;
     }
   return 0;
@@ -286,7 +286,7 @@ int ThreadJoins::joinFollowers(std::uint32_t row) {
 int ThreadJoins::joinBySubject() {
   if (!sorted_.hasCurrent()) return 0;
   Table& ut = *unsorted_.table();
-  const Filter filter = Filter::Parse(ReplyFilter(sorted_.fieldText("VEC"), sorted_.fieldDate("DATUM")),
+  const Filter filter = Filter::Parse(ReplyFilter(sorted_.fieldText(post_field::kSubject), sorted_.fieldDate(post_field::kDay)),
                                       unsorted_.fields(), ShortDateFormat(), Filter::Constants::Exact);
   std::vector<std::uint32_t> rows;
   if (auto candidates = filter.candidates(ut)) {

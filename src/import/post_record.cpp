@@ -74,7 +74,7 @@ void DuplicateTest::look(const ImportedPost& post, std::string_view subjectText,
   Table& table = *unsorted_.table();
   if (&table != fieldsOf_) {
     fieldsOf_ = &table;
-    od_ = table.fieldIndex("OD"), datum_ = table.fieldIndex("DATUM"), vec_ = table.fieldIndex("VEC");
+    od_ = table.fieldIndex(post_field::kSender), datum_ = table.fieldIndex(post_field::kDay), vec_ = table.fieldIndex(post_field::kSubject);
     fp_ = table.fieldIndex(kFingerprintField), id_ = table.fieldIndex(kMessageIdField);
     sameName_.field = od_;
     sameSubject_.field = vec_;
@@ -158,11 +158,11 @@ std::string ImportCountsText(int stored, int duplicates, int withoutDate) {
 
 void StorePost(TableCursor& unsorted, const ImportedPost& post) {
   unsorted.insert();
-  unsorted.setFieldText("OD", WithoutApostrophes(post.name));
-  unsorted.setFieldText("REPLY_TO", WithoutApostrophes(post.address));
-  unsorted.setFieldText("VEC", Trim(WithoutApostrophes(post.subject)));
-  unsorted.setFieldDateText("DATUM", post.date);
-  unsorted.setFieldText("SPRAVA", post.text);
+  unsorted.setFieldText(post_field::kSender, WithoutApostrophes(post.name));
+  unsorted.setFieldText(post_field::kAddress, WithoutApostrophes(post.address));
+  unsorted.setFieldText(post_field::kSubject, Trim(WithoutApostrophes(post.subject)));
+  unsorted.setFieldDateText(post_field::kDay, post.date);
+  unsorted.setFieldText(post_field::kText, post.text);
   // A table not yet given the added fields stores the post as before; the
   // key alone then tells it.
   if (unsorted.hasField(kFingerprintField))
@@ -172,7 +172,7 @@ void StorePost(TableCursor& unsorted, const ImportedPost& post) {
     unsorted.setFieldText(kAnsweredField, AnsweredPostsField(post.inReplyTo, post.references));
   // A search selects by serial number: a post stored without it could never
   // be found, and the next import would skip it as already stored.
-  PostWithRecordNumber(unsorted, "EVCIS");
+  PostWithRecordNumber(unsorted, post_field::kRecordNumber);
 }
 
 }  // namespace tarabuk

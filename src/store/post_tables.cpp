@@ -23,20 +23,20 @@ void addMissingFields(TableCursor& table) {
 const TableDef& SortedTableDef() {
   static const TableDef def{
       {
-          {"OD", FieldType::Character, 20},
-          {"REPLY_TO", FieldType::Character, 25},
-          {"DATUM", FieldType::Date, 8},
-          {"VEC", FieldType::Character, 40},
-          {"SPRAVA", FieldType::Memo, 10},
-          {"DISKUSIA", FieldType::Character, 20},
-          {"OBLUBENE", FieldType::Logical, 1},
-          {"EVCIS", FieldType::Float, 20},
+          {post_field::kSender, FieldType::Character, 20},
+          {post_field::kAddress, FieldType::Character, 25},
+          {post_field::kDay, FieldType::Date, 8},
+          {post_field::kSubject, FieldType::Character, 40},
+          {post_field::kText, FieldType::Memo, 10},
+          {post_field::kFolder, FieldType::Character, 20},
+          {post_field::kFavourite, FieldType::Logical, 1},
+          {post_field::kRecordNumber, FieldType::Float, 20},
       },
       {
-          {"VEC", {"VEC", "DATUM"}},
-          {"DATUM", {"DATUM", "VEC"}},
-          {"OD", {"OD", "VEC", "DATUM"}},
-          {"DISKUSIA", {"DISKUSIA", "VEC", "DATUM"}},
+          {post_index::kBySubject, {post_field::kSubject, post_field::kDay}},
+          {post_index::kByDay, {post_field::kDay, post_field::kSubject}},
+          {post_index::kBySender, {post_field::kSender, post_field::kSubject, post_field::kDay}},
+          {post_index::kByFolder, {post_field::kFolder, post_field::kSubject, post_field::kDay}},
       }};
   return def;
 }
@@ -44,24 +44,24 @@ const TableDef& SortedTableDef() {
 const TableDef& UnsortedTableDef() {
   static const TableDef def{
       {
-          {"OD", FieldType::Character, 20},
-          {"REPLY_TO", FieldType::Character, 25},
-          {"DATUM", FieldType::Date, 8},
-          {"VEC", FieldType::Character, 40},
-          {"SPRAVA", FieldType::Memo, 10},
-          {"EVCIS", FieldType::Float, 20},
+          {post_field::kSender, FieldType::Character, 20},
+          {post_field::kAddress, FieldType::Character, 25},
+          {post_field::kDay, FieldType::Date, 8},
+          {post_field::kSubject, FieldType::Character, 40},
+          {post_field::kText, FieldType::Memo, 10},
+          {post_field::kRecordNumber, FieldType::Float, 20},
           {kFingerprintField, FieldType::Character, 16, 0, true},
           {kMessageIdField, FieldType::Character, 16, 0, true},
           {kAnsweredField, FieldType::Character, 64, 0, true},
           {kDiscussionField, FieldType::Numeric, 10, 0, true},
       },
       {
-          {"DATUM", {"DATUM", "VEC"}},
-          {"VEC", {"VEC", "DATUM"}},
-          {"OD", {"OD", "VEC", "DATUM"}},
+          {post_index::kByDay, {post_field::kDay, post_field::kSubject}},
+          {post_index::kBySubject, {post_field::kSubject, post_field::kDay}},
+          {post_index::kBySender, {post_field::kSender, post_field::kSubject, post_field::kDay}},
       },
       // Every view of unsorted posts leaves the attached ones out.
-      {{"REPLY_TO", "*"}}};
+      {{post_field::kAddress, "*"}}};
   return def;
 }
 

@@ -13,6 +13,27 @@
 
 namespace tarabuk {
 
+// The fields of the two tables as the program names them; the sorted table
+// has all of them, the unsorted one all but the folder and the favourite.
+namespace post_field {
+inline constexpr const char* kSender = "OD";
+inline constexpr const char* kAddress = "REPLY_TO";  // or the attached marker
+inline constexpr const char* kDay = "DATUM";
+inline constexpr const char* kSubject = "VEC";
+inline constexpr const char* kText = "SPRAVA";
+inline constexpr const char* kFolder = "DISKUSIA";
+inline constexpr const char* kFavourite = "OBLUBENE";
+inline constexpr const char* kRecordNumber = "EVCIS";
+}  // namespace post_field
+
+// The named indexes of the two tables, called after the field they lead with.
+namespace post_index {
+inline constexpr const char* kBySubject = "VEC";
+inline constexpr const char* kByDay = "DATUM";
+inline constexpr const char* kBySender = "OD";
+inline constexpr const char* kByFolder = "DISKUSIA";  // the sorted table's only
+}  // namespace post_index
+
 inline constexpr const char* kSortedTableName = "zaradene.DBF";
 inline constexpr const char* kUnsortedTableName = "nezaradene.DBF";
 

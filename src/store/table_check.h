@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/field.h"
+#include "store/post_tables.h"
 #include "store/table.h"
 #include "store/table_scan.h"
 
@@ -37,6 +38,6 @@ TableCheck CheckScannedTable(const TableScan& scan);
 std::vector<TableCheck> CheckPostTables(const std::filesystem::path& folder, double wait = Table::kSharedWait);
 
 // The field of both post tables that holds each record's own number.
-inline constexpr const char* kRecordNumberField = "EVCIS";
+inline constexpr const char* kRecordNumberField = post_field::kRecordNumber;
 
 }  // namespace tarabuk

@@ -14,6 +14,7 @@
 #include "store/memo_reader.h"
 #include "store/table.h"
 #include "util/fault_point.h"
+#include "store/post_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -111,10 +112,10 @@ void TextIndex::rowsReloaded() {
     const int f = table_.fieldIndex(name);
     return f >= 0 && table_.fields()[static_cast<std::size_t>(f)].type == FieldType::Character ? f : -1;
   };
-  body_ = memo("SPRAVA");
-  subject_ = text("VEC");
-  from_ = text("OD");
-  replyTo_ = text("REPLY_TO");
+  body_ = memo(post_field::kText);
+  subject_ = text(post_field::kSubject);
+  from_ = text(post_field::kSender);
+  replyTo_ = text(post_field::kAddress);
   state_ = State::Unknown;
   changed_.clear();
   if (usable()) base_ = stampNow();

@@ -7,6 +7,7 @@
 #include "store/table_cursor.h"
 #include "util/reply_blocks.h"
 #include "util/text.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -86,8 +87,8 @@ void DateReplies(std::vector<ContentsEntry>& entries, TableCursor& unsorted, std
                  std::optional<Date> discussionDate) {
   Table* table = unsorted.isOpen() ? unsorted.table() : nullptr;
   if (!table || !discussionDate || entries.size() < 2) return;
-  const int od = table->fieldIndex("OD"), replyTo = table->fieldIndex("REPLY_TO");
-  const int datum = table->fieldIndex("DATUM"), vec = table->fieldIndex("VEC");
+  const int od = table->fieldIndex(post_field::kSender), replyTo = table->fieldIndex(post_field::kAddress);
+  const int datum = table->fieldIndex(post_field::kDay), vec = table->fieldIndex(post_field::kSubject);
   if (od < 0 || replyTo < 0 || datum < 0 || vec < 0) return;
   const std::int32_t from = discussionDate->dayNumber(), until = from + 10;
   const std::string upperSubject = UpperCaseCE(Trim(subject));

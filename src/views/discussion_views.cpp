@@ -8,6 +8,7 @@
 #include "util/text.h"
 #include "util/time_helpers.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -116,13 +117,13 @@ int DaysSince(std::optional<Date> date, const Clock& clock) {
 
 std::string IndexForColumnTitle(ListKind list, const std::string& title) {
   const std::string t = UpperCaseCE(title);
-  if (t == "OD") return "OD";
-  if (t == W("DÁTUM")) return "DATUM";
+  if (t == post_field::kSender) return post_field::kSender;
+  if (t == W("DÁTUM")) return post_field::kDay;
   if (list == ListKind::Discussions) {
-    if (t == "DISKUSIA") return "VEC";
-    if (t == W("PRIEČINOK")) return "DISKUSIA";
-  } else if (t == "VEC") {
-    return "VEC";
+    if (t == post_field::kFolder) return post_field::kSubject;
+    if (t == W("PRIEČINOK")) return post_field::kFolder;
+  } else if (t == post_field::kSubject) {
+    return post_field::kSubject;
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include "util/text.h"
 #include "views/discussion_views.h"
 #include "views/view_filters.h"
+#include "store/post_tables.h"
 
 namespace tarabuk {
 namespace {
@@ -150,8 +151,8 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
   progress.repaint(ProgressPart::Panel);
   if (rows.empty()) return result;
 
-  const int od = t->fieldIndex("OD"), replyTo = t->fieldIndex("REPLY_TO"), vec = t->fieldIndex("VEC");
-  const int sprava = t->fieldIndex("SPRAVA"), evcis = t->fieldIndex("EVCIS");
+  const int od = t->fieldIndex(post_field::kSender), replyTo = t->fieldIndex(post_field::kAddress), vec = t->fieldIndex(post_field::kSubject);
+  const int sprava = t->fieldIndex(post_field::kText), evcis = t->fieldIndex(post_field::kRecordNumber);
   // The texts are read in the order they lie in the memo file, or else in
   // the table file, so the walk reads it front to back; which records match
   // does not depend on it.
