@@ -201,13 +201,11 @@ SortingRunResult SortingRun::run() {
     sorted_.setFiltered(false);
   } else {
     const LocalDateTime now = clock_.now();
-    std::string filter;
-    for (int i = 0; i <= settings_.updateDays; ++i) {
-      const auto day = SafeEncodeDate(now.day - i, now.month, now.year);
-      if (!filter.empty()) filter += " OR ";
-      filter += "DATUM='" + (day ? ShortDateFormat().format(*day) : std::string()) + "'";
-    }
-    sorted_.setFilterText(filter);
+    std::vector<FilterTerm> days;
+    for (int i = 0; i <= settings_.updateDays; ++i)
+      if (const auto day = SafeEncodeDate(now.day - i, now.month, now.year))
+        days.push_back(FilterTerm::DayIs(post_field::kDay, *day));
+    sorted_.setFilter(FilterTerm::Any(std::move(days)));
     sorted_.setFiltered(true);
     // First the discussions outside the window, which only the headers reach.
     std::unordered_set<std::int64_t> window;

@@ -107,6 +107,7 @@ private:
   std::vector<Node> nodes_;
   int root_ = -1;
   friend class FilterParser;
+  friend class FilterTerm;
 };
 
 }  // namespace tarabuk

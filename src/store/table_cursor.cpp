@@ -234,6 +234,8 @@ void TableCursor::setFilter(Filter filter, std::string text) {
   }
 }
 
+void TableCursor::setFilter(const FilterTerm& term) { setFilter(term.build(fields()), term.text(ShortDateFormat())); }
+
 void TableCursor::setFiltered(bool on) {
   if (table_) checkBrowse();
   filtered_ = on;

@@ -16,6 +16,7 @@
 #include "store/dbf_format.h"
 #include "store/field.h"
 #include "store/filter.h"
+#include "store/filter_terms.h"
 #include "store/row_sequence.h"
 #include "util/date.h"
 
@@ -67,6 +68,9 @@ public:
   // A filter made without its text (Filter::AllEqual), with the text that
   // says the same, for filterText() and for a table opened anew.
   void setFilter(Filter filter, std::string text);
+  // A filter the program composed as an object, with the text it says the
+  // same as.
+  void setFilter(const FilterTerm& term);
   const std::string& filterText() const { return filterText_; }
   // The filter as it was set, to be set again as it is (setFilter).
   const Filter& filter() const { return filter_; }

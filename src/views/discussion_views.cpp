@@ -17,9 +17,8 @@ constexpr std::size_t kFolderFieldWidth = 20;
 
 std::string quoted(const std::string& value) { return "'" + FilterQuote(value) + "'"; }
 
-std::string dayText(const Clock& clock, int daysBack) {
-  const auto day = SafeEncodeDate(TimePart("Den", clock) - daysBack, TimePart("Mesiac", clock), TimePart("Rok", clock));
-  return day ? ShortDateFormat().format(*day) : std::string();
+std::optional<Date> dayBack(const Clock& clock, int daysBack) {
+  return SafeEncodeDate(TimePart("Den", clock) - daysBack, TimePart("Mesiac", clock), TimePart("Rok", clock));
 }
 
 int ageNodeDays(const std::string& text) {
@@ -46,40 +45,43 @@ std::string FolderCondition(const std::string& folder) {
   return "Diskusia=" + quoted(folder.substr(0, kFolderFieldWidth));
 }
 
-std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
-                                                const Clock& clock) {
-  std::string filter = FolderCondition(nodeText);
+std::optional<FilterTerm> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
+                                               const Clock& clock) {
+  std::optional<FilterTerm> filter;
   if (nodeText == W("Diskusie")) {
     if (!context.favouritesMode) return std::nullopt;
-    filter = "Oblubene=True";
-  } else if (nodeText == W("Moje")) {
-    // As the importers stored the sender's name and address.
-    filter = "Od=" + quoted(WithoutApostrophes(context.ownName)) + " OR Reply_To=" +
-             quoted(WithoutApostrophes(context.ownAddress));
-  } else if (nodeText == W("Dnešný deň")) {
-    filter = "Datum='" + dayText(clock, 0) + "'";
-  } else if (nodeText.find("Najviac") != std::string::npos && nodeText.find(W("staré")) != std::string::npos) {
-    filter.clear();
-    for (int i = 0; i <= ageNodeDays(nodeText); ++i) {
-      if (i > 0) filter += " OR ";
-      filter += "DATUM='" + dayText(clock, i) + "'";
-    }
+    return FilterTerm::IsTrue(post_field::kFavourite);
   }
-  if (context.favouritesMode && filter != "Oblubene=True") filter = "Oblubene=True AND (" + filter + ")";
+  if (nodeText == W("Moje")) {
+    // As the importers stored the sender's name and address.
+    filter = FilterTerm::Any({FilterTerm::TextIs(post_field::kSender, WithoutApostrophes(context.ownName)),
+                              FilterTerm::TextIs(post_field::kAddress, WithoutApostrophes(context.ownAddress))});
+  } else if (nodeText == W("Dnešný deň")) {
+    std::vector<FilterTerm> today;
+    if (const auto day = dayBack(clock, 0)) today.push_back(FilterTerm::DayIs(post_field::kDay, *day));
+    filter = FilterTerm::Any(std::move(today));
+  } else if (nodeText.find("Najviac") != std::string::npos && nodeText.find(W("staré")) != std::string::npos) {
+    std::vector<FilterTerm> days;
+    for (int i = 0; i <= ageNodeDays(nodeText); ++i)
+      if (const auto day = dayBack(clock, i)) days.push_back(FilterTerm::DayIs(post_field::kDay, *day));
+    filter = FilterTerm::Any(std::move(days));
+  } else {
+    filter = FilterTerm::TextIs(post_field::kFolder, nodeText.substr(0, kFolderFieldWidth));
+  }
+  if (context.favouritesMode) filter = FilterTerm::All({FilterTerm::IsTrue(post_field::kFavourite), *filter});
   return filter;
 }
 
 int ApplyDiscussionView(TableCursor& sorted, const std::optional<std::string>& selectedNode,
                         const DiscussionViewContext& context, const Clock& clock) {
   const auto filter = selectedNode ? DiscussionViewFilter(*selectedNode, context, clock) : std::nullopt;
-  // A folder or own name ending in "*" selects itself, not every longer one.
+  // A folder or own name ending in "*" selects itself, not every longer one:
+  // the terms compare whole texts.
   if (!filter) {
     sorted.setFiltered(false);
-  } else if (sorted.filtered()) {
-    SetExactFilterText(sorted, *filter);
   } else {
-    SetExactFilterText(sorted, *filter);
-    sorted.setFiltered(true);
+    sorted.setFilter(*filter);
+    if (!sorted.filtered()) sorted.setFiltered(true);
   }
   return sorted.recordCount();
 }

@@ -7,6 +7,7 @@
 
 #include "util/clock.h"
 #include "util/date.h"
+#include "store/filter_terms.h"
 
 namespace tarabuk {
 
@@ -19,12 +20,11 @@ struct DiscussionViewContext {
   std::string ownAddress;  // "Ja" / "E-mail"
 };
 
-// The filter text for the node text, or nullopt when the view is every
-// discussion (filtering off). Values go between apostrophes with an
-// apostrophe doubled, so a folder or own name holding one still selects the
-// right records; the text is meant to be set by SetExactFilterText, so that
-// one ending in "*" does not select the longer ones.
-std::optional<std::string> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
+// The filter of the node's view, or nullopt when the view is every
+// discussion (filtering off). Its texts are compared whole, so a folder or
+// own name ending in "*" does not select the longer ones, and its days are
+// days, not texts in the user's date format.
+std::optional<FilterTerm> DiscussionViewFilter(const std::string& nodeText, const DiscussionViewContext& context,
                                                 const Clock& clock = SystemClock());
 
 // "Diskusia='folder'": the discussions filed under folder, its name cut to

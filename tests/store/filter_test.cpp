@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "store/filter.h"
+#include "store/filter_terms.h"
 #include "store/post_fixture.h"
 #include "store/store_error.h"
 #include "util/date.h"
@@ -99,6 +100,48 @@ TEST_F(FilterTest, InvalidTextIsRefusedAndThePreviousFilterStays) {
     EXPECT_EQ(unsorted->filterText(), "VEC='RE: *'");
     EXPECT_EQ(unsorted->recordCount(), 2) << text;
   }
+}
+
+// A filter composed as an object selects what the text it gives selects,
+// its texts compared whole (a "*" in them is a character) and its days as
+// days, whatever the user's date format; a field it does not know is refused.
+TEST_F(FilterTest, ComposedFiltersSelectWhatTheirTextSays) {
+  const Date d12 = *Date::fromYmd(2003, 1, 12), d13 = *Date::fromYmd(2003, 1, 13), d14 = *Date::fromYmd(2003, 1, 14);
+  struct Composed {
+    FilterTerm term;
+    std::vector<int> records;
+  };
+  const std::vector<Composed> cases = {
+      {FilterTerm::TextIs("VEC", W("hry")), {6}},
+      {FilterTerm::TextIs("VEC", "Hry*"), {}},
+      {FilterTerm::TextBegins("VEC", "Hry"), {4, 6}},
+      {FilterTerm::TextIs("OD", "O\"Brien"), {4}},
+      {FilterTerm::Any({FilterTerm::DayIs("DATUM", d12), FilterTerm::DayIs("DATUM", d13)}), {1, 2, 7}},
+      {FilterTerm::All({FilterTerm::DayFrom("DATUM", d13), FilterTerm::DayUntil("DATUM", d14)}), {2, 3}},
+      {FilterTerm::All({FilterTerm::Not(FilterTerm::TextIs("REPLY_TO", "*")),
+                        FilterTerm::Any({FilterTerm::TextBegins("VEC", "RE: "), FilterTerm::NumberIs("EVCIS", 6)})}),
+       {1, 2, 6}},
+      {FilterTerm::Any({}), {}},
+  };
+  for (const Composed& c : cases) {
+    const std::string text = c.term.text(ShortDateFormat());
+    unsorted->setFilter(c.term);
+    EXPECT_EQ(selected(*unsorted), c.records) << text;
+    EXPECT_EQ(unsorted->filterText(), text);
+    if (c.term.kind() != FilterTerm::Kind::Any || !c.term.parts().empty()) {
+      unsorted->setFilterText(text);
+      if (text.find('*') == std::string::npos || c.term.kind() != FilterTerm::Kind::TextIs)
+        EXPECT_EQ(selected(*unsorted), c.records) << text;
+    }
+  }
+  // The days do not go through the date format.
+  DateFormat other("yyyy-MM-dd");
+  EXPECT_EQ(FilterTerm::DayIs("DATUM", d12).text(other), "DATUM='2003-01-12'");
+  const Filter built = FilterTerm::DayIs("Datum", d12).build(unsorted->fields());
+  unsorted->setFilter(built, "");
+  EXPECT_EQ(selected(*unsorted), (std::vector<int>{1, 7}));
+  EXPECT_THROW(FilterTerm::TextIs("NOSUCH", "x").build(unsorted->fields()), StoreError);
+  EXPECT_THROW(FilterTerm::DayIs("VEC", d12).build(unsorted->fields()), StoreError);
 }
 
 // A filter made from its terms selects what its text selects, with the
