@@ -203,11 +203,28 @@ std::vector<Move> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
     if (discussion) into = discussionNumber(sorted, *discussion);
     if (marked) return {{*post, into}};
     if (!discussion || !before) return {};
+    const auto from = static_cast<std::size_t>(*before);
+    // A rewrite of the discussion's record cut inside its text's block
+    // number leaves the record naming a text that does not begin as the one
+    // at the note's block: the record gets that block back, and what landed
+    // there decides as it would have. (The start-up pack waits while the
+    // note is left, so the block still holds its text.)
+    if (const auto noted = e->number(9); noted && *noted > 0 && !st.readOnly()) {
+      const auto block = static_cast<std::uint32_t>(*noted);
+      const std::string atNoted = st.memoAt(block);
+      if (st.memoBlock(*discussion, s.text) != block && atNoted.size() >= from &&
+          sorted.rowText(*discussion, s.text).compare(0, from, atNoted, 0, from) != 0) {
+        auto values = st.loadRow(*discussion);
+        const auto loaded = values;
+        values[static_cast<std::size_t>(s.text)].memoBlock = block;
+        st.updateRow(*discussion, values, loaded);
+        st.flush();
+      }
+    }
     // The block with the address it names itself: a mark cut short may have
     // overwritten the start of the post's own.
     const std::string sender = unsorted.rowText(*post, u.od);
     const std::string text = sorted.rowText(*discussion, s.text);
-    const auto from = static_cast<std::size_t>(*before);
     const std::size_t at = from + ReplyBlockAddressAt(sender);
     const std::size_t end = at <= text.size() ? text.find('\r', at) : std::string::npos;
     copied = end != std::string::npos &&
@@ -220,7 +237,6 @@ std::vector<Move> unfinishedMoves(TableCursor& sorted, TableCursor& unsorted) {
 
 }  // namespace
 
-std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
 
 bool FinishInterruptedMove(TableCursor& sorted, TableCursor& unsorted) {
   if (!sorted.isOpen() || !unsorted.isOpen()) return false;
@@ -291,7 +307,10 @@ void MoveJournal::noteReply(std::size_t length) {
   JournalEntry e('R');
   addKey(e.add(row), keyOf(unsorted_, row));
   addKey(e.add(discussion), keyOf(sorted_, discussion));
-  write(e.add(static_cast<std::int64_t>(length)).bytes());
+  e.add(static_cast<std::int64_t>(length));
+  // The block the discussion's text starts at now, for a rewrite of its
+  // record that a crash cuts inside the block number.
+  write(e.add(static_cast<std::int64_t>(sorted_.table()->memoBlock(discussion, Fields(sorted_).text))).bytes());
 }
 
 void MoveJournal::finish() {

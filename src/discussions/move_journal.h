@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "store/post_tables.h"
+
 namespace tarabuk {
 
 class File;
 class TableCursor;
 
-// The note's file in the tables' folder.
-std::filesystem::path MoveJournalPath(const std::filesystem::path& folder);
+// The note's file in the tables' folder is MoveJournalPath (post_tables.h).
 
 class MoveJournal {
 public:

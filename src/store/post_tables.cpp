@@ -80,6 +80,8 @@ std::vector<std::string_view> AnsweredHashes(std::string_view field) {
   return hashes;
 }
 
+std::filesystem::path MoveJournalPath(const std::filesystem::path& folder) { return folder / "zaradene.jrn"; }
+
 void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::filesystem::path& folder,
                     const std::function<void()>& betweenSteps) {
   auto pause = [&] {
@@ -94,8 +96,11 @@ void OpenPostTables(TableCursor& sorted, TableCursor& unsorted, const std::files
   addMissingFields(sorted);
   pause();
   // A pack that fails (a full disk) leaves the table as it was: the program
-  // goes on with it, and says why it was not packed.
-  const bool packing = sorted.ExclusiveTable();
+  // goes on with it, and says why it was not packed. The pack drops texts
+  // no record names, and a move cut short may need one to be finished: it
+  // waits while a move's note is left.
+  std::error_code noNote;
+  const bool packing = !std::filesystem::exists(MoveJournalPath(folder), noNote) && sorted.ExclusiveTable();
   if (packing) {
     try {
       sorted.PackTable();

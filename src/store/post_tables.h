@@ -64,6 +64,10 @@ std::string JoinAnsweredHashes(const std::vector<std::string>& hashes);
 // another tool wrote) names none.
 std::vector<std::string_view> AnsweredHashes(std::string_view field);
 
+// The move journal's file beside the tables: the note of a move of posts
+// into the sorted table that a crash may have cut short.
+std::filesystem::path MoveJournalPath(const std::filesystem::path& folder);
+
 // zaradene: OD, REPLY_TO, DATUM, VEC, SPRAVA, DISKUSIA, OBLUBENE, EVCIS with
 // the indexes VEC, DATUM, OD, DISKUSIA.
 const TableDef& SortedTableDef();

@@ -298,6 +298,13 @@ void Table::noteMemoStart(std::uint32_t block) {
     memoStarts_.insert(at, block);
 }
 
+std::string Table::memoAt(std::uint32_t block) const {
+  if (block == 0 || !dbt_.isOpen() || std::uint64_t{block} * MemoFile::kBlockSize >= dbt_.size()) return {};
+  std::string damage;
+  std::string text = dbt_.read(block, memoEnd(block), damage);
+  return damage.empty() ? text : std::string();
+}
+
 std::string Table::memo(std::uint32_t row, int field) const {
   const std::uint32_t block = memoBlock(row, field);
   if (block == 0 || !dbt_.isOpen()) return {};

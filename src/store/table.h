@@ -97,6 +97,9 @@ public:
   std::uint32_t memoBlock(std::uint32_t row, int field) const { return columns_[field].memo[row]; }
   // The memo text of a row. A damaged one reads as "" and is reported once.
   std::string memo(std::uint32_t row, int field) const;
+  // The memo text that starts at block, named by a record or not; "" for a
+  // block past the file's end or one that does not read whole.
+  std::string memoAt(std::uint32_t block) const;
   // Where the memo that starts at block must end: the start of the next memo
   // a record names, or the end of the memo file.
   std::uint64_t memoEnd(std::uint32_t block) const;

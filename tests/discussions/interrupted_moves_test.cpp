@@ -3,6 +3,8 @@
 // appended twice, none lost.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,57 @@ TEST_F(InterruptedSortingRun, AMarkCutInTheMiddleIsFinished) {
         bytes.replace(l.recordOffset(0) + offset(kDiscussionField), 10, std::string(10, ' '));
       WriteFileBytes(dbf, bytes);
     }
+    t.restart();
+    ASSERT_TRUE(t.sort().completed);
+    EXPECT_EQ(t.contents(), expected);
+    EXPECT_FALSE(std::filesystem::exists(MoveJournalPath(t.dir.path())));
+  }
+}
+
+// Appending a reply rewrites the discussion's record. A crash can cut that
+// write inside the text's block number, where the record crosses a page,
+// and leave the record naming another text or none. The next start gives
+// the discussion its own text back, and the rerun appends the reply to it
+// once.
+TEST_F(InterruptedSortingRun, ADiscussionsBlockNumberCutWhileAReplyIsAppendedKeepsItsText) {
+  for (const int garbage : {1, 2, 40}) {
+    SCOPED_TRACE(garbage);
+    Tables t;
+    t.unsorted->first();
+    {
+      MoveJournal journal(*t.sorted, *t.unsorted);
+      MakeDiscussion(*t.sorted, *t.unsorted, W("Tlač"), &journal);
+    }
+    const int post = 16;  // the first reply the run appends to that discussion
+    t.unsorted->moveTo(post);
+    const std::string text = t.unsorted->fieldText("SPRAVA"), address = t.unsorted->fieldText("REPLY_TO");
+    t.sorted->first();
+    const std::uint32_t before = t.sorted->table()->memoBlock(0, t.sorted->fieldIndex("SPRAVA"));
+    {
+      MoveJournal journal(*t.sorted, *t.unsorted);
+      AppendReply(*t.sorted, *t.unsorted, &journal);
+    }
+    // The post as it was before its mark, and the discussion's record with
+    // a block number the cut made up.
+    t.unsorted->moveTo(post);
+    t.unsorted->edit();
+    t.unsorted->setFieldText("SPRAVA", text);
+    t.unsorted->setFieldText("REPLY_TO", address);
+    t.unsorted->post();
+    t.sorted.reset();
+    t.unsorted.reset();
+    const auto overwrite = [&](const char* table, std::uint32_t row, const char* field, const std::string& value) {
+      const auto dbf = Table::FilesOf(t.dir.path(), table).dbf;
+      std::string bytes = ReadFileBytes(dbf);
+      const DbfLayout l = ReadDbfHeader(File(dbf.string(), File::Mode::Read));
+      bytes.replace(l.recordOffset(row) + l.offsets[static_cast<std::size_t>(FieldNamed(l.fields, field))], value.size(),
+                    value);
+      WriteFileBytes(dbf, bytes);
+    };
+    overwrite(kUnsortedTableName, post, kDiscussionField, std::string(10, ' '));
+    char number[16];
+    std::snprintf(number, sizeof number, "%10u", before + static_cast<std::uint32_t>(garbage));
+    overwrite(kSortedTableName, 0, "SPRAVA", number);
     t.restart();
     ASSERT_TRUE(t.sort().completed);
     EXPECT_EQ(t.contents(), expected);
