@@ -41,6 +41,10 @@ int ageNodeDays(const std::string& text) {
 
 }  // namespace
 
+FilterTerm FolderTerm(const std::string& folder) {
+  return FilterTerm::TextIs(post_field::kFolder, folder.substr(0, kFolderFieldWidth));
+}
+
 std::string FolderCondition(const std::string& folder) {
   return "Diskusia=" + quoted(folder.substr(0, kFolderFieldWidth));
 }
@@ -66,7 +70,7 @@ std::optional<FilterTerm> DiscussionViewFilter(const std::string& nodeText, cons
       if (const auto day = dayBack(clock, i)) days.push_back(FilterTerm::DayIs(post_field::kDay, *day));
     filter = FilterTerm::Any(std::move(days));
   } else {
-    filter = FilterTerm::TextIs(post_field::kFolder, nodeText.substr(0, kFolderFieldWidth));
+    filter = FolderTerm(nodeText);
   }
   if (context.favouritesMode) filter = FilterTerm::All({FilterTerm::IsTrue(post_field::kFavourite), *filter});
   return filter;

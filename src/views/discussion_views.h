@@ -30,6 +30,8 @@ std::optional<FilterTerm> DiscussionViewFilter(const std::string& nodeText, cons
 // "Diskusia='folder'": the discussions filed under folder, its name cut to
 // the 20 characters that DISKUSIA keeps, as the commands that file them cut it.
 std::string FolderCondition(const std::string& folder);
+// The same as a composed filter.
+FilterTerm FolderTerm(const std::string& folder);
 
 // Applies the view of the selected node to the sorted cursor (no node:
 // filtering off); returns the number of discussions it selects.

@@ -17,20 +17,6 @@
 namespace tarabuk {
 namespace {
 
-std::string dateRange(const SearchQuery& q) {
-  const DateFormat& f = ShortDateFormat();
-  return "Datum>='" + f.format(*q.firstDate) + "' AND Datum<='" + f.format(*q.lastDate) + "'";
-}
-
-std::string joined(const std::vector<std::string>& prefixes, const char* term, const char* joiner) {
-  std::string out;
-  for (const auto& p : prefixes) {
-    if (!out.empty()) out += joiner;
-    out += term + FilterQuote(p) + "*'";
-  }
-  return out;
-}
-
 // A whole serial number as its digits, anything else as FloatToDotText
 // writes it: "12", "100", "7.5".
 std::string serialText(double serial) {
@@ -68,32 +54,42 @@ std::vector<std::uint32_t> rowsToWalk(TableCursor& table, const SearchQuery& que
 
 }  // namespace
 
-std::string DiscussionCandidateFilter(const SearchQuery& query) {
-  std::string filter;
-  if (!query.folder.empty()) filter = FolderCondition(query.folder);
-  if (query.hasDates()) filter += (filter.empty() ? "" : " AND ") + dateRange(query);
-  return filter;
+std::optional<FilterTerm> DiscussionCandidateFilter(const SearchQuery& query) {
+  std::vector<FilterTerm> parts;
+  if (!query.folder.empty()) parts.push_back(FolderTerm(query.folder));
+  if (query.hasDates()) {
+    parts.push_back(FilterTerm::DayFrom(post_field::kDay, *query.firstDate));
+    parts.push_back(FilterTerm::DayUntil(post_field::kDay, *query.lastDate));
+  }
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) return std::move(parts.front());
+  return FilterTerm::All(std::move(parts));
 }
 
-std::optional<std::string> PostCandidateFilter(const SearchQuery& query, const std::vector<std::string>& replyPrefixes) {
-  std::vector<std::string> prefixes;
+std::optional<FilterTerm> PostCandidateFilter(const SearchQuery& query, const std::vector<std::string>& replyPrefixes) {
+  std::vector<FilterTerm> prefixes;
   for (const auto& p : replyPrefixes)
-    if (!p.empty()) prefixes.push_back(p);
-  std::string filter;
+    if (!p.empty()) prefixes.push_back(FilterTerm::TextBegins(post_field::kSubject, p));
+  FilterTerm unattached = FilterTerm::Not(FilterTerm::TextIs(post_field::kAddress, "*"));
+  std::vector<FilterTerm> parts;
   switch (query.kind) {
-    case PostKind::All: filter = "not (REPLY_TO='*')"; break;
+    case PostKind::All: break;
     case PostKind::Questions:
       // Without a prefix no subject marks a reply: every unattached post is a question.
-      filter = prefixes.empty() ? "not (REPLY_TO='*')"
-                                : "( (" + joined(prefixes, "Vec<>'", " AND ") + ") ) AND not (REPLY_TO='*')";
+      for (auto& p : prefixes) parts.push_back(FilterTerm::Not(std::move(p)));
       break;
     case PostKind::Replies:
       if (prefixes.empty()) return std::nullopt;
-      filter = "( (" + joined(prefixes, "Vec='", " OR ") + ") ) AND not (REPLY_TO='*')";
+      parts.push_back(FilterTerm::Any(std::move(prefixes)));
       break;
   }
-  if (query.hasDates()) filter = "( " + filter + ") AND (" + dateRange(query) + ")";
-  return filter;
+  parts.push_back(std::move(unattached));
+  if (query.hasDates()) {
+    parts.push_back(FilterTerm::DayFrom(post_field::kDay, *query.firstDate));
+    parts.push_back(FilterTerm::DayUntil(post_field::kDay, *query.lastDate));
+  }
+  if (parts.size() == 1) return std::move(parts.front());
+  return FilterTerm::All(std::move(parts));
 }
 
 std::string SerialNumberFilter(const std::vector<double>& serialNumbers) {
@@ -125,16 +121,17 @@ SearchResult RunSearch(TableCursor& table, SearchTarget target, const SearchQuer
                        const std::vector<std::string>& replyPrefixes, ProgressPanel& progress) {
   table.setFiltered(false);
   table.setFilterText("");
-  const std::optional<std::string> candidates =
+  const std::optional<FilterTerm> candidates =
       target == SearchTarget::Discussions ? DiscussionCandidateFilter(query) : PostCandidateFilter(query, replyPrefixes);
   SearchResult result;
   if (candidates) {
     // The folder is compared as its whole name; the post kinds' reply
     // prefixes are meant as prefixes.
-    if (target == SearchTarget::Discussions)
-      SetExactFilterText(table, *candidates);
-    else
-      table.setFilterText(*candidates);
+    table.setFilter(*candidates);
+    table.setFiltered(true);
+    result.candidates = table.recordCount();
+  } else if (target == SearchTarget::Discussions) {
+    // No folder and no days: every discussion is a candidate.
     table.setFiltered(true);
     result.candidates = table.recordCount();
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/date.h"
+#include "store/filter_terms.h"
 
 namespace tarabuk {
 
@@ -37,14 +38,14 @@ struct SearchQuery {
   bool hasDates() const { return firstDate && lastDate; }
 };
 
-// The candidate filter of a discussion search: folder and dates, for
-// SetExactFilterText.
-std::string DiscussionCandidateFilter(const SearchQuery& query);
+// The candidate filter of a discussion search: the folder, by its whole
+// name, and the days; nullopt when the search has neither.
+std::optional<FilterTerm> DiscussionCandidateFilter(const SearchQuery& query);
 // The candidate filter of a post search: kind by the reply prefixes, and
 // dates. nullopt when the kind can select nothing: replies with no reply
 // prefix to recognise them by. With no prefix, every unattached post is a
 // question.
-std::optional<std::string> PostCandidateFilter(const SearchQuery& query, const std::vector<std::string>& replyPrefixes);
+std::optional<FilterTerm> PostCandidateFilter(const SearchQuery& query, const std::vector<std::string>& replyPrefixes);
 // "( EvCis=12 )OR ( EvCis=15 )"; empty for no serial numbers.
 std::string SerialNumberFilter(const std::vector<double>& serialNumbers);
 

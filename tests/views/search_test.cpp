@@ -2,6 +2,8 @@
 // the walk, the result list of serial numbers.
 #include <gtest/gtest.h>
 
+#include "store/filter_terms.h"
+
 #include "store/memo_reader.h"
 #include "store/post_fixture.h"
 #include "store/table.h"
@@ -142,20 +144,27 @@ TEST_F(SearchTest, ThePrefixListDecidesTheKind) {
 }
 
 TEST_F(SearchTest, CandidateFilters) {
+  const auto text = [](const std::optional<FilterTerm>& t) {
+    return t ? t->text(ShortDateFormat()) : std::string("<none>");
+  };
   SearchQuery q;
-  EXPECT_EQ(DiscussionCandidateFilter(q), "");
+  EXPECT_EQ(text(DiscussionCandidateFilter(q)), "<none>");
   q.folder = W("Hry o'Neill a dlhý názov");  // cut to the folder field's 20 characters
-  EXPECT_EQ(DiscussionCandidateFilter(q), W("Diskusia='Hry o''Neill a dlhý n'"));
+  EXPECT_EQ(text(DiscussionCandidateFilter(q)), W("DISKUSIA='Hry o''Neill a dlhý n'"));
   q.firstDate = day(2024, 1, 2);
   q.lastDate = day(2024, 2, 3);
-  EXPECT_EQ(DiscussionCandidateFilter(q), W("Diskusia='Hry o''Neill a dlhý n' AND Datum>='2.1.2024' AND Datum<='3.2.2024'"));
+  EXPECT_EQ(text(DiscussionCandidateFilter(q)),
+            W("DISKUSIA='Hry o''Neill a dlhý n' AND DATUM>='2.1.2024' AND DATUM<='3.2.2024'"));
   q.kind = PostKind::Questions;
-  EXPECT_EQ(PostCandidateFilter(q, {"ODP:", "RE:"}),
-            "( ( (Vec<>'ODP:*' AND Vec<>'RE:*') ) AND not (REPLY_TO='*')) AND (Datum>='2.1.2024' AND Datum<='3.2.2024')");
+  EXPECT_EQ(text(PostCandidateFilter(q, {"ODP:", "RE:"})),
+            "not (VEC='ODP:*') AND not (VEC='RE:*') AND not (REPLY_TO='*') AND DATUM>='2.1.2024' AND "
+            "DATUM<='3.2.2024'");
   q.firstDate.reset();
   q.kind = PostKind::Replies;
-  EXPECT_EQ(PostCandidateFilter(q, {"ODP:", "RE:"}), "( (Vec='ODP:*' OR Vec='RE:*') ) AND not (REPLY_TO='*')");
-  EXPECT_EQ(PostCandidateFilter(q, {}), std::nullopt);
+  EXPECT_EQ(text(PostCandidateFilter(q, {"ODP:", "RE:"})), "(VEC='ODP:*' OR VEC='RE:*') AND not (REPLY_TO='*')");
+  EXPECT_EQ(text(PostCandidateFilter(q, {})), "<none>");
+  q.kind = PostKind::All;
+  EXPECT_EQ(text(PostCandidateFilter(q, {"RE:"})), "not (REPLY_TO='*')");
 }
 
 TEST_F(SearchTest, ResultListOfSerialNumbers) {
