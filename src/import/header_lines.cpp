@@ -1,6 +1,7 @@
 #include "import/header_lines.h"
 
 #include "import/export_lines.h"
+#include "import/header_block.h"
 #include "import/message_decoding.h"
 #include "util/cp1250.h"
 #include "util/date.h"
@@ -9,16 +10,6 @@
 
 namespace tarabuk {
 namespace {
-
-bool startsWithName(std::string_view line, std::string_view upperName) {
-  if (line.size() < upperName.size()) return false;
-  for (std::size_t i = 0; i < upperName.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperName[i]) return false;
-  }
-  return true;
-}
 
 bool eightBit(std::string_view s) {
   for (const char c : s)
@@ -55,20 +46,15 @@ std::optional<ImportedPost> PostOfHeaderLines(std::string_view message, const st
   std::string from, subject, date, id, type;
   std::string* open = nullptr;
   bool sawFrom = false, sawSubject = false, sawDate = false, sawId = false, sawType = false;
-  for (std::size_t at = 0; at < message.size();) {
-    std::size_t end = message.find('\n', at);
-    if (end == std::string_view::npos) end = message.size();
-    std::string_view line = message.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) break;
+  bool deleted = false;
+  ForEachHeaderLine(message, [&](std::string_view line) {
     if (line[0] == ' ' || line[0] == '\t') {
       if (open) open->append(" ").append(Trim(line));
-      continue;
+      return true;
     }
     open = nullptr;
     const auto take = [&](std::string_view name, std::string& to, bool& seen) {
-      if (seen || !startsWithName(line, name)) return false;
+      if (seen || !HeaderNameIs(line, name)) return false;
       seen = true;
       to = Trim(line.substr(name.size()));
       open = &to;
@@ -76,10 +62,12 @@ std::optional<ImportedPost> PostOfHeaderLines(std::string_view message, const st
     };
     if (take("FROM:", from, sawFrom) || take("SUBJECT:", subject, sawSubject) || take("DATE:", date, sawDate) ||
         take("MESSAGE-ID:", id, sawId) || take("CONTENT-TYPE:", type, sawType))
-      continue;
+      return true;
     // Thunderbird keeps deleted messages until the folder is compacted.
-    if (startsWithName(line, "X-MOZILLA-STATUS:")) return std::nullopt;
-  }
+    deleted = HeaderNameIs(line, "X-MOZILLA-STATUS:");
+    return !deleted;
+  });
+  if (deleted) return std::nullopt;
   const std::string charset = charsetOf(type);
   if (!sawFrom || !sawDate || !readsAlike(from, charset) || !readsAlike(subject, charset)) return std::nullopt;
   ImportedPost post;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "import/header_block.h"
 #include "store/post_tables.h"
 #include "util/fingerprint.h"
 
@@ -14,17 +15,6 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-// Whether line begins with upperName ("IN-REPLY-TO:"), ASCII letters in any case.
-bool startsWithName(std::string_view line, std::string_view upperName) {
-  if (line.size() < upperName.size()) return false;
-  for (std::size_t i = 0; i < upperName.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperName[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ void ThreadHeaderScan::takeLine(std::string_view line) {
   }
   open_ = Open::None;
   const auto take = [&](std::string_view name, std::string& to, bool& seen, Open which) {
-    if (seen || !startsWithName(line, name)) return false;
+    if (seen || !HeaderNameIs(line, name)) return false;
     seen = true;
     to = trimmed(line.substr(name.size()));
     open_ = which;
@@ -97,15 +87,10 @@ void ThreadHeaderScan::takeLine(std::string_view line) {
 
 ThreadHeaderScan ThreadHeadersOf(std::string_view message) {
   ThreadHeaderScan scan;
-  for (std::size_t at = 0; at < message.size();) {
-    std::size_t end = message.find('\n', at);
-    if (end == std::string_view::npos) end = message.size();
-    std::string_view line = message.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) break;
+  ForEachHeaderLine(message, [&](std::string_view line) {
     scan.takeLine(line);
-  }
+    return true;
+  });
   return scan;
 }
 

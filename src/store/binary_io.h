@@ -2,6 +2,7 @@
 // Little-endian numbers in byte buffers, and whole reads and writes at a
 // position of an open file, for the dBASE files.
 #include <cstdint>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,15 @@ inline void PutU16(unsigned char* p, std::uint16_t v) {
 }
 inline void PutU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline std::uint64_t GetU64(const unsigned char* p) { return GetU32(p) | (std::uint64_t{GetU32(p + 4)} << 32); }
+inline void PutU64(unsigned char* p, std::uint64_t v) {
+  PutU32(p, static_cast<std::uint32_t>(v));
+  PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+// A file time (struct stat's st_mtim) in nanoseconds since the epoch.
+inline std::uint64_t TimeNs(const struct timespec& t) {
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 // An open file descriptor that closes itself. Reads and writes are whole or

@@ -210,22 +210,22 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
   head[fh::kVersion] = kVersion;
   putDate(&head[fh::kCreated], today);
   std::memcpy(&head[fh::kDataFileName], dataFileName.data(), dataFileName.size());
-  putU16(&head[fh::kPagesPerBlock], kPagesPerBlock);
-  putU16(&head[fh::kBlockSize], kBlock);
+  PutU16(&head[fh::kPagesPerBlock], kPagesPerBlock);
+  PutU16(&head[fh::kBlockSize], kBlock);
   head[fh::kProduction] = 1;
   head[fh::kTableEntries] = kTableEntries;
   head[fh::kEntryLength] = kEntryLength;
-  putU16(&head[fh::kTagCount], static_cast<std::uint32_t>(tags.size()));
+  PutU16(&head[fh::kTagCount], static_cast<std::uint32_t>(tags.size()));
   head[fh::kNextTagEntry] = static_cast<unsigned char>(tags.size() + 1);
   head[fh::kMarker] = kHeaderMarker;
-  putU32(&head[fh::kPageCount], static_cast<std::uint32_t>(pages));
+  PutU32(&head[fh::kPageCount], static_cast<std::uint32_t>(pages));
   putDate(&head[fh::kUpdated], today);
   const Threads threads = nameTree(tags);
   if (!tags.empty()) head[fh::kTagTableInUse] = 1;
   for (std::size_t t = 0; t < tags.size(); ++t) {
     unsigned char* e = &head[kTagTable + t * kEntryLength];
     namespace te = tag_entry;
-    putU32(e + te::kHeaderPage, headerPage[t]);
+    PutU32(e + te::kHeaderPage, headerPage[t]);
     std::memcpy(e + te::kName, tags[t].name.data(), tags[t].name.size());
     e[te::kKeyFormat] = kKeyFormat;
     e[te::kLeftThread] = threads.left[t];
@@ -260,20 +260,20 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
         unsigned char* blk = &buf[kBlock * (1 + levelStart + b)];
         const std::size_t end = ends[b];
         if (level == 0) {
-          putU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin));
+          PutU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin));
           unsigned char* p = blk + tree_block::kFirstItem;
           for (std::size_t k = begin; k < end; ++k, p += item) {
-            putU32(p, recordAt(tag, k));
+            PutU32(p, recordAt(tag, k));
             std::memcpy(p + tree_block::kItemKey, keyAt(tag, k), static_cast<std::size_t>(tag.keyLength));
           }
           nextLastKey[b] = end == 0 ? 0 : end - 1;
         } else {
-          putU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin - 1));
+          PutU32(blk + tree_block::kKeyCount, static_cast<std::uint32_t>(end - begin - 1));
           unsigned char* p = blk + tree_block::kFirstItem;
           for (std::size_t c = begin; c < end; ++c) {
             const auto childPage =
                 static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (belowStart + c));
-            putU32(p, childPage);
+            PutU32(p, childPage);
             if (c + 1 < end) {
               std::memcpy(p + tree_block::kItemKey, keyAt(tag, lastKey[c]), static_cast<std::size_t>(tag.keyLength));
               p += item;
@@ -290,22 +290,22 @@ void writeMdx(const fs::path& path, const std::string& dataFileName,
     const std::size_t leaves = tree.ends[0].size();
     unsigned char* h = buf.data();
     namespace th = tag_header;
-    putU32(h + th::kRootPage,
+    PutU32(h + th::kRootPage,
            static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (tree.blockCount - 1)));
-    putU32(h + th::kTreePages, static_cast<std::uint32_t>(kPagesPerBlock * tree.blockCount));
+    PutU32(h + th::kTreePages, static_cast<std::uint32_t>(kPagesPerBlock * tree.blockCount));
     h[th::kKeyFormat] = kKeyFormat;
     h[th::kKeyType] = static_cast<unsigned char>(tag.keyType);
     h[th::kMarker] = kHeaderMarker;
-    putU16(h + th::kKeyLength, static_cast<std::uint32_t>(tag.keyLength));
-    putU16(h + th::kKeysPerBlock, itemsPerBlock(kBlock, item));
-    putU16(h + th::kSecondaryKeyType, 0);
-    putU16(h + th::kItemLength, item);
+    PutU16(h + th::kKeyLength, static_cast<std::uint32_t>(tag.keyLength));
+    PutU16(h + th::kKeysPerBlock, itemsPerBlock(kBlock, item));
+    PutU16(h + th::kSecondaryKeyType, 0);
+    PutU16(h + th::kItemLength, item);
     h[th::kInUse] = 1;
     h[th::kUnique] = 0;
     std::memcpy(h + th::kExpression, tag.expression.data(), tag.expression.size());
     h[th::kHasKeys] = keyCount(tag) == 0 ? 0 : 1;
-    putU32(h + th::kFirstLeafPage, firstTreePage);
-    putU32(h + th::kLastLeafPage,
+    PutU32(h + th::kFirstLeafPage, firstTreePage);
+    PutU32(h + th::kLastLeafPage,
            static_cast<std::uint32_t>(firstTreePage + kPagesPerBlock * (leaves - 1)));
     putDate(h + th::kUpdated, today);
     h[th::kBareFieldName] = bareFieldName(tag.expression) ? 1 : 0;
@@ -323,14 +323,6 @@ namespace {
 constexpr char kStampMagic[8] = {'T', 'A', 'R', 'A', 'B', 'U', 'K', '1'};
 constexpr std::size_t kStampBytes = 8 + 4 * 8 + 2 * 4 + 8;
 
-void putU64(unsigned char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint64_t getU64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 8; i-- > 0;) v = (v << 8) | p[i];
-  return v;
-}
 // A check over the stamp's fields, so that bytes another tool put there
 // never read as a stamp.
 std::uint64_t stampCheck(const unsigned char* fields, std::size_t n) { return Fnv1a(fields, n); }
@@ -344,14 +336,14 @@ std::optional<MdxStamp> readMdxStamp(const fs::path& path) {
   if (::pread(fd.get(), b, sizeof b, file_header::kStamp) != static_cast<ssize_t>(sizeof b)) return std::nullopt;
   if (std::memcmp(b, kStampMagic, 8) != 0) return std::nullopt;
   const std::size_t fields = kStampBytes - 8;
-  if (getU64(b + fields) != stampCheck(b, fields)) return std::nullopt;
+  if (GetU64(b + fields) != stampCheck(b, fields)) return std::nullopt;
   MdxStamp s;
-  s.size = getU64(b + 8);
-  s.modifiedNs = getU64(b + 16);
-  s.device = getU64(b + 24);
-  s.inode = getU64(b + 32);
-  s.records = getU32(b + 40);
-  s.edits = getU32(b + 44);
+  s.size = GetU64(b + 8);
+  s.modifiedNs = GetU64(b + 16);
+  s.device = GetU64(b + 24);
+  s.inode = GetU64(b + 32);
+  s.records = GetU32(b + 40);
+  s.edits = GetU32(b + 44);
   return s;
 }
 
@@ -360,14 +352,14 @@ bool writeMdxStamp(const fs::path& path, const MdxStamp& stamp) {
   if (fd.get() < 0) return false;
   unsigned char b[kStampBytes];
   std::memcpy(b, kStampMagic, 8);
-  putU64(b + 8, stamp.size);
-  putU64(b + 16, stamp.modifiedNs);
-  putU64(b + 24, stamp.device);
-  putU64(b + 32, stamp.inode);
-  putU32(b + 40, stamp.records);
-  putU32(b + 44, stamp.edits);
+  PutU64(b + 8, stamp.size);
+  PutU64(b + 16, stamp.modifiedNs);
+  PutU64(b + 24, stamp.device);
+  PutU64(b + 32, stamp.inode);
+  PutU32(b + 40, stamp.records);
+  PutU32(b + 44, stamp.edits);
   const std::size_t fields = kStampBytes - 8;
-  putU64(b + fields, stampCheck(b, fields));
+  PutU64(b + fields, stampCheck(b, fields));
   // The file's time says whether it is newer than its table, for every
   // reader: the stamp leaves it as it was.
   struct stat st {};

@@ -1,11 +1,13 @@
 #pragma once
 // The layout of a dBASE IV production index file (.mdx): its page and block
 // sizes, the byte offsets of the file header, the tag table, the tag headers
-// and the tree blocks, and the little-endian numbers in them. Shared by the
-// writer and the reader of the file.
+// and the tree blocks. Shared by the writer and the reader of the file; the
+// little-endian numbers in them are binary_io's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "store/binary_io.h"
 
 namespace tarabuk::mdx_layout {
 
@@ -89,21 +91,6 @@ constexpr std::size_t kKeyCount = 0;
 constexpr std::size_t kFirstItem = 8;
 constexpr std::size_t kItemKey = 4;  // within an item, after its number
 }  // namespace tree_block
-
-inline std::uint16_t getU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t getU32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void putU16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline void putU32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 inline std::string num(std::uint64_t n) { return std::to_string(n); }
 

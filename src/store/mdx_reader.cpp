@@ -49,17 +49,17 @@ public:
 
     MdxInfo info;
     info.dataFileName = fixedText(&head[fh::kDataFileName], kMaxDataFileName);
-    const std::uint32_t factor = getU16(&head[fh::kPagesPerBlock]);
-    blockSize_ = getU16(&head[fh::kBlockSize]);
+    const std::uint32_t factor = GetU16(&head[fh::kPagesPerBlock]);
+    blockSize_ = GetU16(&head[fh::kBlockSize]);
     if (factor < 1 || factor > 64 || blockSize_ != factor * kPage)
       damaged(W("veľkosť bloku ") + num(blockSize_) + W(" nesedí s počtom strán ") + num(factor));
     info.blockSize = static_cast<int>(blockSize_);
     pagesPerBlock_ = factor;
     if (head[fh::kEntryLength] != kEntryLength)
       damaged(W("dĺžka položky zoznamu značiek je ") + num(head[fh::kEntryLength]));
-    const std::uint32_t tagCount = getU16(&head[fh::kTagCount]);
+    const std::uint32_t tagCount = GetU16(&head[fh::kTagCount]);
     if (tagCount > kMaxTags) damaged(W("počet značiek je ") + num(tagCount));
-    pageCount_ = getU32(&head[fh::kPageCount]);
+    pageCount_ = GetU32(&head[fh::kPageCount]);
     if (pageCount_ < kHeaderPages || static_cast<std::uint64_t>(pageCount_) * kPage > size_)
       damaged(W("hlavička uvádza ") + num(pageCount_) + W(" strán, súbor ich má ") +
               num(size_ / kPage));
@@ -73,7 +73,7 @@ public:
     std::vector<Entry> entries;
     for (std::uint32_t t = 0; t < tagCount; ++t) {
       const unsigned char* e = &head[kTagTable + t * kEntryLength];
-      Entry entry{getU32(e + tag_entry::kHeaderPage), fixedText(e + tag_entry::kName, tag_entry::kNameLength)};
+      Entry entry{GetU32(e + tag_entry::kHeaderPage), fixedText(e + tag_entry::kName, tag_entry::kNameLength)};
       if (entry.name.empty()) damaged(W("značka č. ") + num(t + 1) + W(" nemá názov"));
       checkBlock(entry.headerPage, W("hlavička značky ") + entry.name);
       if (used_[entry.headerPage])
@@ -89,8 +89,8 @@ public:
       tag.name = entry.name;
       namespace th = tag_header;
       tag.keyType = static_cast<char>(block[th::kKeyType]);
-      tag.keyLength = getU16(&block[th::kKeyLength]);
-      const std::uint32_t item = getU16(&block[th::kItemLength]);
+      tag.keyLength = GetU16(&block[th::kKeyLength]);
+      const std::uint32_t item = GetU16(&block[th::kItemLength]);
       if (tag.keyType != 'C' && tag.keyType != 'D' && tag.keyType != 'N')
         damaged(W("značka ") + tag.name + W(" má neznámy typ kľúča"));
       if (tag.keyLength < 1 || item < static_cast<std::uint32_t>(tag.keyLength) + 4 ||
@@ -108,7 +108,7 @@ public:
       tag.expression.assign(reinterpret_cast<const char*>(exprBegin),
                             static_cast<std::size_t>(exprEnd - exprBegin));
       const std::size_t tagIndex = info.tags.size();
-      const bool accepted = walk(getU32(&block[th::kRootPage]), item, tag, withKeys, check, tagIndex);
+      const bool accepted = walk(GetU32(&block[th::kRootPage]), item, tag, withKeys, check, tagIndex);
       info.tags.push_back(std::move(tag));
       if (!accepted) {
         info.keysAccepted = false;
@@ -197,16 +197,16 @@ private:
       if (used_[page]) damaged(where + W(" sa na strane ") + num(page) + W(" zacyklí alebo kríži"));
       used_[page] = true;
       readBlock(page, block.data());
-      const std::uint32_t count = getU32(&block[tree_block::kKeyCount]);
+      const std::uint32_t count = GetU32(&block[tree_block::kKeyCount]);
       if (count > capacity)
         damaged(where + W(" má na strane ") + num(page) + " " + num(count) + W(" kľúčov"));
-      const std::uint32_t last = getU32(&block[tree_block::kFirstItem + count * item]);
+      const std::uint32_t last = GetU32(&block[tree_block::kFirstItem + count * item]);
       if (last == 0) {
         if (leafDepth == 0) leafDepth = depth;
         if (depth != leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
         for (std::uint32_t i = 0; i < count; ++i) {
           const unsigned char* p = &block[tree_block::kFirstItem + i * item];
-          const std::uint32_t record = getU32(p);
+          const std::uint32_t record = GetU32(p);
           if (record == 0) damaged(where + W(" má na strane ") + num(page) + W(" záznam číslo 0"));
           tag.records.push_back(record);
           if (check && !(*check)(tagIndex, record,
@@ -220,7 +220,7 @@ private:
       } else {
         if (leafDepth != 0 && depth >= leafDepth) damaged(where + W(" má listy v rôznej hĺbke"));
         pending.emplace_back(last, depth + 1);
-        for (std::uint32_t i = count; i-- > 0;) pending.emplace_back(getU32(&block[tree_block::kFirstItem + i * item]), depth + 1);
+        for (std::uint32_t i = count; i-- > 0;) pending.emplace_back(GetU32(&block[tree_block::kFirstItem + i * item]), depth + 1);
       }
     }
     tag.levels = leafDepth;

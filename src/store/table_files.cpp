@@ -297,8 +297,7 @@ MdxStamp Table::tableStamp() const {
   MdxStamp stamp;
   if (::fstat(dbf_.fd(), &st) != 0) return stamp;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modifiedNs = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
-                     static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  stamp.modifiedNs = TimeNs(st.st_mtim);
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
   stamp.records = layout_.recordCount;

@@ -28,7 +28,7 @@ void statInto(const fs::path& path, std::uint64_t& size, std::uint64_t& timeNs) 
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
   size = static_cast<std::uint64_t>(st.st_size);
-  timeNs = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  timeNs = TimeNs(st.st_mtim);
 }
 
 std::optional<TextIndexHeader> readHeader(const File& f) {

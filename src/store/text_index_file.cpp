@@ -12,11 +12,6 @@ constexpr unsigned char kMagic[8] = {'T', 'B', 'K', 'T', 'S', 'I', '\r', '\n'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHashedBytes = 88;
 
-void putU64(unsigned char* p, std::uint64_t v) {
-  PutU32(p, static_cast<std::uint32_t>(v));
-  PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-std::uint64_t getU64(const unsigned char* p) { return GetU32(p) | (std::uint64_t{GetU32(p + 4)} << 32); }
 
 }  // namespace
 
@@ -36,20 +31,20 @@ void EncodeTextIndexHeader(const TextIndexHeader& header, unsigned char* out) {
   PutU32(out + 24, kSignatureBits);
   PutU32(out + 28, header.rows);
   const TextIndexStamp& s = header.stamp;
-  putU64(out + 32, s.dbfSize);
-  putU64(out + 40, s.dbfTimeNs);
-  putU64(out + 48, s.dbfInode);
-  putU64(out + 56, s.dbtSize);
-  putU64(out + 64, s.dbtTimeNs);
-  putU64(out + 72, s.dbtInode);
+  PutU64(out + 32, s.dbfSize);
+  PutU64(out + 40, s.dbfTimeNs);
+  PutU64(out + 48, s.dbfInode);
+  PutU64(out + 56, s.dbtSize);
+  PutU64(out + 64, s.dbtTimeNs);
+  PutU64(out + 72, s.dbtInode);
   PutU32(out + 80, s.records);
   PutU32(out + 84, s.edits);
-  putU64(out + kHashedBytes, Fnv1a(out, kHashedBytes));
+  PutU64(out + kHashedBytes, Fnv1a(out, kHashedBytes));
 }
 
 std::optional<TextIndexHeader> DecodeTextIndexHeader(const unsigned char* b, std::size_t n, std::uint64_t fileSize) {
   if (n < kHashedBytes + 8 || std::memcmp(b, kMagic, sizeof kMagic) != 0) return std::nullopt;
-  if (getU64(b + kHashedBytes) != Fnv1a(b, kHashedBytes)) return std::nullopt;
+  if (GetU64(b + kHashedBytes) != Fnv1a(b, kHashedBytes)) return std::nullopt;
   if (GetU32(b + 8) != kVersion || GetU32(b + 16) != kRowsPerBlock || GetU32(b + 20) != kBlocksPerChunk ||
       GetU32(b + 24) != kSignatureBits)
     return std::nullopt;
@@ -60,12 +55,12 @@ std::optional<TextIndexHeader> DecodeTextIndexHeader(const unsigned char* b, std
   h.rows = GetU32(b + 28);
   if (fileSize < TextIndexChunkOffset(TextIndexChunks(h.rows))) return std::nullopt;
   TextIndexStamp& s = h.stamp;
-  s.dbfSize = getU64(b + 32);
-  s.dbfTimeNs = getU64(b + 40);
-  s.dbfInode = getU64(b + 48);
-  s.dbtSize = getU64(b + 56);
-  s.dbtTimeNs = getU64(b + 64);
-  s.dbtInode = getU64(b + 72);
+  s.dbfSize = GetU64(b + 32);
+  s.dbfTimeNs = GetU64(b + 40);
+  s.dbfInode = GetU64(b + 48);
+  s.dbtSize = GetU64(b + 56);
+  s.dbtTimeNs = GetU64(b + 64);
+  s.dbtInode = GetU64(b + 72);
   s.records = GetU32(b + 80);
   s.edits = GetU32(b + 84);
   return h;

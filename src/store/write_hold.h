@@ -29,8 +29,8 @@ public:
   // when the disk fills up while they are written, those whose texts and
   // records reached the files stay (Table::writeKept).
   struct Kept {
-    std::function<void()> beforeWriting;
-    std::function<void()> afterwards;
+    std::function<void()> beforeWriting = {};
+    std::function<void()> afterwards = {};
     bool newRowsStandAlone = false;
   };
   WriteHold(std::initializer_list<TableCursor*> cursors, Kept kept);
